@@ -1,0 +1,87 @@
+#include "foundation/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString homeOverride()
+{
+    return qEnvironmentVariable("QUARRIMONDEL_HOME");
+}
+
+QString standardDir(QStandardPaths::StandardLocation location)
+{
+    // Qt builds these from the organisation and application names; ours are fixed so that tests,
+    // helper tools and the program agree.
+    const QString base = QStandardPaths::writableLocation(location == QStandardPaths::AppConfigLocation
+                                                              ? QStandardPaths::GenericConfigLocation
+                                                              : QStandardPaths::GenericDataLocation);
+    return base + QStringLiteral("/Quarrimondel");
+}
+
+QString ensured(const QString& path)
+{
+    AppPaths::ensureDir(path);
+    return path;
+}
+
+} // namespace
+
+namespace AppPaths {
+
+QString programName()
+{
+    return QStringLiteral("Quarrimondel");
+}
+
+QString resourceDir()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (QFileInfo::exists(exeDir + QStringLiteral("/StringsEN.INI")))
+        return exeDir;
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/quarrimondel"));
+    if (QFileInfo::exists(installed))
+        return installed;
+    return exeDir;
+}
+
+QString configDir()
+{
+    const QString home = homeOverride();
+    return ensured(home.isEmpty() ? standardDir(QStandardPaths::AppConfigLocation) : home);
+}
+
+QString dataDir()
+{
+    const QString home = homeOverride();
+    return ensured(home.isEmpty() ? standardDir(QStandardPaths::AppDataLocation) : home);
+}
+
+QString projectsDir()
+{
+    return ensured(dataDir() + QStringLiteral("/Projects"));
+}
+
+QString resourceFile(const QString& name)
+{
+    return resourceDir() + QLatin1Char('/') + name;
+}
+
+bool ensureDir(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir dir(path);
+    if (dir.exists())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+} // namespace AppPaths

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+
+/// Where the program finds its files.
+///
+/// Read-only resources (language files, templates, the template database, the style sheet) sit beside
+/// the executable in a build tree, or in `<prefix>/share/quarrimondel` when installed.
+/// Writable files: when `QUARRIMONDEL_HOME` is set, everything lives in that one folder; otherwise the
+/// settings and key file live in the per-user config folder and logs, databases, "Projects" and reports
+/// in the per-user data folder. Writable folders are created with mode 0700.
+namespace AppPaths {
+
+/// The program's name as it appears in file names ("DEBUG_Quarrimondel.LOG", "Quarrimondel.Ini").
+QString programName();
+
+/// Folder of read-only resources.
+QString resourceDir();
+
+/// Folder of the settings file and the key file (created when missing).
+QString configDir();
+
+/// Folder of logs, databases, reports and "Projects" (created when missing).
+QString dataDir();
+
+/// The default folder of project folders: dataDir() + "/Projects" (created when missing).
+QString projectsDir();
+
+/// Full path of a read-only resource file.
+QString resourceFile(const QString& name);
+
+/// Creates a folder (and its parents) with mode 0700; true when it exists afterwards.
+bool ensureDir(const QString& path);
+
+} // namespace AppPaths

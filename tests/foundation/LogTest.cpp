@@ -1,0 +1,63 @@
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "foundation/AppGlobals.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "support/TestHome.h"
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct FixedClock
+{
+    FixedClock() { Clock::set([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); }); }
+    ~FixedClock() { Clock::set({}); }
+};
+
+} // namespace
+
+TEST(Log, LineLayout)
+{
+    TestHome home;
+    FixedClock clock;
+    g_strVersion = QStringLiteral("v2.00 rev. 1");
+    Log_Write(QStringLiteral("Main_Do"), QStringLiteral("Open databases"), 1);
+    Log_Write(QStringLiteral("Place"), QStringLiteral("Other"), 7);
+    EXPECT_EQ(readAll(Log_FilePath()),
+              QByteArray("2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: Startup: Main_Do / Open databases\r\n"
+                         "2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 7: Place / Other\r\n"));
+}
+
+TEST(Log, RollsOverAboveOneMebibyte)
+{
+    TestHome home;
+    FixedClock clock;
+    g_strVersion.clear();
+    const QString path = Log_FilePath();
+    const QString backup = path.left(path.size() - 4) + QStringLiteral(".BAK");
+
+    // Exactly 1,048,576 bytes: kept.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1048576, 'x'));
+    }
+    QFile(backup).open(QIODevice::WriteOnly); // an older backup that must go
+    Log_Write(QStringLiteral("P"), QStringLiteral("first"));
+    EXPECT_GT(QFile(path).size(), 1048576);
+    EXPECT_EQ(QFile(backup).size(), 0);
+
+    // Now larger: rolled over.
+    Log_Write(QStringLiteral("P"), QStringLiteral("second"));
+    EXPECT_TRUE(readAll(backup).endsWith("2026-03-04 05:06:07  File rolled over.\r\n"));
+    EXPECT_EQ(readAll(path),
+              QByteArray("2026-03-04 05:06:07  Created log file.\r\n"
+                         "2026-03-04 05:06:07  Quarrimondel.EXE : Startup: P / second\r\n"));
+}
