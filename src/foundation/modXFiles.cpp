@@ -1,0 +1,171 @@
+#include "foundation/modXFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "foundation/mod_LCID.h"
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; unassigned codes map to themselves.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.append(byte >= 0x80 && byte < 0xA0 ? QChar(kCp1252High[byte - 0x80]) : QChar(char16_t(byte)));
+    }
+    return text;
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+qsizetype lastSeparator(const QString& path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(mode))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+QString File_DecodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    return fromWindows1252(bytes);
+}
+
+QByteArray File_EncodeText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString File_ReadAll(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return File_DecodeText(file.readAll());
+}
+
+bool File_WriteText(const QString& path, const QString& text)
+{
+    return writeBytes(
+        path, File_EncodeText(text + QStringLiteral("\r\n")), QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool File_AppendText(const QString& path, const QString& text)
+{
+    return writeBytes(path, File_EncodeText(text), QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool File_AppendLine(const QString& path, const QString& text)
+{
+    return File_AppendText(path, text + QStringLiteral("\r\n"));
+}
+
+QString File_SafeName(const QString& text)
+{
+    static const QString kUnsafe = QStringLiteral("\\:;%*?\"'^!&<>|\u00A6/");
+    QString name = text.trimmed();
+    for (QChar& c : name) {
+        if (kUnsafe.contains(c))
+            c = QLatin1Char('_');
+    }
+    while (name.contains(QStringLiteral("__")))
+        name.replace(QStringLiteral("__"), QStringLiteral("_"));
+    return name;
+}
+
+QString File_PathPart(const QString& path)
+{
+    const qsizetype at = lastSeparator(path);
+    return at < 0 ? path : path.left(at);
+}
+
+QString File_NamePart(const QString& path)
+{
+    const qsizetype at = lastSeparator(path);
+    return at < 0 ? path : path.mid(at + 1);
+}
+
+QString File_Extension(const QString& path)
+{
+    const qsizetype at = path.lastIndexOf(QLatin1Char('.'));
+    return at < 0 ? QString() : path.mid(at + 1);
+}
+
+bool File_Exists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    // QFileInfo::exists follows symbolic links; a dangling link still names an existing entry.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString File_ResolveRelative(const QString& path, const QString& baseFolder)
+{
+    QString rest = path.trimmed();
+    QString base = baseFolder.trimmed();
+    if (!base.isEmpty() && isSeparator(base.back()))
+        base.chop(1);
+
+    const bool driveOrNetwork =
+        (rest.size() > 1 && rest.at(1) == QLatin1Char(':')) || rest.startsWith(QStringLiteral("\\\\"));
+    if (driveOrNetwork || rest.startsWith(QLatin1Char('/')))
+        return rest;
+
+    while (rest.size() >= 3 && rest.startsWith(QStringLiteral("..")) && isSeparator(rest.at(2))) {
+        rest.remove(0, 3);
+        const qsizetype at = lastSeparator(base);
+        if (at >= 0)
+            base.truncate(at);
+    }
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return base + QLatin1Char('/') + rest;
+}
+
+QString File_FormatSize(double bytes)
+{
+    const auto withOneDecimal = [](double value, const char* unit) {
+        QString text = QString::number(value, 'f', 1);
+        text.replace(QLatin1Char('.'), Locale_DecimalSeparator());
+        return text + QLatin1String(unit);
+    };
+    if (bytes > 1000) {
+        const double kilo = bytes / 1024;
+        if (kilo > 1000)
+            return withOneDecimal(kilo / 1024, " MB");
+        return withOneDecimal(kilo, " kB");
+    }
+    return QString::number(std::round(bytes), 'f', 0) + QStringLiteral(" Byte");
+}
