@@ -1,9 +1,9 @@
 #pragma once
-#include <QString>
-#include <QVariant>
-
 #include <map>
 #include <vector>
+
+#include <QString>
+#include <QVariant>
 
 /// The program's keyed collection: values under text keys (letter case ignored), also reachable by their
 /// 1-based position in order of first addition. Adding a present key replaces its value in place; a

@@ -75,7 +75,8 @@ QString Str_CutAtNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
-QString Str_ReplaceAll(const QString& text, const QString& search, const QString& replacement, int compareMode)
+QString
+Str_ReplaceAll(const QString& text, const QString& search, const QString& replacement, int compareMode)
 {
     const Qt::CaseSensitivity cs = caseOf(compareMode);
     if (search.isEmpty())

@@ -1,9 +1,9 @@
 #pragma once
+#include <concepts>
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <concepts>
 
 /// Small text helpers: placeholder filler, byte-limited cut, tag and template blocks, replace-all.
 
@@ -37,8 +37,9 @@ inline QString paramText(QLatin1StringView value)
 }
 
 template <typename T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-QString paramText(T value)
+concept WholeNumber = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
+
+template <WholeNumber T> QString paramText(T value)
 {
     return QString::number(value);
 }
@@ -46,8 +47,7 @@ QString paramText(T value)
 } // namespace str_detail
 
 /// `Str_ReplaceParams(T(245), fileName, count)`: up to eleven values, texts or whole numbers.
-template <typename... Values>
-QString Str_ReplaceParams(const QString& text, const Values&... values)
+template <typename... Values> QString Str_ReplaceParams(const QString& text, const Values&... values)
 {
     static_assert(sizeof...(Values) <= 11, "placeholders run from %1% to %11%");
     return Str_ReplaceParamList(text, QStringList{str_detail::paramText(values)...});

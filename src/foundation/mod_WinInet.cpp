@@ -71,6 +71,7 @@ QString decodeNamedReferences(QString text)
 {
     if (!text.contains(QLatin1Char('&')))
         return text;
+
     struct Entity
     {
         const char* name;

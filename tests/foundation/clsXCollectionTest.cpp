@@ -1,9 +1,9 @@
+#include "foundation/clsXCollection.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <gtest/gtest.h>
-
-#include "foundation/clsXCollection.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(Collection, MissingKeysAndPositionsReadAsEmpty)
         {-1, false, ""},
         {3, false, ""},
         {2, true, "y"},
-        {1.5, true, "y"},  // halves to even
+        {1.5, true, "y"}, // halves to even
         {2.5, true, "y"},
         {0.4, false, ""},
         {q("A"), true, "x"},
@@ -150,8 +150,24 @@ TEST(CollectionSerial, WritesEscapedPairsSeparatedByTab)
 TEST(CollectionSerial, EveryKeyAndValueRoundTrips)
 {
     const char* kTexts[] = {
-        "plain", "a&b", "a=b", "say \"hi\"", "tab\there", "crlf\r\nx", "cr\rx", "lf\nx", "&amp;", "&eq;",
-        "&quote;", "&tab;", "&crlf;", "&cr;", "\r\r\n\n", "==&&", "\xC3\xBC" "ber",
+        "plain",
+        "a&b",
+        "a=b",
+        "say \"hi\"",
+        "tab\there",
+        "crlf\r\nx",
+        "cr\rx",
+        "lf\nx",
+        "&amp;",
+        "&eq;",
+        "&quote;",
+        "&tab;",
+        "&crlf;",
+        "&cr;",
+        "\r\r\n\n",
+        "==&&",
+        "\xC3\xBC"
+        "ber",
     };
     clsXCollection original;
     for (const char* text : kTexts)

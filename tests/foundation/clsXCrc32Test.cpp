@@ -1,10 +1,10 @@
+#include "foundation/clsXCrc32.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
-
-#include "foundation/clsXCrc32.h"
 
 TEST(Crc32, StandardCheckValuesAsSigned32Bit)
 {
@@ -18,7 +18,8 @@ TEST(Crc32, StandardCheckValuesAsSigned32Bit)
 TEST(Crc32, TextsHashTheirUtf8Bytes)
 {
     const clsXCrc32 crc;
-    const QString text = QString::fromUtf8("http://example.com/\xC3\xBC" "ber");
+    const QString text = QString::fromUtf8("http://example.com/\xC3\xBC"
+                                           "ber");
     EXPECT_EQ(crc.GetStringCrc32(text), crc.GetByteArrayCrc32(text.toUtf8()));
     EXPECT_NE(crc.GetStringCrc32(text), crc.GetByteArrayCrc32(text.toLatin1()));
 }

@@ -1,9 +1,9 @@
+#include "foundation/clsXSimpleList.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
-#include "foundation/clsXSimpleList.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "foundation/modXStrings.h"
+
 #include <QRandomGenerator>
 #include <QString>
 #include <QVariant>
 
 #include <gtest/gtest.h>
-
-#include "foundation/modXStrings.h"
 
 namespace {
 
@@ -19,8 +19,18 @@ TEST(StrReplaceParams, FillsNumberedPlaceholders)
 {
     EXPECT_EQ(Str_ReplaceParams(q("%1% of %2%"), 3, 10), q("3 of 10"));
     // "%10%" is its own placeholder, not "%1%" followed by a zero.
-    EXPECT_EQ(Str_ReplaceParams(q("[%10%|%1%|%11%]"), q("a"), q("b"), q("c"), q("d"), q("e"), q("f"), q("g"),
-                                q("h"), q("i"), q("j"), q("k")),
+    EXPECT_EQ(Str_ReplaceParams(q("[%10%|%1%|%11%]"),
+                                q("a"),
+                                q("b"),
+                                q("c"),
+                                q("d"),
+                                q("e"),
+                                q("f"),
+                                q("g"),
+                                q("h"),
+                                q("i"),
+                                q("j"),
+                                q("k")),
               q("[j|a|k]"));
     // A value missing from the call removes its placeholder.
     EXPECT_EQ(Str_ReplaceParams(q("File %1% (%2%)"), q("x.xml")), q("File x.xml ()"));

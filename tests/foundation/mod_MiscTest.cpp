@@ -1,9 +1,10 @@
+#include "foundation/mod_Misc.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include "foundation/clsXCollection.h"
-#include "foundation/mod_Misc.h"
 
 namespace {
 

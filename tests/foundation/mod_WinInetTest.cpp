@@ -1,10 +1,10 @@
+#include "foundation/mod_WinInet.h"
+
 #include <QRandomGenerator>
 #include <QString>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
-
-#include "foundation/mod_WinInet.h"
 
 namespace {
 
@@ -65,23 +65,28 @@ TEST(HtmlEncode, EscapesMarkupAndCharacterReferences)
         // A character outside the 16-bit range is one reference, not two surrogate halves.
         {"\xF0\x9F\x98\x80", "&#128512;"},
         // XML forbids these: dropped.
-        {"a\x01" "b\x1F" "c", "abc"},
+        {"a\x01"
+         "b\x1F"
+         "c",
+         "abc"},
         {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "xy"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Html_Encode(q(c.in)), q(c.out));
     }
-    EXPECT_EQ(Html_Encode(QString::fromUtf16(u"a\xD800" u"b\xDC00")), q("ab")); // lone surrogates
+    EXPECT_EQ(Html_Encode(QString::fromUtf16(u"a\xD800"
+                                             u"b\xDC00")),
+              q("ab")); // lone surrogates
 }
 
 // Whatever the text, the escaped form inside an element is well-formed XML and reads back as the text
 // without the characters XML cannot carry.
 TEST(HtmlEncode, ResultAlwaysParsesAsXml)
 {
-    const char16_t kAlphabet[] = {u'a', u'&', u'<', u'>', u'"', u'\'', u'\t', u'\n', u'\r', u' ', 0x0001,
-                                  0x0008, 0x000B, 0x001F, 0x007F, 0x0085, 0x00E9, 0x20AC, 0xFFFE,
-                                  0xFFFF, 0xD83D, 0xDE00, 0xD800, 0xDFFF};
+    const char16_t kAlphabet[] = {u'a',   u'&',   u'<',   u'>',   u'"',   u'\'',  u'\t',  u'\n',
+                                  u'\r',  u' ',   0x0001, 0x0008, 0x000B, 0x001F, 0x007F, 0x0085,
+                                  0x00E9, 0x20AC, 0xFFFE, 0xFFFF, 0xD83D, 0xDE00, 0xD800, 0xDFFF};
     const auto allowedInXml = [](const QString& text) {
         QString kept;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -92,8 +97,8 @@ TEST(HtmlEncode, ResultAlwaysParsesAsXml)
                 continue;
             }
             const char16_t u = c.unicode();
-            const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800)
-                                 || (u >= 0xE000 && u <= 0xFFFD);
+            const bool allowed =
+                u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
             if (allowed)
                 kept += c;
         }
@@ -132,11 +137,14 @@ TEST(HtmlDecode, ReferencesAndWhiteSpace)
         {"&#0065;", "&#0065;"}, // four digits: left as written
         {"&#38;#65;", "&#65;"}, // a decoded "&" does not start a new reference
         // Named references, exact case, each decoded once.
-        {"&Uuml;ber &lt;b&gt; &quot;x&quot; &apos;y&apos;", "\xC3\x9C" "ber <b> \"x\" 'y'"},
+        {"&Uuml;ber &lt;b&gt; &quot;x&quot; &apos;y&apos;",
+         "\xC3\x9C"
+         "ber <b> \"x\" 'y'"},
         {"&AMP; &Lt;", "&AMP; &Lt;"},
         {"&amp;lt;", "&lt;"},
         {"&amp;amp;", "&amp;"},
-        {"&reg;&copy;&auml;&ouml;&Auml;&Ouml;&uuml;", "\xC2\xAE\xC2\xA9\xC3\xA4\xC3\xB6\xC3\x84\xC3\x96\xC3\xBC"},
+        {"&reg;&copy;&auml;&ouml;&Auml;&Ouml;&uuml;",
+         "\xC2\xAE\xC2\xA9\xC3\xA4\xC3\xB6\xC3\x84\xC3\x96\xC3\xBC"},
         // White space: line breaks and tabs to blanks, runs collapsed, trimmed.
         {"two\r\nwords", "two words"},
         {"  a \t\r b\n\n ", "a b"},
