@@ -75,12 +75,16 @@ bool ensureDir(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QDir dir(path);
-    if (dir.exists())
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(absolute).isDir())
         return true;
-    if (!QDir().mkpath(path))
+    // Each folder we create, parents included, is the user's alone; existing ones are left as they are.
+    const QString parent = QFileInfo(absolute).path();
+    if (parent != absolute && !ensureDir(parent))
         return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QDir().mkdir(absolute))
+        return QFileInfo(absolute).isDir(); // made meanwhile by someone else: theirs to keep as it is
+    QFile::setPermissions(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
 }
 

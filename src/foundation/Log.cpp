@@ -6,6 +6,7 @@
 #include "foundation/AppGlobals.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
+#include "foundation/modXFiles.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ QString Log_TimeStamp()
 
 bool Log_Append(const QString& path, const QString& line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = line.toUtf8() + QByteArrayLiteral("\r\n");
-    return file.write(bytes) == bytes.size();
+    return File_AppendLine(path, line);
 }
 
 void Log_Write(const QString& place, const QString& message, int code)
@@ -56,8 +53,8 @@ void Log_Write(const QString& place, const QString& message, int code)
     const QString path = Log_FilePath();
     rollOverWhenLarge(path);
     const QString codeWord = code == 1 ? QStringLiteral("Startup") : QString::number(code);
-    const QString line = Log_TimeStamp() + QStringLiteral("  ") + AppPaths::programName() + QStringLiteral(".EXE ")
-                         + g_strVersion + QStringLiteral(": ") + codeWord + QStringLiteral(": ") + place
-                         + QStringLiteral(" / ") + message;
+    const QString line = Log_TimeStamp() + QStringLiteral("  ") + AppPaths::programName()
+                         + QStringLiteral(".EXE ") + g_strVersion + QStringLiteral(": ") + codeWord
+                         + QStringLiteral(": ") + place + QStringLiteral(" / ") + message;
     Log_Append(path, line);
 }

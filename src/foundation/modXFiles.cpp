@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -168,4 +169,22 @@ QString File_FormatSize(double bytes)
         return withOneDecimal(kilo, " kB");
     }
     return QString::number(std::round(bytes), 'f', 0) + QStringLiteral(" Byte");
+}
+
+clsXCollection Files_ListFolder(const QString& folder, const QString& pattern, const QString& exclusionList)
+{
+    clsXCollection files;
+    if (folder.isEmpty())
+        return files;
+    // On Windows "*.*" also matched names without a point.
+    const QString filter = pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern;
+    // Without QDir::Hidden and QDir::System: no dot files, no sockets or devices. Name filters ignore case.
+    QStringList names = QDir(folder).entryList({filter}, QDir::Files);
+    names.sort(Qt::CaseInsensitive);
+    const QString excluded = QLatin1Char(',') + exclusionList + QLatin1Char(',');
+    for (const QString& name : names) {
+        if (!excluded.contains(QLatin1Char(',') + name + QLatin1Char(','), Qt::CaseSensitive))
+            files.Add(name, name);
+    }
+    return files;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/clsXCollection.h"
+
 /// Whole-file text reads and writes, path parts, safe file names and the byte-size text.
 ///
 /// Text files are UTF-8 with CR LF line ends; a file that is not valid UTF-8 is read as Windows-1252,
@@ -51,3 +53,8 @@ QString File_ResolveRelative(const QString& path, const QString& baseFolder);
 /// A byte count as text: up to 1000 "<n> Byte", above that "<x.x> kB", above 1000 kB "<x.x> MB"
 /// (divisor 1024, one decimal with the locale's decimal separator).
 QString File_FormatSize(double bytes);
+
+/// The plain files of a folder matching a pattern ("*.*" and "*" mean every file; letter case ignored),
+/// hidden files left out, sorted by name without regard to letter case; each under its name as key and
+/// value. Names in the comma-separated exclusion list (exact letter case) are skipped.
+clsXCollection Files_ListFolder(const QString& folder, const QString& pattern, const QString& exclusionList);

@@ -1,10 +1,12 @@
+#include "foundation/Log.h"
+
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include "foundation/AppGlobals.h"
 #include "foundation/Clock.h"
-#include "foundation/Log.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -17,7 +19,11 @@ QByteArray readAll(const QString& path)
 
 struct FixedClock
 {
-    FixedClock() { Clock::set([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); }); }
+    FixedClock()
+    {
+        Clock::set([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    }
+
     ~FixedClock() { Clock::set({}); }
 };
 
@@ -30,9 +36,10 @@ TEST(Log, LineLayout)
     g_strVersion = QStringLiteral("v2.00 rev. 1");
     Log_Write(QStringLiteral("Main_Do"), QStringLiteral("Open databases"), 1);
     Log_Write(QStringLiteral("Place"), QStringLiteral("Other"), 7);
-    EXPECT_EQ(readAll(Log_FilePath()),
-              QByteArray("2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: Startup: Main_Do / Open databases\r\n"
-                         "2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 7: Place / Other\r\n"));
+    EXPECT_EQ(
+        readAll(Log_FilePath()),
+        QByteArray("2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: Startup: Main_Do / Open databases\r\n"
+                   "2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 7: Place / Other\r\n"));
 }
 
 TEST(Log, RollsOverAboveOneMebibyte)
@@ -60,4 +67,25 @@ TEST(Log, RollsOverAboveOneMebibyte)
     EXPECT_EQ(readAll(path),
               QByteArray("2026-03-04 05:06:07  Created log file.\r\n"
                          "2026-03-04 05:06:07  Quarrimondel.EXE : Startup: P / second\r\n"));
+}
+
+TEST(Log, KeepsTheLogWhenTheBackupCannotBeReplaced)
+{
+    TestHome home;
+    FixedClock clock;
+    g_strVersion.clear();
+    const QString path = Log_FilePath();
+    const QString backup = path.left(path.size() - 4) + QStringLiteral(".BAK");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1048577, 'x'));
+    }
+    // A folder with content in the backup's place: it can be neither removed nor replaced.
+    ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/keep")));
+
+    Log_Write(QStringLiteral("P"), QStringLiteral("still here"));
+    const QByteArray log = readAll(path);
+    EXPECT_TRUE(log.startsWith(QByteArray(1048577, 'x')));
+    EXPECT_TRUE(log.endsWith("Quarrimondel.EXE : Startup: P / still here\r\n"));
 }

@@ -159,9 +159,10 @@ TEST(SecretBox, DamagedValuesReadAsEmpty)
     EXPECT_EQ(SecretBox::unprotect(sealed), QStringLiteral("pässword"));
     EXPECT_EQ(SecretBox::protect(QString()), QString());
 
+    // One changed character inside the cipher text (the last Base64 characters may be padding bits).
     QString flipped = sealed;
-    flipped[flipped.size() - 3] =
-        flipped[flipped.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const qsizetype middle = sealed.size() / 2;
+    flipped[middle] = sealed[middle] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const QStringList broken = {flipped, sealed.left(20), QStringLiteral("QMSEC1:not base64!")};
     for (const QString& value : broken) {
         SCOPED_TRACE(value.toStdString());
