@@ -8,8 +8,6 @@
 #include "foundation/modXFiles.h"
 #include "foundation/modXUtilities.h"
 
-clsXTranslator g_objTranslator;
-
 namespace {
 
 const QString kStringsSection = QStringLiteral("Strings");
@@ -44,6 +42,9 @@ std::pair<int, QString> cacheLine(const QString& line)
 }
 
 } // namespace
+
+// Defined after the constants above, which are built first within this file.
+clsXTranslator g_objTranslator;
 
 clsXTranslator::clsXTranslator(const QString& folder)
     : m_folder(folder)

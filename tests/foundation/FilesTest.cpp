@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -105,10 +106,16 @@ TEST(Files, FormatSize)
         {1024001, "1.0 MB"},
         {5.5 * 1024 * 1024, "5.5 MB"},
     };
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(File_FormatSize(c.bytes), QString::fromUtf8(c.out));
     }
+    // The user's decimal separator.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(File_FormatSize(1536), QStringLiteral("1,5 kB"));
+    QLocale::setDefault(previous);
 }
 
 TEST(Files, WriteAppendAndRead)

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,12 @@ TEST_F(SettingsTest, SaveWritesPointDecimalsAndKeepsForeignLines)
     Settings_Read();
     g_udtSettings.AverageWait = 2.5;
     g_udtSettings.CaseSensitive = true;
-    ASSERT_TRUE(Settings_Save());
+    // A comma locale must not change the file: an unattended run elsewhere reads the same text.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const bool saved = Settings_Save();
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(saved);
     const IniFile ini = IniFile::load(Settings_FilePath());
     EXPECT_EQ(ini.value(QStringLiteral("Settings"), QStringLiteral("AverageWait"), {}),
               QStringLiteral("2.5"));
