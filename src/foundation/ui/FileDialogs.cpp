@@ -1,0 +1,106 @@
+#include "foundation/ui/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "foundation/AppGlobals.h"
+#include "foundation/Prompter.h"
+#include "foundation/ui/WindowTexts.h"
+
+namespace {
+
+QString dialogPatterns(const QString& patterns)
+{
+    QStringList result;
+    for (QString pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        pattern = pattern.trimmed();
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+        if (!pattern.isEmpty() && !result.contains(pattern))
+            result.append(pattern);
+    }
+    return result.isEmpty() ? QStringLiteral("*") : result.join(QLatin1Char(' '));
+}
+
+/// Sets up a dialog that starts at `path`: in the folder itself when it is one, else in the folder of the
+/// file with its name filled in.
+void startAt(QFileDialog& dialog, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (info.isDir())
+        dialog.setDirectory(info.absoluteFilePath());
+    else
+        dialog.selectFile(path);
+}
+
+QString runDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& path, const QString& filter)
+{
+    QFileDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("cmDialog"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The replace question is ours, so that it reads the same everywhere and goes through the prompter.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = FileDialogs::nameFilters(filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
+    startAt(dialog, path);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+QString Dialog_SaveFile(QWidget* owner, const QString& proposedPath, const QString& filter)
+{
+    if (g_blnAutomated)
+        return {};
+    for (;;) {
+        const QString chosen = runDialog(owner, QFileDialog::AcceptSave, proposedPath, filter);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return chosen;
+        const QString question = WindowTexts::text(144, QStringLiteral("This file exists already."))
+                                 + QStringLiteral("\n\n")
+                                 + WindowTexts::text(145, QStringLiteral("Do you want to replace it?"));
+        if (Prompt::yesNo(question, {}, false, Prompt::Icon::Question))
+            return chosen;
+    }
+}
+
+QString Dialog_OpenFile(QWidget* owner, const QString& startPath, const QString& filter)
+{
+    if (g_blnAutomated)
+        return {};
+    return runDialog(owner, QFileDialog::AcceptOpen, startPath, filter);
+}
+
+namespace FileDialogs {
+
+QStringList nameFilters(const QString& filter)
+{
+    // The dialog reads the patterns from the last parentheses of an entry: a description that lists its
+    // own patterns there ("Sitemap (*.xml)") gives them up for the converted list.
+    static const QRegularExpression ownPatterns(QStringLiteral("\\s*\\([^()]*[*?][^()]*\\)\\s*$"));
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        const QString rawPatterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        if (description.isEmpty() && rawPatterns.isEmpty())
+            continue;
+        const QString patterns = dialogPatterns(rawPatterns);
+        description.remove(ownPatterns);
+        if (description.isEmpty())
+            description = patterns;
+        result.append(description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return result;
+}
+
+} // namespace FileDialogs

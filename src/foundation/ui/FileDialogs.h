@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+/// The save and open file dialogs. Filters come in the form "description|pattern|description|pattern",
+/// patterns separated by ";" (for example "Sitemap (*.xml)|*.xml|All files (*.*)|*.*"); the first entry is
+/// selected. In an unattended run no dialog is shown and the result is the empty text.
+
+/// The chosen path, or the empty text when the user cancels. Choosing an existing file asks whether to
+/// replace it; No shows the dialog again.
+QString Dialog_SaveFile(QWidget* owner, const QString& proposedPath, const QString& filter);
+
+/// The chosen existing file, or the empty text when the user cancels.
+QString Dialog_OpenFile(QWidget* owner, const QString& startPath, const QString& filter);
+
+namespace FileDialogs {
+
+/// The filter entries as the file dialog takes them: "description (pattern pattern)" each, "*.*"
+/// written "*" (every file, with or without a point).
+QStringList nameFilters(const QString& filter);
+
+} // namespace FileDialogs

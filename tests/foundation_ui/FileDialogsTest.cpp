@@ -1,0 +1,135 @@
+#include "foundation/ui/FileDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ModalDialogs.h"
+#include "foundation/AppGlobals.h"
+#include "support/RecordingPrompter.h"
+
+namespace {
+
+/// What a file dialog showed when it opened.
+struct Shown
+{
+    QString folder;
+    QString fileName;
+    QStringList filters;
+};
+
+/// Notes what the dialog shows, then chooses `path` in it, or cancels it when `path` is empty.
+ModalAnswers::Action choose(const QString& path, Shown* shown = nullptr)
+{
+    return [path, shown](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        if (shown) {
+            shown->folder = dialog->directory().absolutePath();
+            shown->fileName = dialog->selectedFiles().value(0);
+            shown->filters = dialog->nameFilters();
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+TEST(FileDialogs, ConvertsPipeSeparatedFiltersToDialogFilters)
+{
+    struct Case
+    {
+        const char* filter;
+        QStringList expected;
+    };
+
+    const Case kCases[] = {
+        {"Sitemap (*.xml)|*.xml|All files (*.*)|*.*",
+         {QStringLiteral("Sitemap (*.xml)"), QStringLiteral("All files (*)")}},
+        {"Logs|*.log;*.txt", {QStringLiteral("Logs (*.log *.txt)")}},
+        {"Text (UTF-8)|*.txt|", {QStringLiteral("Text (UTF-8) (*.txt)")}},
+        {"Everything", {QStringLiteral("Everything (*)")}},
+        {"", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(FileDialogs::nameFilters(QString::fromUtf8(c.filter)), c.expected);
+    }
+}
+
+TEST(FileDialogs, SaveAsksBeforeReplacingAndShowsTheDialogAgainOnNo)
+{
+    QTemporaryDir folder;
+    const QString existing = QDir(folder.path()).absoluteFilePath(QStringLiteral("sitemap.xml"));
+    const QString fresh = QDir(folder.path()).absoluteFilePath(QStringLiteral("new.xml"));
+    touch(existing);
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::No});
+    Shown first;
+    Shown second;
+    ModalAnswers answers{choose(existing, &first), choose(fresh, &second)};
+
+    EXPECT_EQ(Dialog_SaveFile(nullptr, existing, QStringLiteral("Sitemap (*.xml)|*.xml")), fresh);
+
+    EXPECT_EQ(answers.pending(), 0u);
+    ASSERT_EQ(prompter.requests.size(), 1);
+    EXPECT_EQ(prompter.requests[0].buttons, Prompt::Buttons::YesNo);
+    EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Question);
+    EXPECT_EQ(prompter.requests[0].defaultAnswer, Prompt::Answer::No);
+    // Both times the dialog proposes the same path.
+    EXPECT_EQ(first.fileName, existing);
+    EXPECT_EQ(second.fileName, existing);
+    EXPECT_EQ(first.filters, QStringList{QStringLiteral("Sitemap (*.xml)")});
+}
+
+TEST(FileDialogs, ReplacingOnYesCancellingAndUnattendedRunsGiveTheExpectedPath)
+{
+    QTemporaryDir folder;
+    const QString existing = QDir(folder.path()).absoluteFilePath(QStringLiteral("urllist.txt"));
+    touch(existing);
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::Yes});
+    const QString cwd = QDir::currentPath();
+    Shown startedIn;
+    {
+        ModalAnswers answers{choose(existing), choose({}, &startedIn), choose({})};
+        EXPECT_EQ(Dialog_SaveFile(nullptr, existing, {}), existing);
+        // A proposed folder opens the dialog in it; cancelling gives the empty text.
+        EXPECT_EQ(Dialog_SaveFile(nullptr, folder.path(), {}), QString());
+        EXPECT_EQ(Dialog_OpenFile(nullptr, {}, QStringLiteral("Text|*.txt")), QString());
+        EXPECT_EQ(answers.pending(), 0u);
+    }
+    EXPECT_EQ(startedIn.folder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(QDir::currentPath(), cwd);
+
+    g_blnAutomated = true;
+    const QString unattended = Dialog_OpenFile(nullptr, existing, {});
+    g_blnAutomated = false;
+    EXPECT_EQ(unattended, QString());
+}
+
+TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
+{
+    QTemporaryDir folder;
+    const QString existing = QDir(folder.path()).absoluteFilePath(QStringLiteral("import.log"));
+    touch(existing);
+    Shown shown;
+    ModalAnswers answers{choose(existing, &shown)};
+    EXPECT_EQ(Dialog_OpenFile(nullptr, folder.path(), QStringLiteral("Log files|*.log")), existing);
+    EXPECT_EQ(shown.folder, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(shown.filters, QStringList{QStringLiteral("Log files (*.log)")});
+}

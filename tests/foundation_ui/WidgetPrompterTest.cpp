@@ -1,0 +1,86 @@
+#include "foundation/ui/WidgetPrompter.h"
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "ModalDialogs.h"
+
+TEST(WidgetPrompter, ShowsOutsideTextAsPlainTextAndReturnsTheButtonClicked)
+{
+    const QString outside = QStringLiteral("<a href=\"http://x.test/\">Page</a> & <b>title</b>");
+    Prompt::WidgetPrompter prompter;
+    QString shownText;
+    Qt::TextFormat shownFormat = Qt::AutoText;
+    bool yesIsDefault = false;
+    ModalAnswers answers{[&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownFormat = box->textFormat();
+        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        box->button(QMessageBox::No)->click();
+    }};
+    const Prompt::Answer answer = prompter.ask({outside,
+                                                QStringLiteral("Crawl"),
+                                                Prompt::Icon::Question,
+                                                Prompt::Buttons::YesNo,
+                                                Prompt::Answer::Yes});
+    EXPECT_EQ(answer, Prompt::Answer::No);
+    EXPECT_EQ(shownText, outside);
+    EXPECT_EQ(shownFormat, Qt::PlainText);
+    EXPECT_TRUE(yesIsDefault);
+}
+
+TEST(WidgetPrompter, ClosingTheBoxGivesCancelWhereOfferedElseNo)
+{
+    struct Case
+    {
+        Prompt::Buttons buttons;
+        Prompt::Answer expected;
+    };
+
+    const Case kCases[] = {{Prompt::Buttons::YesNoCancel, Prompt::Answer::Cancel},
+                           {Prompt::Buttons::YesNo, Prompt::Answer::No},
+                           {Prompt::Buttons::Ok, Prompt::Answer::Ok}};
+    Prompt::WidgetPrompter prompter;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int(c.buttons));
+        ModalAnswers answers{[](QWidget* dialog) { dialog->close(); }};
+        EXPECT_EQ(
+            prompter.ask(
+                {QStringLiteral("Question"), {}, Prompt::Icon::Question, c.buttons, Prompt::Answer::Yes}),
+            c.expected);
+    }
+}
+
+TEST(WidgetPrompter, InputBoxShowsItsTextPlainAndReturnsTheEntryOrNothing)
+{
+    Prompt::WidgetPrompter prompter;
+    const QString outside = QStringLiteral("<i>Name</i> of http://x.test/?a=1&b=2");
+    QString shownText;
+    Qt::TextFormat shownFormat = Qt::AutoText;
+    QString proposed;
+    ModalAnswers answers{[&](QWidget* dialog) {
+        const auto* label = dialog->findChild<QLabel*>();
+        shownText = label->text();
+        shownFormat = label->textFormat();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        proposed = edit->text();
+        edit->setText(QStringLiteral("changed"));
+        qobject_cast<QInputDialog*>(dialog)->accept();
+    }};
+    EXPECT_EQ(prompter.input(outside, QStringLiteral("Title"), QStringLiteral("proposed")),
+              QStringLiteral("changed"));
+    EXPECT_EQ(shownText, outside);
+    EXPECT_EQ(shownFormat, Qt::PlainText);
+    EXPECT_EQ(proposed, QStringLiteral("proposed"));
+
+    ModalAnswers cancel{[](QWidget* dialog) { qobject_cast<QInputDialog*>(dialog)->reject(); }};
+    EXPECT_EQ(prompter.input(QStringLiteral("Name"), {}, QStringLiteral("x")), std::nullopt);
+}
