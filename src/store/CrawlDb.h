@@ -1,0 +1,61 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+/// The two shared connections on which the whole program runs its SQL: the project database (main) and
+/// its queue database, opened and closed together. Also the file-name rules, the "[TAB]" table marker,
+/// statements with bound values and the size guard.
+///
+/// Every value that can come from outside (URLs, texts, paths) is bound as a parameter ("?"), never
+/// spliced into the SQL text; "[TAB]" stays in constant SQL in front of table names.
+
+/// The open project database, or an invalid handle while closed (Qt connection "g_objDbMain").
+QSqlDatabase g_objDbMain();
+
+/// The open queue database, or an invalid handle while closed (Qt connection "g_objDbQueue").
+QSqlDatabase g_objDbQueue();
+
+/// The project database of a first start: "Quarrimondel.db3" in the data folder.
+QString CrawlDb_DefaultDbFile();
+
+/// True: the current project database (setting `DatabaseFileNow`); False: the template database.
+QString CrawlDb_DbFile(bool current);
+
+/// The queue database of `CrawlDb_DbFile(current)`.
+QString CrawlDb_QueueFile(bool current);
+
+/// The queue database of a project database: its last four characters (".db3") replaced by "-Queue.db3".
+QString CrawlDb_QueueFileFor(const QString& mainPath);
+
+/// The lock file held while a project database is current here; another program instance that finds it
+/// held does not upgrade the file.
+QString CrawlDb_LockFileFor(const QString& mainPath);
+
+/// Opens the current project database and its queue database (never creating either) unless the main
+/// connection is open already.
+void CrawlDb_Open();
+
+/// Closes both connections.
+void CrawlDb_Close();
+
+/// The SQL text with every "[TAB]" (any letter case) removed.
+QString CrawlDb_StripTableMarker(const QString& sql);
+
+/// Runs one statement on a connection: "[TAB]" removed, the values bound to the "?" in order.
+/// Read the rows with `next()`; check `isActive()` / `lastError()` for failure.
+QSqlQuery CrawlDb_Query(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+/// The first column of the first row, or a Null value when there is none or the statement failed.
+QVariant CrawlDb_Scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+/// Runs a statement on the main / queue database; the number of rows changed, or -1 when it failed
+/// (the failure is logged, the database is unchanged).
+int CrawlDb_Execute(const QString& sql, const QVariantList& values = {});
+int CrawlDb_ExecuteQueue(const QString& sql, const QVariantList& values = {});
+
+/// True when the current project database or its queue database is larger than `megabytes` MB
+/// (1,048,576 bytes each); False when either file is missing.
+bool CrawlDb_IsTooLarge(int megabytes);

@@ -1,0 +1,51 @@
+#include "store/DbTransaction.h"
+
+#include "foundation/modXDAO.h"
+
+DbTransaction::DbTransaction(const QSqlDatabase& db, Mode mode)
+    : m_db(db)
+{
+    switch (mode) {
+    case Mode::Deferred:
+        m_active = run(QStringLiteral("BEGIN"));
+        break;
+    case Mode::Immediate:
+        m_active = run(QStringLiteral("BEGIN IMMEDIATE"));
+        break;
+    case Mode::Exclusive:
+        m_active = run(QStringLiteral("BEGIN EXCLUSIVE"));
+        break;
+    }
+}
+
+DbTransaction::~DbTransaction()
+{
+    rollback();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!run(QStringLiteral("COMMIT")))
+        return false;
+    m_active = false;
+    return true;
+}
+
+void DbTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    run(QStringLiteral("ROLLBACK"));
+    m_active = false;
+}
+
+bool DbTransaction::run(const QString& sql)
+{
+    QSqlQuery query = Db_Run(m_db, sql);
+    if (query.isActive())
+        return true;
+    m_error = query.lastError();
+    return false;
+}
