@@ -106,6 +106,14 @@ QSqlQuery CrawlDb_Query(const QSqlDatabase& db, const QString& sql, const QVaria
     return Db_Run(db, CrawlDb_StripTableMarker(sql), values);
 }
 
+QSqlQuery CrawlDb_Prepare(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(CrawlDb_StripTableMarker(sql));
+    return query;
+}
+
 QVariant CrawlDb_Scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery query = CrawlDb_Query(db, sql, values);

@@ -48,6 +48,9 @@ QString CrawlDb_StripTableMarker(const QString& sql);
 /// Read the rows with `next()`; check `isActive()` / `lastError()` for failure.
 QSqlQuery CrawlDb_Query(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+/// Prepares a statement ("[TAB]" removed) for running many times: bind with `bindValue(i, v)`, then `exec()`.
+QSqlQuery CrawlDb_Prepare(const QSqlDatabase& db, const QString& sql);
+
 /// The first column of the first row, or a Null value when there is none or the statement failed.
 QVariant CrawlDb_Scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 

@@ -74,11 +74,15 @@ void CrawlDb_RehashUrls()
         return;
     const clsXCrc32 crc;
     DbTransaction transaction(db);
+    QSqlQuery update =
+        CrawlDb_Prepare(db, QStringLiteral("UPDATE [TAB]URLs SET FullURL = ?, UrlHash = ? WHERE UrlId = ?"));
     for (const auto& [urlId, fullUrl] : rows) {
-        CrawlDb_Query(db,
-                      QStringLiteral("UPDATE [TAB]URLs SET FullURL = ?, UrlHash = ? WHERE UrlId = ?"),
-                      {fullUrl, crc.GetStringCrc32(Db_NzString(fullUrl)), urlId});
+        update.bindValue(0, fullUrl);
+        update.bindValue(1, crc.GetStringCrc32(Db_NzString(fullUrl)));
+        update.bindValue(2, urlId);
+        update.exec();
     }
+    update.finish();
     transaction.commit();
 }
 

@@ -60,11 +60,15 @@ void hashFullUrls(const QSqlDatabase& db, const QString& table, const QString& k
             rows.append({query.value(0), query.value(1).toString()});
     }
     const clsXCrc32 crc;
-    for (const auto& [key, fullUrl] : rows)
-        CrawlDb_Query(db,
-                      QStringLiteral("UPDATE [TAB]") + table + QStringLiteral(" SET UrlHash = ? WHERE ")
-                          + keyColumn + QStringLiteral(" = ?"),
-                      {crc.GetStringCrc32(fullUrl), key});
+    QSqlQuery update =
+        CrawlDb_Prepare(db,
+                        QStringLiteral("UPDATE [TAB]") + table + QStringLiteral(" SET UrlHash = ? WHERE ")
+                            + keyColumn + QStringLiteral(" = ?"));
+    for (const auto& [key, fullUrl] : rows) {
+        update.bindValue(0, crc.GetStringCrc32(fullUrl));
+        update.bindValue(1, key);
+        update.exec();
+    }
 }
 
 void dropOldUrlKeyIndex(const QSqlDatabase& db)
@@ -181,17 +185,21 @@ bool upgrade(const QString& mainPath,
              QString* failNumber,
              QString* failText)
 {
-    DbFileConnection main(mainPath, DbOpenMode::ReadWrite);
-    if (!main.isOpen()) {
-        *failNumber = errorNumber(main.openError());
-        *failText = errorText(main.openError()) + QStringLiteral(": ") + mainPath;
-        return false;
-    }
+    // The lock first: a file that another instance has current is not even opened for writing.
     QLockFile lock(CrawlDb_LockFileFor(mainPath));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         *failNumber = QString::number(int(lock.error()));
-        *failText = QStringLiteral("the database is in use by another program: ") + mainPath;
+        *failText = (lock.error() == QLockFile::LockFailedError
+                         ? QStringLiteral("the database is in use by another program: ")
+                         : QStringLiteral("cannot create the lock file "))
+                    + CrawlDb_LockFileFor(mainPath);
+        return false;
+    }
+    DbFileConnection main(mainPath, DbOpenMode::ReadWrite);
+    if (!main.isOpen()) {
+        *failNumber = errorNumber(main.openError());
+        *failText = errorText(main.openError()) + QStringLiteral(": ") + mainPath;
         return false;
     }
     DbTransaction mainTransaction(main.db(), DbTransaction::Mode::Exclusive);
