@@ -1,0 +1,387 @@
+#include "foundation/UrlRules.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include "foundation/clsXSimpleList.h"
+#include "foundation/modXStrings.h"
+#include "foundation/mod_Settings.h"
+#include "foundation/mod_WinInet.h"
+
+namespace {
+
+constexpr qsizetype kCachedPatterns = 2000;
+
+/// The compiled form of a pattern, made once per pattern and case mode.
+const QRegularExpression& compiledPattern(const QString& pattern, bool caseSensitive)
+{
+    thread_local QHash<QString, QRegularExpression> cache[2];
+    QHash<QString, QRegularExpression>& compiled = cache[caseSensitive ? 1 : 0];
+    auto found = compiled.constFind(pattern);
+    if (found == compiled.constEnd()) {
+        if (compiled.size() >= kCachedPatterns)
+            compiled.clear();
+        QRegularExpression expression(pattern,
+                                      caseSensitive ? QRegularExpression::NoPatternOption
+                                                    : QRegularExpression::CaseInsensitiveOption);
+        expression.optimize();
+        found = compiled.insert(pattern, expression);
+    }
+    return *found;
+}
+
+/// True when the pattern finds a match anywhere in the text; an invalid pattern finds nothing. Ban patterns
+/// come from users and robots files: one that backtracks without end runs into PCRE2's match limit within
+/// milliseconds and then finds nothing too.
+bool patternFinds(const QString& pattern, const QString& text, bool caseSensitive)
+{
+    const QRegularExpression& expression = compiledPattern(pattern, caseSensitive);
+    return expression.isValid() && expression.match(text).hasMatch();
+}
+
+Qt::CaseSensitivity sensitivity(bool caseSensitive)
+{
+    return caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+/// The text after 0-based position `at`, or empty when `at` is the last character or beyond.
+QString after(const QString& text, qsizetype at)
+{
+    return at + 1 < text.size() ? text.mid(at + 1) : QString();
+}
+
+bool entryMatches(const QString& url, const QString& entry, bool caseSensitive, int mode)
+{
+    if (entry.isEmpty() || mode < PatternMatchPlain || mode > PatternMatchRegExp)
+        return false;
+    if (entry.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)
+        || entry.startsWith(QLatin1String("ftp:"), Qt::CaseInsensitive))
+        return url.startsWith(entry, Qt::CaseInsensitive);
+    switch (mode) {
+    case PatternMatchPlain:
+        // "http://..." and "https://..." entries name the start of URLs, whatever the project's case rule.
+        if (entry.startsWith(QLatin1String("http"), Qt::CaseInsensitive) && entry.size() >= 7
+            && entry.at(6) == QLatin1Char('/'))
+            return url.startsWith(entry, Qt::CaseInsensitive);
+        return url.contains(entry, sensitivity(caseSensitive));
+    case PatternMatchWildcard:
+        return Url_MatchWildcard(url, entry, caseSensitive);
+    case PatternMatchRegExp:
+        return patternFinds(entry, url, caseSensitive);
+    default:
+        return false;
+    }
+}
+
+/// Replaces "/../" with the segment before it, and removes "/./" and a final "/.".
+QString removeDotSegments(QString result)
+{
+    const qsizetype schemeSlashes = result.indexOf(QLatin1String("://"));
+    const qsizetype lastSchemeSlash = schemeSlashes >= 0 ? schemeSlashes + 2 : -1;
+    for (qsizetype up = result.indexOf(QLatin1String("/../")); up >= 0;
+         up = result.indexOf(QLatin1String("/../"))) {
+        const qsizetype segmentStart = up > 0 ? result.lastIndexOf(QLatin1Char('/'), up - 1) : -1;
+        if (segmentStart < 0 || segmentStart <= lastSchemeSlash)
+            result.replace(up, 4, QStringLiteral("/")); // nothing above the host
+        else
+            result = result.left(segmentStart + 1) + result.mid(up + 4);
+    }
+    while (result.contains(QLatin1String("/./")))
+        result.replace(QLatin1String("/./"), QLatin1String("/"));
+    if (result.endsWith(QLatin1String("/.")))
+        result.chop(1);
+    return result;
+}
+
+} // namespace
+
+UrlParts Url_Split(const QString& url)
+{
+    UrlParts parts;
+    QString rest;
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon < 6) {
+        parts.Scheme = url.left(colon + 3);
+        rest = url.mid(colon + 3);
+    } else {
+        parts.Scheme = QStringLiteral("http://");
+        rest = url;
+    }
+
+    auto firstSlash = [&rest] {
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        return slash >= 0 ? slash : rest.size();
+    };
+    const qsizetype at = rest.indexOf(QLatin1Char('@'));
+    if (at >= 0 && at < firstSlash()) {
+        parts.User = rest.left(at + 1);
+        rest = rest.mid(at + 1);
+    }
+
+    const qsizetype slash = firstSlash();
+    const qsizetype portColon = rest.indexOf(QLatin1Char(':'));
+    if (portColon >= 0 && portColon < slash) {
+        parts.Host = rest.left(portColon);
+        rest = rest.mid(portColon + 1);
+        const qsizetype portEnd = firstSlash();
+        parts.Port = rest.left(portEnd);
+        rest = after(rest, portEnd);
+    } else {
+        parts.Host = rest.left(slash);
+        rest = after(rest, slash);
+    }
+
+    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        parts.Query = rest.mid(question);
+        rest.truncate(question);
+    }
+    const qsizetype lastSlash = rest.lastIndexOf(QLatin1Char('/'));
+    if (lastSlash >= 0) {
+        parts.Path = rest.left(lastSlash + 1);
+        parts.File = rest.mid(lastSlash + 1);
+    } else {
+        parts.File = rest;
+    }
+    return parts;
+}
+
+QString Url_Resolve(const QString& base, const QString& link)
+{
+    const UrlParts parts = Url_Split(base);
+    // A network-path link keeps only the base's scheme: "//cdn.example/x" is another host.
+    if (link.startsWith(QLatin1String("//")))
+        return parts.Scheme.left(parts.Scheme.indexOf(QLatin1Char(':')) + 1) + link;
+    const qsizetype colon = link.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon < 11)
+        return link;
+
+    const QString root =
+        parts.Scheme + parts.Host + (parts.Port.isEmpty() ? QString() : QLatin1Char(':') + parts.Port);
+    const QString folder = root + QLatin1Char('/') + parts.Path;
+    QString relative = link;
+    while (relative.startsWith(QLatin1String("./")))
+        relative.remove(0, 2);
+
+    if (relative.startsWith(QLatin1Char('#')))
+        return folder + parts.File + parts.Query + relative;
+    if (relative.startsWith(QLatin1Char('/')))
+        return root + relative;
+    if (relative.startsWith(QLatin1Char('?')))
+        return removeDotSegments(folder + parts.File + relative);
+    return removeDotSegments(folder + relative);
+}
+
+QString Url_StripFragment(const QString& url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return hash >= 0 ? url.left(hash) : url;
+}
+
+bool Url_IsAllowed(const QString& url,
+                   bool caseSensitive,
+                   const clsXSimpleList& banList,
+                   int patternMatchMode)
+{
+    for (const QString& entry : banList.Texts()) {
+        if (entryMatches(url, entry, caseSensitive, patternMatchMode))
+            return false;
+    }
+    return true;
+}
+
+bool Url_IsAllowed(const QString& url, bool caseSensitive, const clsXSimpleList& banList)
+{
+    return Url_IsAllowed(url, caseSensitive, banList, g_udtSettings.PatternMatchMode);
+}
+
+bool Url_MatchWildcard(const QString& url, const QString& entry, bool caseSensitive)
+{
+    QString pattern = Str_ReplaceAll(entry, QStringLiteral("\\"), QStringLiteral("\\\\"));
+    for (const QChar special : QStringLiteral("[]()^.?+$<>%&#:"))
+        pattern = Str_ReplaceAll(pattern, QString(special), QLatin1Char('\\') + special);
+    pattern.replace(QLatin1Char('*'), QLatin1String(".*"));
+    if (pattern.endsWith(QLatin1String("\\$"))) {
+        pattern.chop(2);
+        pattern += QLatin1Char('$');
+    } else {
+        pattern += QLatin1String(".*");
+    }
+
+    QString tested = url;
+    if (pattern.startsWith(QLatin1Char('/'))) {
+        const qsizetype pathStart = url.indexOf(QLatin1Char('/'), 8);
+        if (pathStart >= 0)
+            tested = url.mid(pathStart);
+    }
+    return patternFinds(pattern, tested, caseSensitive);
+}
+
+QString Url_ApplyParamDrop(const QString& url, const clsXSimpleList& paramDrop)
+{
+    QString result = url;
+    for (const QString& entry : paramDrop.Texts()) {
+        if (entry.isEmpty())
+            continue;
+        if (entry == QLatin1String("^")) {
+            result.remove(QLatin1Char('^'));
+        } else if (entry.endsWith(QLatin1Char('^'))) {
+            const QString ending = entry.chopped(1);
+            if (result.endsWith(ending, Qt::CaseInsensitive))
+                result.chop(ending.size());
+        } else {
+            result.remove(entry, Qt::CaseInsensitive);
+        }
+    }
+    // Merge "//" in the path; the scheme's slashes (before position 8) and the query stay untouched.
+    for (;;) {
+        const qsizetype doubled = result.indexOf(QLatin1String("//"), 7);
+        const qsizetype query = result.indexOf(QLatin1Char('?'));
+        if (doubled < 0 || (query >= 0 && doubled >= query))
+            break;
+        result.remove(doubled, 1);
+    }
+    return result;
+}
+
+QString Url_ApplyParamRemove(const QString& url, const clsXSimpleList& paramRemove)
+{
+    const qsizetype question = url.indexOf(QLatin1Char('?'));
+    if (question < 0)
+        return url;
+    const QString head = url.left(question);
+    QString tail = url.mid(question);
+    for (const QString& name : paramRemove.Texts())
+        tail = Url_RemoveOneParam(tail, name);
+    while (tail.contains(QLatin1String("&&")))
+        tail.replace(QLatin1String("&&"), QLatin1String("&"));
+    if (tail.endsWith(QLatin1Char('&')))
+        tail.chop(1);
+    return tail == QLatin1String("?") ? head : head + tail;
+}
+
+QString Url_RemoveOneParam(const QString& query, const QString& name)
+{
+    if (name.isEmpty() || !query.contains(name, Qt::CaseInsensitive))
+        return query;
+    const QString assignment = name + QLatin1Char('=');
+    qsizetype start = query.indexOf(QLatin1Char('?') + assignment, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        start = query.indexOf(QLatin1Char('&') + assignment, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        start = query.indexOf(QLatin1String("&amp;") + assignment, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return query;
+
+    const qsizetype next = query.indexOf(QLatin1Char('&'), start + 1);
+    QString result = start == 0 ? QStringLiteral("?") : query.left(start);
+    // A value that runs to the very last character (a final "&") takes it along.
+    if (next >= 0 && next < query.size() - 1)
+        result += query.mid(next);
+    if (result.startsWith(QLatin1String("?&amp;")))
+        result = QLatin1Char('?') + result.mid(6);
+    if (result.startsWith(QLatin1String("?&")))
+        result = QLatin1Char('?') + result.mid(2);
+    return result;
+}
+
+QString Url_EscapeChars(const QString& url)
+{
+    if (url.size() <= 10)
+        return url;
+    QString result = url.left(7);
+    for (qsizetype i = 7; i < url.size(); ++i) {
+        const QChar c = url.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char(' '))
+            result += QLatin1Char('%') + Url_HexByte(c.unicode());
+        else
+            result += c;
+    }
+    return result;
+}
+
+namespace {
+
+/// The value as ",a,b," without blanks, "all" and "none" spelled out.
+QString robotsDirectives(const QString& robots)
+{
+    QString directives = QLatin1Char(',') + robots + QLatin1Char(',');
+    directives.remove(QLatin1Char(' '));
+    directives.replace(QLatin1String(",ALL,"), QLatin1String(",INDEX,FOLLOW,"), Qt::CaseInsensitive);
+    directives.replace(QLatin1String(",NONE,"), QLatin1String(",NOINDEX,NOFOLLOW,"), Qt::CaseInsensitive);
+    return directives;
+}
+
+} // namespace
+
+bool Robots_FollowAllowed(const QString& robots)
+{
+    return robots.trimmed().isEmpty()
+           || !robotsDirectives(robots).contains(QLatin1String(",NOFOLLOW,"), Qt::CaseInsensitive);
+}
+
+bool Robots_IndexAllowed(const QString& robots)
+{
+    return robots.trimmed().isEmpty()
+           || !robotsDirectives(robots).contains(QLatin1String(",NOINDEX,"), Qt::CaseInsensitive);
+}
+
+QString Html_RemoveComments(const QString& text)
+{
+    QString result = text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = result.indexOf(QLatin1String("<!--"), from);
+        if (open < 0)
+            break;
+        const qsizetype close = result.indexOf(QLatin1String("-->"), open);
+        if (close < 0)
+            break;
+        result.remove(open, close + 3 - open);
+        // The join may form a new "<!--" that starts up to three characters earlier.
+        from = qMax<qsizetype>(0, open - 3);
+    }
+    return result;
+}
+
+QString Html_StripTags(const QString& text)
+{
+    QString stripped;
+    stripped.reserve(text.size());
+    qsizetype pos = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('<')); open >= 0;
+         open = text.indexOf(QLatin1Char('<'), pos)) {
+        stripped += QStringView(text).mid(pos, open - pos);
+        stripped += QLatin1Char(' ');
+        qsizetype close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            close = open + 1;
+        if (close >= text.size() - 1) {
+            pos = text.size();
+            break;
+        }
+        pos = close + 1;
+    }
+    stripped += QStringView(text).mid(pos);
+    static const QRegularExpression blanks(QStringLiteral(" {2,}"));
+    return stripped.replace(blanks, QStringLiteral(" "));
+}
+
+qint32 Text_CountOccurrences(const QString& text, const QString& searched)
+{
+    if (searched.isEmpty())
+        return 0;
+    qint32 count = 0;
+    for (qsizetype at = text.indexOf(searched); at >= 0; at = text.indexOf(searched, at + 1))
+        ++count;
+    return count;
+}
+
+bool Url_IsInside(const QString& url, const QString& mainUrl, bool caseSensitive)
+{
+    const qsizetype length = mainUrl.size();
+    QString padded = url.left(length);
+    if (padded.size() < length)
+        padded += QString(length - padded.size(), QLatin1Char('.'));
+    return padded.compare(mainUrl, sensitivity(caseSensitive)) == 0;
+}
