@@ -1,0 +1,441 @@
+#include "store/CrawlerQueue.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include "foundation/Clock.h"
+#include "foundation/DateSerial.h"
+#include "foundation/clsXTranslator.h"
+#include "foundation/modXDAO.h"
+#include "foundation/modXFiles.h"
+#include "foundation/modXStrings.h"
+#include "store/CrawlDb.h"
+#include "store/DbTransaction.h"
+#include "store/StoreServices.h"
+#include "store/StoreText.h"
+#include "store/UrlKeys.h"
+#include "store/UrlStore.h"
+#include "store/clsCProject.h"
+
+QString g_strPublishAfterCrawl;
+
+namespace {
+
+constexpr int kSeenSize = 1000;
+
+/// A recently added URL: project, hash and key (the key tells URLs with the same hash apart).
+struct SeenUrl
+{
+    qint32 projectId = 0;
+    qint32 hash = 0;
+    QString key;
+};
+
+struct QueueModule
+{
+    std::array<typQueueEntry, kQueueBufferSize> buffer; // slot n is buffer[n - 1]
+    int next = 0;                                       // next slot to hand out; 0 when empty
+    int count = 0;                                      // filled slots
+    bool inGetNext = false;
+
+    std::array<SeenUrl, kSeenSize> seen;
+    int seenPos = 0; // last written slot, 0 after clearing
+
+    clsCProject project; // the project of the last add
+    QString webmasterSite = QStringLiteral("https://www.google.com");
+};
+
+QueueModule& module()
+{
+    static QueueModule instance;
+    return instance;
+}
+
+DateSerial nowLocal()
+{
+    return DateSerial_FromDateTime(Clock::now());
+}
+
+/// The recently-added memory: true for a URL among the last 1000 that reached it; a miss records it.
+bool seenRecently(qint32 projectId, const UrlKey& key)
+{
+    QueueModule& m = module();
+    for (const SeenUrl& seen : m.seen) {
+        if (seen.projectId == projectId && seen.hash == key.hash && seen.key == key.key
+            && !seen.key.isEmpty())
+            return true;
+    }
+    m.seenPos = m.seenPos % kSeenSize + 1;
+    m.seen[m.seenPos - 1] = SeenUrl{projectId, key.hash, key.key};
+    return false;
+}
+
+/// The ids of the project's entries for the key; entries that only share the hash are left out.
+QList<qint64> entriesOf(const clsCProject& project, qint32 projectId, const UrlKey& key)
+{
+    QList<qint64> ids;
+    QSqlQuery rows = CrawlDb_Query(
+        g_objDbQueue(),
+        QStringLiteral(
+            "SELECT CrawlerQueueId, FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash = ?"),
+        {projectId, key.hash});
+    while (rows.next()) {
+        if (Queue_Key(Db_NzString(rows.value(1)), project).key == key.key)
+            ids << rows.value(0).toLongLong();
+    }
+    return ids;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), count);
+    return marks.join(QLatin1Char(','));
+}
+
+/// Loads the project of an add unless it is loaded already; false for a project that does not exist.
+bool loadAddProject(qint32 projectId)
+{
+    clsCProject& project = module().project;
+    if (project.ProjectId() == projectId)
+        return true;
+    return project.GetProject(projectId);
+}
+
+QString fixedWidth(const QString& label)
+{
+    return label.leftJustified(18, QLatin1Char(' '), true);
+}
+
+qint32 leadingNumber(const QString& piece)
+{
+    // As a number reader that skips blanks and stops at the first character that is no digit;
+    // a number too large for a project number counts as none.
+    qint64 value = 0;
+    for (const QChar c : piece) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            break;
+        value = value * 10 + (c.unicode() - '0');
+        if (value > std::numeric_limits<qint32>::max())
+            return 0;
+    }
+    return qint32(value);
+}
+
+} // namespace
+
+QString Queue_WebmasterSite()
+{
+    return module().webmasterSite;
+}
+
+void Queue_SetWebmasterSite(const QString& site)
+{
+    module().webmasterSite = site;
+}
+
+qint16 Queue_ClampPriority(qint64 priority)
+{
+    return qint16(
+        std::clamp<qint64>(priority, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+}
+
+QString Queue_FillQueryName(double random)
+{
+    return random <= 0.9 ? QStringLiteral("CQ_Next") : QStringLiteral("CQ_Last");
+}
+
+QList<QList<int>> Queue_ReleaseBatches(int next, int count)
+{
+    QList<QList<int>> batches;
+    QList<int> batch;
+    for (int slot = std::max(next, 1); slot <= count; ++slot) {
+        batch << slot;
+        if (slot % 10 == 0 || slot == count) {
+            batches << batch;
+            batch.clear();
+        }
+    }
+    return batches;
+}
+
+QList<qint32> Queue_PublishProjects(const QString& publishList)
+{
+    QList<qint32> projects;
+    for (const QString& piece : publishList.split(QLatin1Char(','))) {
+        const qint32 projectId = leadingNumber(piece);
+        if (projectId > 0)
+            projects << projectId;
+    }
+    return projects;
+}
+
+bool Queue_Exists(qint32 projectId, const QString& url)
+{
+    if (!loadAddProject(projectId))
+        return false;
+    const clsCProject& project = module().project;
+    return !entriesOf(project, projectId, Queue_Key(url, project)).isEmpty();
+}
+
+void Queue_ClearSeen()
+{
+    QueueModule& m = module();
+    m.seen.fill(SeenUrl{});
+    m.seenPos = 0;
+}
+
+void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
+{
+    // A project deleted meanwhile gets no entries.
+    if (!loadAddProject(projectId))
+        return;
+    const clsCProject& project = module().project;
+    const UrlKey key = Queue_Key(url, project);
+    if (seenRecently(projectId, key))
+        return;
+    if (!entriesOf(project, projectId, key).isEmpty())
+        return;
+    CrawlDb_ExecuteQueue(
+        QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
+                       "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
+        {projectId,
+         Store_Text(Str_LimitLenB(url, 250)),
+         Store_Text(url),
+         key.hash,
+         Store_Text(Str_LimitLenB(source, 250)),
+         Store_Text(source),
+         nowLocal(),
+         Queue_ClampPriority(project.CrawlPriority()),
+         toBeCrawled ? QueueState::Waiting : QueueState::Crawled});
+    Dao_Idle();
+}
+
+void Queue_FillBuffer()
+{
+    QueueModule& m = module();
+    m.count = 0;
+    m.next = 0;
+
+    const QString view = Queue_FillQueryName(QRandomGenerator::global()->generateDouble());
+    // The views hold the order; it is repeated here because a LIMIT over a view does not promise it.
+    const QString order = view == QStringLiteral("CQ_Next") ? QStringLiteral("Priority DESC, CrawlerQueueId")
+                                                            : QStringLiteral("CrawlerQueueId");
+    const QSqlDatabase db = g_objDbQueue();
+    DbTransaction transaction(db, DbTransaction::Mode::Immediate);
+    QSqlQuery rows =
+        CrawlDb_Query(db,
+                      QStringLiteral("SELECT ProjectId, FullURL, CrawlerQueueId, FullLinkFrom FROM [TAB]")
+                          + view + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
+                          + QString::number(kQueueBufferSize));
+    QVariantList ids;
+    while (m.count < kQueueBufferSize && rows.next()) {
+        typQueueEntry& slot = m.buffer[m.count];
+        slot.ProjectId = Db_NzLong(rows.value(0));
+        slot.FullURL = Db_NzString(rows.value(1));
+        slot.CrawlerQueueId = Db_NzLong(rows.value(2));
+        slot.FullLinkFrom = Db_NzString(rows.value(3));
+        ids << slot.CrawlerQueueId;
+        ++m.count;
+    }
+    rows.finish();
+    if (m.count == 0)
+        return;
+    const int taken = CrawlDb_ExecuteQueue(
+        QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 1 WHERE CrawlerQueueId IN (")
+            + placeholders(ids.size()) + QStringLiteral(")"),
+        ids);
+    if (taken < 0 || (transaction.isActive() && !transaction.commit())) {
+        // Entries that are not marked as taken must not be handed out twice.
+        m.count = 0;
+        return;
+    }
+    m.next = 1;
+    Dao_Idle();
+}
+
+bool Queue_GetNext(typQueueEntry& entry)
+{
+    QueueModule& m = module();
+    if (m.inGetNext)
+        return false;
+    m.inGetNext = true;
+    if (m.count == 0 || m.next > m.count)
+        Queue_FillBuffer();
+    bool found = false;
+    if (m.count != 0 && m.next >= 1 && m.next <= m.count) {
+        entry = m.buffer[m.next - 1];
+        ++m.next;
+        found = true;
+    }
+    m.inGetNext = false;
+    return found;
+}
+
+void Queue_ReleaseBuffer()
+{
+    QueueModule& m = module();
+    const QList<QList<int>> batches = Queue_ReleaseBatches(m.next, m.count);
+    if (!batches.isEmpty()) {
+        DbTransaction transaction(g_objDbQueue());
+        for (const QList<int>& batch : batches) {
+            QVariantList ids;
+            for (int slot : batch)
+                ids << m.buffer[slot - 1].CrawlerQueueId;
+            CrawlDb_ExecuteQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 0 WHERE State = 1 AND "
+                                                "CrawlerQueueId IN (")
+                                     + placeholders(ids.size()) + QStringLiteral(")"),
+                                 ids);
+        }
+        if (transaction.isActive())
+            transaction.commit();
+    }
+    m.count = 0;
+    m.next = 0;
+    Dao_Idle();
+}
+
+void Queue_ItemDone(qint32 projectId,
+                    const QString& url,
+                    qint32 crawlerQueueId,
+                    bool done,
+                    bool failed,
+                    const QString& errorText,
+                    qint16 notFoundAction,
+                    int resultCode)
+{
+    QSqlQuery row = CrawlDb_Query(
+        g_objDbQueue(),
+        QStringLiteral(
+            "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
+        {crawlerQueueId});
+    if (!row.next())
+        return;
+    const qint64 errorCount = Db_NzLong(row.value(0));
+    const qint64 priority = Db_NzLong(row.value(1));
+    const QString linkFrom = Db_NzString(row.value(2));
+    row.finish();
+
+    const bool notFound = resultCode == kResultNotFound;
+    bool aborted = false;
+    const QDateTime now = Clock::now();
+    if (failed) {
+        // A page that does not exist gives up at once; other errors get ten tries.
+        const qint64 errors = notFound ? kQueueMaxErrors + 1 : errorCount + 1;
+        aborted = errors >= kQueueMaxErrors;
+        QString sql = QStringLiteral(
+            "UPDATE [TAB]CrawlerQueue SET ErrorCount = ?, Priority = ?, State = ?, ErrorText = ?");
+        QVariantList values = {Queue_ClampPriority(errors),
+                               Queue_ClampPriority(priority - 10),
+                               aborted ? QueueState::Aborted : QueueState::Waiting,
+                               Store_Text(errorText)};
+        if (aborted) {
+            sql += QStringLiteral(", DateAborted = ?");
+            values << DateSerial_FromDateTime(now);
+        }
+        values << crawlerQueueId;
+        CrawlDb_ExecuteQueue(sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
+    } else if (done) {
+        CrawlDb_ExecuteQueue(
+            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, DateCrawled = ?, ErrorText = '' "
+                           "WHERE CrawlerQueueId = ?"),
+            {QueueState::Crawled, DateSerial_FromDateTime(now), crawlerQueueId});
+    } else {
+        CrawlDb_ExecuteQueue(
+            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
+            {QueueState::Waiting, crawlerQueueId});
+    }
+
+    if (aborted) {
+        Queue_LogAborted(projectId, url, errorText, linkFrom, now);
+        if (notFound && notFoundAction >= 1)
+            Urls_NotFoundAction(projectId, url, notFoundAction);
+    }
+    Dao_Idle();
+}
+
+void Queue_Delete(qint32 projectId, const QString& url)
+{
+    // Buffered entries go back first, so that none of the deleted ones is handed out afterwards.
+    Queue_ReleaseBuffer();
+    if (url.isEmpty()) {
+        CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE ProjectId = ?"),
+                             {projectId});
+    } else {
+        // By key, not by the 125-character URL column, so that long URLs are found too.
+        clsCProject project;
+        project.GetProject(projectId);
+        const QList<qint64> ids = entriesOf(project, projectId, Queue_Key(url, project));
+        for (qint64 id : ids)
+            CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
+                                 {id});
+    }
+    module().project = clsCProject();
+    Dao_Idle();
+    StoreServices::current().Crawlers_ForgetProject(projectId);
+    Queue_ClearSeen();
+}
+
+void Queue_SetPriority(qint32 projectId, int priority)
+{
+    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET Priority = ? WHERE ProjectId = ?"),
+                         {Queue_ClampPriority(priority), projectId});
+}
+
+void Queue_LogAborted(qint32 projectId,
+                      const QString& url,
+                      const QString& errorText,
+                      const QString& source,
+                      const QDateTime& when)
+{
+    clsCProject project;
+    project.GetProject(projectId);
+    const QString file = project.FileName_Aborted();
+    const QLocale locale = QLocale::system();
+    const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                          + locale.toString(when.time(), QLocale::ShortFormat);
+    const QString indent = QStringLiteral("   ");
+    File_AppendLine(file, Str_ReplaceParams(g_objTranslator.T(112), stamp));
+    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(113)) + QLatin1Char(' ') + url);
+    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(114)) + QLatin1Char(' ') + errorText);
+    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(115)) + QLatin1Char(' ') + source);
+    File_AppendLine(file, QStringLiteral(" "));
+}
+
+void Queue_CrawlFinished()
+{
+    if (g_strPublishAfterCrawl.isEmpty())
+        return;
+    const QList<qint32> projects = Queue_PublishProjects(g_strPublishAfterCrawl);
+    g_strPublishAfterCrawl.clear();
+
+    StoreServices& services = StoreServices::current();
+    SitemapGenerateFlags flags;
+    flags.silent = true;
+    for (qint32 projectId : projects)
+        services.Sitemap_Generate(projectId, flags);
+
+    services.CrawlerWatch_Hide();
+    // The site address is a setting: only a web address is handed to the desktop.
+    const QUrl page(Queue_WebmasterSite() + QStringLiteral("/webmasters/sitemaps"));
+    const QString scheme = page.scheme().toLower();
+    if (page.isValid() && !page.host().isEmpty()
+        && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
+        services.openWebPage(page.toString());
+    QCoreApplication::processEvents();
+
+    const QString message = projects.size() < 2 ? g_objTranslator.T(110)
+                                                : Str_ReplaceParams(g_objTranslator.T(109), projects.size());
+    services.cmdUrlsRefresh_Click();
+    services.ShortMsg_Show(g_objTranslator.T(111), message, 10);
+}

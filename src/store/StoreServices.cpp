@@ -1,0 +1,39 @@
+#include "store/StoreServices.h"
+
+#include "foundation/clsXCollection.h"
+
+namespace {
+
+StoreServices g_defaultServices;
+StoreServices* g_installedServices = nullptr;
+
+} // namespace
+
+void StoreServices::Sitemap_Generate(qint32, const SitemapGenerateFlags&) {}
+
+void StoreServices::Crawlers_ForgetProject(qint32) {}
+
+void StoreServices::CrawlerWatch_Hide() {}
+
+void StoreServices::cmdUrlsRefresh_Click() {}
+
+void StoreServices::setMainCaption(const QString&) {}
+
+void StoreServices::openWebPage(const QString&) {}
+
+void StoreServices::ShortMsg_Show(const QString&, const QString&, int) {}
+
+StoreServices& StoreServices::current()
+{
+    return g_installedServices ? *g_installedServices : g_defaultServices;
+}
+
+void StoreServices::install(StoreServices* services)
+{
+    g_installedServices = services;
+}
+
+bool FtpSettings_IsOn(const clsXCollection& ftpSettings)
+{
+    return ftpSettings.Item(QString::fromLatin1(kFtpOnKey)).toString() == QStringLiteral("1");
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+class clsCProject;
+
+/// The identity of a URL inside one project: the key text and its CRC-32, `UrlHash`.
+/// Every writer of `URLs` and `CrawlerQueue` rows takes its hash from here, and every lookup by hash
+/// compares the key as well, because two different keys can share a CRC-32.
+struct UrlKey
+{
+    QString url;     ///< the URL as it is stored
+    QString key;     ///< what identifies the URL within its project
+    qint32 hash = 0; ///< `UrlHash`, the signed CRC-32 of the key
+};
+
+/// Key of a `URLs` row: the URL in lower case unless the project is case-sensitive; when the project
+/// removes trailing slashes and the URL is longer than the main URL, a final "/" is dropped from the key
+/// and from the URL to store (the main URL itself keeps its slash).
+UrlKey Urls_Key(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl);
+UrlKey Urls_Key(const QString& url, const clsCProject& project);
+
+/// Key of a `CrawlerQueue` row: the same case rule, the trailing "/" kept.
+UrlKey Queue_Key(const QString& url, bool caseSensitive);
+UrlKey Queue_Key(const QString& url, const clsCProject& project);
+
+/// CRC-32 of a key text as stored in `UrlHash`.
+qint32 UrlKey_Hash(const QString& key);

@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+
+#include "foundation/DateSerial.h"
+
+/// The URL store: the one routine that adds a URL to a project's `URLs` or refreshes the page data of a
+/// URL already there, and the action for a URL that turned out not to exist.
+
+/// The change frequency that asks `Urls_Save` to derive it from the page's change date.
+inline constexpr qint16 kFrequencyFromChangeDate = -999;
+
+/// Adds or updates the project's row of the URL (found by its key, see `Urls_Key`). A new row gets the
+/// URL, its source, `Manual` off, `Crawl` on unless only checked, `Include` on, the priority and the
+/// frequency; new and known rows get the page data: page hash and size when the hash changed, the timings
+/// when above -1, change date, robots value, description, keywords, title and the crawl date. What the
+/// user set on a known row (include, crawl, priority, frequency, manual) stays. Reports nothing.
+void Urls_Save(qint32 projectId,
+               const QString& url,
+               const QString& source,
+               const QString& description,
+               const QString& keywords,
+               DateSerial dateLastChange,
+               const QString& title,
+               const QString& robots,
+               qint32 pageSize,
+               qint32 pageHash,
+               double priority,
+               qint16 frequency,
+               double timeDownloadSecs,
+               double timeParseSecs,
+               bool checkedOnly);
+
+/// What to do with the row of a URL that was not found on its server: 1 deletes it, 2 excludes it
+/// (`Include` and `Crawl` off); anything else does nothing.
+void Urls_NotFoundAction(qint32 projectId, const QString& url, qint16 action);
+
+/// The change frequency derived from a change date (UTC): the calendar days from it to `nowUtc`, at least
+/// 1 (also for today and the future) and at most 30000.
+qint16 Urls_FrequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc);

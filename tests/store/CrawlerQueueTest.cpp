@@ -1,0 +1,450 @@
+#include "store/CrawlerQueue.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include "StoreDataFixture.h"
+#include "foundation/Clock.h"
+#include "foundation/clsXTranslator.h"
+#include "foundation/modXDAO.h"
+#include "foundation/modXFiles.h"
+#include "store/CrawlDb.h"
+#include "store/UrlStore.h"
+#include "store/clsCProject.h"
+
+class CrawlerQueue : public StoreDataTest
+{
+protected:
+    /// The queue rows' columns joined by "|", rows in `CrawlerQueueId` order joined by ",".
+    QString rows(const QString& columns, const QString& where = QStringLiteral("1"))
+    {
+        QStringList result;
+        QSqlQuery query =
+            CrawlDb_Query(g_objDbQueue(),
+                          QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM CrawlerQueue WHERE ")
+                              + where + QStringLiteral(" ORDER BY CrawlerQueueId"));
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+            result << values.join(QLatin1Char('|'));
+        }
+        return result.join(QLatin1Char(','));
+    }
+
+    qint32 count(const QString& where = QStringLiteral("1"))
+    {
+        return Db_NzLong(queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ") + where));
+    }
+
+    qint32 idOf(const QString& url)
+    {
+        return Db_NzLong(
+            queueValue(QStringLiteral("SELECT CrawlerQueueId FROM CrawlerQueue WHERE FullURL = ?"), {url}));
+    }
+
+    static QString page(int n) { return QStringLiteral("http://www.example.com/p") + QString::number(n); }
+};
+
+TEST_F(CrawlerQueue, AddKeysByCaseRuleAndKeepsTheSlash)
+{
+    TestProject caseless;
+    caseless.crawlPriority = 150;
+    const qint32 a = addProject(caseless);
+    TestProject exact;
+    exact.caseSensitive = true;
+    const qint32 b = addProject(exact);
+
+    for (qint32 projectId : {a, b}) {
+        Queue_Add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true);
+        Queue_Add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true);
+        Queue_Add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true);
+    }
+    EXPECT_EQ(
+        rows(QStringLiteral("ProjectId, FullURL, FullLinkFrom, Priority, State, ErrorCount"),
+             QStringLiteral("ProjectId = ") + QString::number(a)),
+        QStringLiteral(
+            "%1|http://www.example.com/X|[Main URL]|150|0|0,%1|http://www.example.com/x/|[Main URL]|150|0|0")
+            .arg(a));
+    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(b)), 3);
+}
+
+TEST_F(CrawlerQueue, RecentlyAddedUrlsAreRefusedWithoutAskingTheDatabase)
+{
+    const qint32 projectId = addProject();
+    Queue_Add(projectId, page(1), QString(), true);
+    // Gone from the table behind the queue's back: the memory still refuses it.
+    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+    Queue_Add(projectId, page(1), QString(), true);
+    EXPECT_EQ(count(), 0);
+
+    // After a delete the memory is empty and the database decides.
+    Queue_Delete(projectId, QString());
+    Queue_Add(projectId, page(1), QString(), true);
+    EXPECT_EQ(count(), 1);
+    Queue_ClearSeen();
+    Queue_Add(projectId, page(1), QString(), true);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(CrawlerQueue, CollidingUrlsAreTwoEntries)
+{
+    const qint32 projectId = addProject();
+    Queue_Add(projectId, kCollidingA, QString(), true);
+    Queue_Add(projectId, kCollidingB, QString(), true);
+    Queue_ClearSeen();
+    Queue_Add(projectId, kCollidingB, QString(), true);
+    EXPECT_EQ(rows(QStringLiteral("FullURL, UrlHash")),
+              kCollidingA + QStringLiteral("|282726421,") + kCollidingB + QStringLiteral("|282726421"));
+    EXPECT_TRUE(Queue_Exists(projectId, kCollidingA));
+    EXPECT_FALSE(Queue_Exists(projectId, kCollidingA + QStringLiteral("x")));
+}
+
+TEST_F(CrawlerQueue, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
+{
+    const qint32 projectId = addProject();
+    Queue_Add(projectId, page(1), QStringLiteral("[URL-List]"), false);
+    Queue_ClearSeen();
+    Queue_Add(projectId, page(1), QStringLiteral("[URL-List]"), true);
+    EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("2"));
+    typQueueEntry entry;
+    EXPECT_FALSE(Queue_GetNext(entry));
+}
+
+TEST_F(CrawlerQueue, MissingProjectGetsNoEntries)
+{
+    Queue_Add(4711, page(1), QString(), true);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(CrawlerQueue, GivesOutByPriorityFiftyAtATime)
+{
+    const qint32 projectId = addProject();
+    for (int n = 1; n <= 60; ++n)
+        Queue_Add(projectId, page(n), QStringLiteral("from"), true);
+    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = 200 WHERE FullURL = ?"),
+                         {page(60)});
+
+    // A refill reads the priority order nine times in ten, else the oldest first.
+    QStringList byPriority{page(60)};
+    QStringList oldestFirst;
+    for (int n = 1; n <= 50; ++n) {
+        oldestFirst << page(n);
+        if (n < 50)
+            byPriority << page(n);
+    }
+
+    typQueueEntry entry;
+    ASSERT_TRUE(Queue_GetNext(entry));
+    const bool priorityOrder = entry.FullURL == page(60);
+    const QStringList& expected = priorityOrder ? byPriority : oldestFirst;
+    EXPECT_EQ(entry.FullURL, expected.first());
+    EXPECT_EQ(entry.CrawlerQueueId, idOf(expected.first()));
+    EXPECT_EQ(entry.ProjectId, projectId);
+    EXPECT_EQ(entry.FullLinkFrom, QStringLiteral("from"));
+    QStringList taken = rows(QStringLiteral("FullURL"), QStringLiteral("State = 1")).split(QLatin1Char(','));
+    taken.sort();
+    QStringList expectedSorted = expected;
+    expectedSorted.sort();
+    EXPECT_EQ(taken, expectedSorted);
+
+    int handedOut = 1;
+    while (Queue_GetNext(entry))
+        ++handedOut;
+    EXPECT_EQ(handedOut, 60);
+    EXPECT_EQ(count(QStringLiteral("State = 1")), 60);
+}
+
+TEST(CrawlerQueueRules, FillQueryChoice)
+{
+    EXPECT_EQ(Queue_FillQueryName(0.0), QStringLiteral("CQ_Next"));
+    EXPECT_EQ(Queue_FillQueryName(0.9), QStringLiteral("CQ_Next"));
+    EXPECT_EQ(Queue_FillQueryName(0.95), QStringLiteral("CQ_Last"));
+}
+
+TEST(CrawlerQueueRules, ReleaseBatchesOfAtMostTen)
+{
+    using Batches = QList<QList<int>>;
+    EXPECT_EQ(Queue_ReleaseBatches(7, 23),
+              (Batches{{7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {21, 22, 23}}));
+    EXPECT_EQ(Queue_ReleaseBatches(51, 50), Batches{});
+    EXPECT_EQ(Queue_ReleaseBatches(0, 0), Batches{});
+    EXPECT_EQ(Queue_ReleaseBatches(50, 50), Batches{{50}});
+    EXPECT_EQ(Queue_ReleaseBatches(1, 50).size(), 5);
+}
+
+TEST_F(CrawlerQueue, ReleasePutsBackWhatNoWorkerTook)
+{
+    const qint32 projectId = addProject();
+    for (int n = 1; n <= 23; ++n)
+        Queue_Add(projectId, page(n), QString(), true);
+    typQueueEntry entry;
+    for (int n = 1; n <= 6; ++n)
+        ASSERT_TRUE(Queue_GetNext(entry));
+    Queue_ReleaseBuffer();
+    EXPECT_EQ(rows(QStringLiteral("FullURL"), QStringLiteral("State = 1")),
+              QStringList({page(1), page(2), page(3), page(4), page(5), page(6)}).join(QLatin1Char(',')));
+    EXPECT_EQ(count(QStringLiteral("State = 0")), 17);
+
+    // The next give-out starts with what was put back.
+    ASSERT_TRUE(Queue_GetNext(entry));
+    EXPECT_EQ(entry.FullURL, page(7));
+}
+
+TEST_F(CrawlerQueue, ItemDoneOutcomes)
+{
+    struct Case
+    {
+        const char* name;
+        bool done;
+        bool failed;
+        const char* errorText;
+        int resultCode;
+        qint16 action;
+        int errorsBefore;
+        const char* row;       // State|ErrorCount|Priority|ErrorText
+        bool aborted;          // five lines written and DateAborted set
+        const char* urlsAfter; // FullURL|Include|Crawl of the URL list
+    };
+
+    const Case kCases[] = {
+        {"404 kept",
+         false,
+         true,
+         "HTTP-Error 404 Not Found",
+         -1404,
+         0,
+         0,
+         "3|11|90|HTTP-Error 404 Not Found",
+         true,
+         "http://www.example.com/p1|-1|-1"},
+        {"404 deletes",
+         false,
+         true,
+         "HTTP-Error 404 Not Found",
+         -1404,
+         1,
+         0,
+         "3|11|90|HTTP-Error 404 Not Found",
+         true,
+         ""},
+        {"custom 404 excludes",
+         false,
+         true,
+         "Custom 404",
+         -1404,
+         2,
+         0,
+         "3|11|90|Custom 404",
+         true,
+         "http://www.example.com/p1|0|0"},
+        // A time-out on a page whose name holds "404" is an ordinary failure.
+        {"timeout",
+         false,
+         true,
+         "Timeout http://www.example.com/page404.html",
+         -12002,
+         1,
+         0,
+         "0|1|90|Timeout http://www.example.com/page404.html",
+         false,
+         "http://www.example.com/p1|-1|-1"},
+        {"tenth failure",
+         false,
+         true,
+         "HTTP-Error 500 Server Error",
+         -1500,
+         1,
+         9,
+         "3|10|90|HTTP-Error 500 Server Error",
+         true,
+         "http://www.example.com/p1|-1|-1"},
+        {"crawled", true, false, "", 200, 1, 3, "2|3|100|", false, "http://www.example.com/p1|-1|-1"},
+        {"neither", false, false, "", 0, 1, 3, "0|3|100|old", false, "http://www.example.com/p1|-1|-1"},
+    };
+    const QDateTime now(QDate(2008, 1, 6), QTime(14, 5));
+    Clock::set([now] { return now; });
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CrawlDb_Execute(QStringLiteral("DELETE FROM URLs"));
+        CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+        Queue_ClearSeen();
+        TestProject options;
+        options.name = QString::fromUtf8(c.name);
+        const qint32 projectId = addProject(options);
+        clsCProject project;
+        ASSERT_TRUE(project.GetProject(projectId));
+        const QString abortedFile = project.FileName_Aborted();
+
+        Urls_Save(projectId, page(1), {}, {}, {}, 39453, {}, {}, 1, 1, 0.5, 1, -1, -1, false);
+        Queue_Add(projectId, page(1), QStringLiteral("http://www.example.com/"), true);
+        CrawlDb_ExecuteQueue(
+            QStringLiteral("UPDATE CrawlerQueue SET ErrorCount = ?, State = 1, ErrorText = 'old'"),
+            {c.errorsBefore});
+
+        Queue_ItemDone(projectId,
+                       page(1),
+                       idOf(page(1)),
+                       c.done,
+                       c.failed,
+                       QString::fromUtf8(c.errorText),
+                       c.action,
+                       c.resultCode);
+
+        EXPECT_EQ(rows(QStringLiteral("State, ErrorCount, Priority, ErrorText")), QString::fromUtf8(c.row));
+        EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateAborted FROM CrawlerQueue")).isNull(), c.aborted);
+        EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateCrawled FROM CrawlerQueue")).isNull(),
+                  c.done && !c.failed);
+        QStringList urls;
+        QSqlQuery query =
+            CrawlDb_Query(g_objDbMain(), QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
+        while (query.next())
+            urls << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString()
+                        + QLatin1Char('|') + query.value(2).toString();
+        EXPECT_EQ(urls.join(QLatin1Char(',')), QString::fromUtf8(c.urlsAfter));
+
+        if (c.aborted) {
+            const QLocale locale = QLocale::system();
+            const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                  + locale.toString(now.time(), QLocale::ShortFormat);
+            EXPECT_EQ(File_ReadAll(abortedFile),
+                      QStringLiteral("Aborted on ") + stamp
+                          + QStringLiteral("\r\n   URL:               http://www.example.com/p1\r\n"
+                                           "   Error:             ")
+                          + QString::fromUtf8(c.errorText)
+                          + QStringLiteral("\r\n   Found on:          http://www.example.com/\r\n \r\n"));
+        } else {
+            EXPECT_FALSE(QFile::exists(abortedFile));
+        }
+    }
+}
+
+TEST_F(CrawlerQueue, ItemDoneForAVanishedEntryChangesNothing)
+{
+    const qint32 projectId = addProject();
+    clsCProject project;
+    ASSERT_TRUE(project.GetProject(projectId));
+    Queue_ItemDone(projectId, page(1), 4711, false, true, QStringLiteral("HTTP-Error 404"), 1, -1404);
+    EXPECT_FALSE(QFile::exists(project.FileName_Aborted(true)));
+}
+
+TEST_F(CrawlerQueue, PriorityStaysWithinItsColumn)
+{
+    const qint32 projectId = addProject();
+    Queue_Add(projectId, page(1), QString(), true);
+    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = -32765"));
+    Queue_ItemDone(projectId, page(1), idOf(page(1)), false, true, QStringLiteral("Timeout"), 0, -12002);
+    EXPECT_EQ(rows(QStringLiteral("Priority, State")), QStringLiteral("-32768|0"));
+
+    Queue_SetPriority(projectId, 70000);
+    EXPECT_EQ(rows(QStringLiteral("Priority")), QStringLiteral("32767"));
+    Queue_SetPriority(projectId, 9999);
+    EXPECT_EQ(rows(QStringLiteral("Priority")), QStringLiteral("9999"));
+}
+
+TEST_F(CrawlerQueue, DeleteOneUrlByItsKey)
+{
+    const qint32 projectId = addProject();
+    const qint32 other = addProject();
+    const QString longUrl = QStringLiteral("http://www.example.com/") + QString(200, QLatin1Char('l'));
+    const QString quoted = QStringLiteral("http://www.example.com/it's");
+    for (const QString& url : {longUrl, quoted, page(1)}) {
+        Queue_Add(projectId, url, QString(), true);
+        Queue_Add(other, url, QString(), true);
+    }
+
+    Queue_Delete(projectId, longUrl.toUpper());
+    Queue_Delete(projectId, quoted);
+    EXPECT_EQ(rows(QStringLiteral("FullURL"), QStringLiteral("ProjectId = ") + QString::number(projectId)),
+              page(1));
+    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(other)), 3);
+    EXPECT_EQ(m_services.forgotten, (QList<qint32>{projectId, projectId}));
+
+    // Re-crawl: deleted and queued again.
+    Queue_Add(projectId, longUrl, QStringLiteral("[URL-List]"), true);
+    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(projectId)), 2);
+}
+
+TEST_F(CrawlerQueue, DeleteOfProjectZeroOnlyResets)
+{
+    const qint32 projectId = addProject();
+    Queue_Add(projectId, page(1), QString(), true);
+    Queue_Add(projectId, page(2), QString(), true);
+    typQueueEntry entry;
+    ASSERT_TRUE(Queue_GetNext(entry));
+
+    Queue_Delete(0, QString());
+    EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("1,0"));
+    EXPECT_EQ(m_services.forgotten, QList<qint32>{0});
+    // The memory is empty again: a URL deleted behind the queue's back can be queued again.
+    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue WHERE FullURL = ?"), {page(2)});
+    Queue_Add(projectId, page(2), QString(), true);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST(CrawlerQueueRules, PublishListPieces)
+{
+    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(",5,,9,")), (QList<qint32>{5, 9}));
+    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(",0,")), QList<qint32>{});
+    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(", 7x,,99999999999,-3,0000000000012")),
+              (QList<qint32>{7, 12}));
+}
+
+TEST_F(CrawlerQueue, CrawlFinishedGeneratesEachListedProject)
+{
+    g_strPublishAfterCrawl = QStringLiteral(",5,,9,");
+    Queue_CrawlFinished();
+
+    EXPECT_TRUE(g_strPublishAfterCrawl.isEmpty());
+    ASSERT_EQ(m_services.generated.size(), 2);
+    EXPECT_EQ(m_services.generated[0].projectId, 5);
+    EXPECT_EQ(m_services.generated[1].projectId, 9);
+    for (const auto& call : m_services.generated) {
+        EXPECT_TRUE(call.flags.silent);
+        EXPECT_FALSE(call.flags.log || call.flags.useOptions || call.flags.openFolder || call.flags.upload
+                     || call.flags.ping);
+    }
+    EXPECT_EQ(m_services.calls,
+              (QStringList{QStringLiteral("generate"),
+                           QStringLiteral("generate"),
+                           QStringLiteral("hide"),
+                           QStringLiteral("refresh"),
+                           QStringLiteral("notice")}));
+    EXPECT_EQ(m_services.opened, QStringList{Queue_WebmasterSite() + QStringLiteral("/webmasters/sitemaps")});
+    EXPECT_EQ(m_services.notices,
+              QStringList{g_objTranslator.T(111)
+                          + QStringLiteral("|The sitemaps of 2 projects have been generated.|10")});
+}
+
+TEST_F(CrawlerQueue, CrawlFinishedWithoutProjects)
+{
+    Queue_CrawlFinished();
+    EXPECT_TRUE(m_services.calls.isEmpty());
+    EXPECT_TRUE(m_services.opened.isEmpty());
+
+    g_strPublishAfterCrawl = QStringLiteral(",0,");
+    Queue_CrawlFinished();
+    EXPECT_TRUE(m_services.generated.isEmpty());
+    EXPECT_EQ(m_services.opened.size(), 1);
+    EXPECT_EQ(m_services.notices,
+              QStringList{g_objTranslator.T(111) + QLatin1Char('|') + g_objTranslator.T(110)
+                          + QStringLiteral("|10")});
+}
+
+TEST_F(CrawlerQueue, CrawlFinishedOpensOnlyWebAddresses)
+{
+    const QString before = Queue_WebmasterSite();
+    for (const char* site : {"file:///etc", "javascript:alert(1)//", ""}) {
+        SCOPED_TRACE(site);
+        Queue_SetWebmasterSite(QString::fromUtf8(site));
+        g_strPublishAfterCrawl = QStringLiteral(",1,");
+        Queue_CrawlFinished();
+    }
+    Queue_SetWebmasterSite(before);
+    EXPECT_TRUE(m_services.opened.isEmpty());
+    EXPECT_EQ(m_services.generated.size(), 3);
+}
