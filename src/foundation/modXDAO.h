@@ -79,8 +79,8 @@ private:
 /// Prepares one statement, binds the values in order and runs it. Check `isActive()` / `lastError()`.
 QSqlQuery Db_Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
-/// Runs a script of statements separated by ";" ("--" comments allowed); stops at the first failure and
-/// returns its error (an invalid error when all ran).
+/// Runs a script of statements separated by ";" ("--" comments allowed; no triggers, whose bodies hold ";");
+/// stops at the first failure and returns its error (an invalid error when all ran).
 QSqlError Dao_ExecuteScript(const QSqlDatabase& db, const QString& script);
 
 /// Attaches another file as `schemaName` (a plain identifier of the caller's) without ever creating it.
