@@ -1,0 +1,161 @@
+// Sitemap writer benchmark: fills a project database with a number of URLs (1,000,000 by default), writes
+// the sitemap with the default split (parts, index, gzip copies) and prints the URLs per second, the peak
+// memory and the time against "gzip -6" compressing the same bytes.
+//
+//   sitemap_bench [URL count]
+
+#include <cstdio>
+
+#include <malloc.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QTemporaryDir>
+
+#include "foundation/AppPaths.h"
+#include "foundation/modXDAO.h"
+#include "generators/ProjectUrlReader.h"
+#include "generators/mod_Sitemap_Export.h"
+
+namespace {
+
+constexpr qint32 kProjectId = 1;
+
+/// Peak resident memory of this process in bytes since the last `resetPeakMemory` ("VmHWM").
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+/// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
+void resetPeakMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+bool fillDatabase(const QString& path, qint64 urls)
+{
+    if (!QFile::copy(AppPaths::resourceFile(QStringLiteral("Quarrimondel_Default.db3")), path)) {
+        std::fprintf(stderr, "The template database is missing; build the target template_db first.\n");
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    DbFileConnection connection(path, DbOpenMode::ReadWrite);
+    // URLs of about 60 characters, every 40th with a query, dates, frequencies and priorities varied.
+    const QSqlQuery fill = Db_Run(
+        connection.db(),
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl, DateLastChange, Frequency, "
+            "Priority) "
+            "SELECT ?, 'x', 'https://www.example.com/section-' || (i % 97) || '/article-' || i || '.html'"
+            " || CASE WHEN i % 40 = 0 THEN '?id=' || i || '&lang=en' ELSE '' END,"
+            " i, -1, -1, 40000 + (i % 5000) + (i % 86400) / 86400.0,"
+            " CASE i % 6 WHEN 0 THEN 0 WHEN 1 THEN 1 WHEN 2 THEN 7 WHEN 3 THEN 30 WHEN 4 THEN 365 ELSE 999 "
+            "END,"
+            " (i % 11) / 10.0 FROM n"),
+        {urls, kProjectId});
+    if (fill.lastError().isValid()) {
+        std::fprintf(stderr, "Filling failed: %s\n", qPrintable(fill.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+/// Seconds that "gzip -6" needs for the files, or -1.
+double gzipSeconds(const QStringList& files)
+{
+    QProcess gzip;
+    gzip.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    gzip.start(QStringLiteral("gzip"), QStringList{QStringLiteral("-6"), QStringLiteral("-c")} + files);
+    if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 urls = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    QTemporaryDir work;
+    qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
+    const QString database = QDir(work.path()).filePath(QStringLiteral("bench.db3"));
+
+    std::printf("Filling %lld URLs...\n", urls);
+    std::fflush(stdout);
+    if (!fillDatabase(database, urls))
+        return 1;
+    resetPeakMemory();
+    const qint64 baseline = peakMemory();
+
+    SitemapJob job;
+    job.targetPath = QDir(work.path()).filePath(QStringLiteral("sitemap.xml"));
+    job.mainUrl = QStringLiteral("https://www.example.com/");
+    job.version = QStringLiteral("benchmark");
+    job.urlCount = urls;
+
+    QElapsedTimer timer;
+    timer.start();
+    DbFileConnection connection(database, DbOpenMode::ReadOnly);
+    ProjectUrlReader rows(kProjectId, connection.db());
+    NoWriteProgress progress;
+    const WriteResult result = Sitemap_WriteFiles(job, rows, progress);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const qint64 peak = peakMemory();
+    if (!result.ok()) {
+        std::fprintf(stderr, "Writing failed: %s\n", qPrintable(result.detail));
+        return 1;
+    }
+
+    QStringList plainFiles;
+    qint64 plainBytes = 0;
+    qint64 gzipBytes = 0;
+    for (const QString& file : result.files) {
+        if (file.endsWith(QLatin1String(".gz"))) {
+            gzipBytes += QFileInfo(file).size();
+        } else {
+            plainFiles.append(file);
+            plainBytes += QFileInfo(file).size();
+        }
+    }
+    const double gzip = gzipSeconds(plainFiles);
+
+    std::printf("URLs written:          %lld in %lld parts (%lld files with index and gzip copies)\n",
+                result.urlsWritten,
+                qint64(plainFiles.size() > 1 ? plainFiles.size() - 1 : 1),
+                qint64(result.files.size()));
+    std::printf("Sitemap bytes:         %.1f MB (gzip copies %.1f MB)\n",
+                plainBytes / 1048576.0,
+                gzipBytes / 1048576.0);
+    std::printf(
+        "Generation time:       %.2f s (%.0f URLs per second)\n", seconds, result.urlsWritten / seconds);
+    std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation)\n",
+                peak / 1048576.0,
+                (peak - baseline) / 1048576.0,
+                baseline / 1048576.0);
+    if (gzip > 0)
+        std::printf("gzip -6, same bytes:   %.2f s; generation / gzip -6 = %.2f (target: at most 3)\n",
+                    gzip,
+                    seconds / gzip);
+    else
+        std::printf("gzip -6 could not be run\n");
+    return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+
+#include "generators/WriteResult.h"
+
+/// Tells the user and the debug log how a writer's run ended: skipped URLs are counted in the log; a
+/// read failure ("Error: " and its description) and a write failure are shown with the critical icon,
+/// "nothing to write" as information (in "/AUTO" the prompter logs them).
+void WriteResult_Report(const QString& place, const QString& targetPath, const WriteResult& result);

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+/// How a writer's run ended.
+enum class WriteStatus
+{
+    /// Every file was written completely and is in place.
+    Written,
+    /// No included URL could be written; no file was touched.
+    NothingToWrite,
+    /// The URL rows could not be read; no file was touched.
+    ReadFailed,
+    /// A file could not be written or put in place; the earlier files are unchanged.
+    WriteFailed,
+};
+
+/// What a writer reports to its caller: the written-file list (each file followed by its gzip copy) and
+/// how many URLs went in and how many could not be published.
+struct WriteResult
+{
+    WriteStatus status = WriteStatus::NothingToWrite;
+    QStringList files;
+    /// The reason of a failure, for the message and the log.
+    QString detail;
+    qint64 urlsWritten = 0;
+    qint64 urlsSkipped = 0;
+
+    bool ok() const { return status == WriteStatus::Written; }
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+#include "generators/UrlRowSource.h"
+#include "generators/WriteProgress.h"
+#include "generators/WriteResult.h"
+
+class clsCProject;
+
+/// The URL-list writer: a plain text file with the whole URL of every included URL of a project, one per
+/// line as stored, each line ended by CR LF, never split; and its gzip copy. A project without included
+/// URLs gets a file holding one empty line.
+///
+/// Both files are written under temporary names and put in place together when complete.
+
+/// Everything the writer needs besides the rows.
+struct UrllistJob
+{
+    QString targetPath;
+    /// Maximum of the progress bar (the project's URL count).
+    qint64 urlCount = 0;
+};
+
+/// Writes the URL list and its gzip copy (target path + ".gz") from `rows`.
+WriteResult Urllist_WriteFile(const UrllistJob& job, UrlRowSource& rows, WriteProgress& progress);
+
+/// Writes the URL list of a loaded project to `targetPath`; failures are shown through the prompter and
+/// leave the written-file list empty.
+WriteResult
+Urllist_WriteFile(const clsCProject& project, const QString& targetPath, WriteProgress* progress = nullptr);

@@ -1,0 +1,119 @@
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "ProjectDbFixture.h"
+#include "foundation/mod_Settings.h"
+#include "generators/mod_Sitemap_Export.h"
+#include "store/clsCProject.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString schemaPath(const char* name)
+{
+    return QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/generators/fixtures/xsd/") + QLatin1String(name);
+}
+
+/// Runs xmllint against one of the official schemas; the empty text when the file is valid, else its report.
+QString schemaErrors(const QString& file, const char* schema)
+{
+    QProcess xmllint;
+    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--nonet"_s, u"--schema"_s, schemaPath(schema), file});
+    if (!xmllint.waitForFinished(60000))
+        return u"xmllint did not run: "_s + xmllint.errorString();
+    if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0)
+        return {};
+    return QString::fromUtf8(xmllint.readAllStandardError());
+}
+
+/// Sitemaps written from a project database and checked by xmllint against the official schemas.
+class SitemapSchemaTest : public ProjectDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectDbTest::SetUp();
+        if (QStandardPaths::findExecutable(u"xmllint"_s).isEmpty())
+            FAIL() << "xmllint is missing (Debian package libxml2-utils)";
+        g_udtSettings.SplitUrlCount = 100;
+        g_udtSettings.SplitKByte = 9000;
+        g_udtSettings.UseStyleSheet = true;
+        m_site = addProject(u"https://www.example.com/"_s);
+    }
+
+    WriteResult writeAndValidate()
+    {
+        clsCProject project;
+        EXPECT_TRUE(project.GetProject(m_site));
+        const QString target = output(u"sitemap.xml"_s);
+        const WriteResult result = Sitemap_WriteFiles(project, target, project.MainUrl());
+        EXPECT_TRUE(result.ok()) << result.detail.toStdString();
+        for (const QString& file : result.files) {
+            if (file.endsWith(u".gz"_s))
+                continue;
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_EQ(
+                schemaErrors(file, file == Sitemap_IndexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
+                QString());
+        }
+        return result;
+    }
+
+    qint32 m_site = 0;
+};
+
+TEST_F(SitemapSchemaTest, SmallProjectWithEveryElement)
+{
+    const double jan5 = 39087.5729;
+    addUrl(m_site, u"https://www.example.com/"_s, -1, jan5, 0, 1.0, u"Home"_s);
+    addUrl(m_site, u"https://www.example.com/search?q=a&b=c"_s, -1, jan5, 1, 0.5, u"Fish & chips"_s);
+    addUrl(
+        m_site, QString::fromUtf8("https://www.example.com/caf\xc3\xa9/cr\xc3\xa8me.html"), -1, jan5, 7, 0.8);
+    addUrl(m_site, u"https://www.example.com/it's/o'clock"_s, -1, jan5, 30, 0.25, u"It's"_s);
+    addUrl(m_site, QString::fromUtf8("https://www.example.com/smile-\xf0\x9f\x98\x80"), -1, jan5, 365, 2.0);
+    addUrl(
+        m_site, u"https://www.example.com/bell\x07tab\tend"_s, -1, jan5, 999, -1.0, u"Ring\x07the\x01bell"_s);
+    addUrl(m_site,
+           QString::fromUtf8("https://b\xc3\xbc"
+                             "cher.example/<a>\"b\""),
+           -1,
+           jan5,
+           -999,
+           QVariant());
+
+    for (const bool styleSheet : {true, false}) {
+        SCOPED_TRACE(styleSheet);
+        g_udtSettings.UseStyleSheet = styleSheet;
+        EXPECT_EQ(writeAndValidate().urlsWritten, 7);
+    }
+}
+
+TEST_F(SitemapSchemaTest, SplitProjectWithIndex)
+{
+    for (int n = 1; n <= 250; ++n)
+        addUrl(m_site,
+               u"https://www.example.com/page-%1.html?x=%1&y='%1'"_s.arg(n),
+               -1,
+               39087.5 + n,
+               n % 1000,
+               n / 250.0);
+    EXPECT_EQ(writeAndValidate().files.size(), 8);
+}
+
+TEST_F(SitemapSchemaTest, BadRowsAreLeftOutOrLoseTheirBadElement)
+{
+    addUrl(m_site, QVariant());
+    addUrl(m_site, u"https://www.example.com/"_s + QString(2100, u'p'));
+    addUrl(m_site, u"https://www.example.com/text-date"_s, -1, u"31.02.2007"_s);
+    addUrl(m_site, u"https://www.example.com/far-date"_s, -1, 9.9e9, u"weekly"_s, u"high"_s);
+    addUrl(m_site, u"https://www.example.com/ok"_s, -1, 39087.5, 70000, 0.5);
+
+    const WriteResult result = writeAndValidate();
+    EXPECT_EQ(result.urlsWritten, 3);
+    EXPECT_EQ(result.urlsSkipped, 2);
+}
+
+} // namespace
