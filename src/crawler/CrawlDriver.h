@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+
+/// The crawling flag (whether the workers take queue entries at all), the crawl start of a project, the
+/// 900 MB guard on the database files and the test for the end of a crawl.
+
+/// True when, at the crawler watch window's last refresh, some worker had a URL in work. The watch
+/// window writes it; the re-filter, the database switch, the unattended run and the toolbar read it.
+extern bool g_blnCrawlerBusy;
+
+/// The size (MB) above which a database file stops the crawl.
+inline constexpr int kCrawlDbLimitMB = 900;
+
+/// Switches crawling on, unless a database file is larger than 900 MB: then the message (texts 245 to
+/// 247) is shown and crawling stays off.
+void Crawl_Run();
+
+/// Switches crawling off; a worker in the middle of a page finishes that page.
+void Crawl_Pause();
+
+bool Crawl_IsRunning();
+
+/// After every stored page: when crawling is on and a database file has grown past 900 MB, switches
+/// crawling off and shows the message once (later, from the event loop, so that no worker waits on it).
+/// Workers that finish their pages meanwhile find crawling off and add no further message.
+void Crawl_CheckDbSize();
+
+/// Refills the project's queue: deletes its entries and its "Aborted.txt", queues every URL it knows
+/// ("[URL-List]"; URLs not to be crawled as known only) or, when it has none, its main URL ("[Main URL]").
+/// Unless `quiet` or crawling is on already, asks whether to start crawling (texts 621 and 622).
+void Crawl_StartProject(qint32 projectId, bool quiet);
+
+/// What the end of a crawl is judged by.
+struct CrawlActivity
+{
+    bool crawling = false;
+    /// Some worker has a URL in work, or has not yet found the queue empty after its last page.
+    bool workerBusy = false;
+    /// Entries waiting or taken (prefetched or in work); -1 when they could not be counted.
+    qint64 openEntries = 0;
+};
+
+/// The crawl has ended: crawling is on, no worker is busy and nothing is waiting or taken.
+bool Crawl_HasEnded(const CrawlActivity& activity);
+
+/// The current activity, counting the open entries of one project (0: of every project).
+CrawlActivity Crawl_CurrentActivity(qint32 projectId = 0);
+
+/// Renders the message of a database file above the size limit.
+QString Crawl_TooLargeMessage();
