@@ -247,7 +247,7 @@ TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
     RecordingPrompter prompter;
     TestHttpServer server;
     TestHttpRoute slow;
-    slow.delayMs = 600;
+    slow.delayMs = 2000;
     for (const QByteArray path : {"/1.html", "/2.html", "/3.html"}) {
         slow.body = page(path, {}, {"/more" + path});
         server.addRoute(path, slow);
