@@ -25,9 +25,12 @@ std::optional<QString> RecordingPrompter::input(const QString& text, const QStri
     requests.append({text, title, Prompt::Icon::Question, Prompt::Buttons::OkCancel, Prompt::Answer::Ok});
     if (m_inputs.empty())
         return value;
-    auto answer = m_inputs.front();
+    const bool entered = m_inputs.front().has_value();
+    const QString text = m_inputs.front().value_or(QString());
     m_inputs.pop_front();
-    return answer;
+    if (!entered)
+        return std::nullopt;
+    return text;
 }
 
 void RecordingPrompter::script(std::initializer_list<Prompt::Answer> answers)
