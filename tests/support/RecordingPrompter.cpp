@@ -26,11 +26,11 @@ std::optional<QString> RecordingPrompter::input(const QString& text, const QStri
     if (m_inputs.empty())
         return value;
     const bool entered = m_inputs.front().has_value();
-    const QString text = m_inputs.front().value_or(QString());
+    const QString entry = m_inputs.front().value_or(QString());
     m_inputs.pop_front();
     if (!entered)
         return std::nullopt;
-    return text;
+    return entry;
 }
 
 void RecordingPrompter::script(std::initializer_list<Prompt::Answer> answers)
