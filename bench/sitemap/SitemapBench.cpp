@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +37,15 @@ qint64 peakMemory()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
+}
+
+/// CPU seconds (user and system) of this process's threads, or of its finished children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 /// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
@@ -76,9 +86,10 @@ bool fillDatabase(const QString& path, qint64 urls)
     return true;
 }
 
-/// Seconds that "gzip -6" needs for the files, or -1.
-double gzipSeconds(const QStringList& files)
+/// Seconds that "gzip -6" needs for the files, or -1; `cpu` gets its CPU seconds.
+double gzipSeconds(const QStringList& files, double& cpu)
 {
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QProcess gzip;
     gzip.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
@@ -86,7 +97,9 @@ double gzipSeconds(const QStringList& files)
     gzip.start(QStringLiteral("gzip"), QStringList{QStringLiteral("-6"), QStringLiteral("-c")} + files);
     if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0)
         return -1;
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    return seconds;
 }
 
 } // namespace
@@ -112,6 +125,7 @@ int main(int argc, char** argv)
     job.version = QStringLiteral("benchmark");
     job.urlCount = urls;
 
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     DbFileConnection connection(database, DbOpenMode::ReadOnly);
@@ -119,6 +133,7 @@ int main(int argc, char** argv)
     NoWriteProgress progress;
     const WriteResult result = Sitemap_WriteFiles(job, rows, progress);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const qint64 peak = peakMemory();
     if (!result.ok()) {
         std::fprintf(stderr, "Writing failed: %s\n", qPrintable(result.detail));
@@ -136,7 +151,8 @@ int main(int argc, char** argv)
             plainBytes += QFileInfo(file).size();
         }
     }
-    const double gzip = gzipSeconds(plainFiles);
+    double gzipCpu = 0;
+    const double gzip = gzipSeconds(plainFiles, gzipCpu);
 
     std::printf("URLs written:          %lld in %lld parts (%lld files with index and gzip copies)\n",
                 result.urlsWritten,
@@ -145,16 +161,20 @@ int main(int argc, char** argv)
     std::printf("Sitemap bytes:         %.1f MB (gzip copies %.1f MB)\n",
                 plainBytes / 1048576.0,
                 gzipBytes / 1048576.0);
-    std::printf(
-        "Generation time:       %.2f s (%.0f URLs per second)\n", seconds, result.urlsWritten / seconds);
+    std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads\n",
+                seconds,
+                result.urlsWritten / seconds,
+                cpu);
     std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation)\n",
                 peak / 1048576.0,
                 (peak - baseline) / 1048576.0,
                 baseline / 1048576.0);
     if (gzip > 0)
-        std::printf("gzip -6, same bytes:   %.2f s; generation / gzip -6 = %.2f (target: at most 3)\n",
-                    gzip,
-                    seconds / gzip);
+        std::printf(
+            "gzip -6, same bytes:   %.2f s (CPU %.2f s); generation / gzip -6 = %.2f (target: at most 3)\n",
+            gzip,
+            gzipCpu,
+            seconds / gzip);
     else
         std::printf("gzip -6 could not be run\n");
     return 0;

@@ -85,6 +85,17 @@ bool OutputFiles::commit()
             moveReplacing(backup.saved, backup.target, ignored);
     };
 
+    // Temporary files are private; a new file gets the mode of the one it replaces, or is readable by
+    // all like any file the user writes (a web server may have to read it).
+    for (const Entry& entry : m_entries) {
+        const QFileInfo earlier(entry.target);
+        QFile::setPermissions(entry.temporary,
+                              earlier.isFile()
+                                  ? earlier.permissions()
+                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                        | QFile::ReadGroup | QFile::ReadOther);
+    }
+
     // Set the earlier files aside first, so a failure halfway can bring all of them back.
     for (const Entry& entry : m_entries) {
         const QFileInfo info(entry.target);

@@ -265,6 +265,27 @@ TEST_F(SitemapWriterTest, ReadOnlyStaleFilesNeverYieldConcatenatedXml)
     EXPECT_EQ(gunzipFile(path(u"sitemap.xml.gz"_s)), written);
 }
 
+TEST_F(SitemapWriterTest, NewFilesAreReadableByAllAndReplacedFilesKeepTheirMode)
+{
+    const auto readableByAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto groupOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(write(job(), numberedRows(2)).ok());
+    for (const char* name : {"sitemap.xml", "sitemap.xml.gz"}) {
+        const QString file = path(QString::fromLatin1(name));
+        EXPECT_EQ(QFile::permissions(file)
+                      & (readableByAll | QFile::ExeOwner | QFile::WriteGroup | QFile::WriteOther),
+                  readableByAll)
+            << name;
+        QFile::setPermissions(file, groupOnly | QFile::ReadUser | QFile::WriteUser);
+    }
+
+    ASSERT_TRUE(write(job(), numberedRows(3)).ok());
+    for (const char* name : {"sitemap.xml", "sitemap.xml.gz"})
+        EXPECT_EQ(QFile::permissions(path(QString::fromLatin1(name))) & (readableByAll | QFile::WriteGroup),
+                  groupOnly)
+            << name;
+}
+
 TEST_F(SitemapWriterTest, EarlierPartsGoWhileTheUsersFilesStay)
 {
     SitemapJob split = job();
