@@ -23,6 +23,46 @@ void StoreServices::openWebPage(const QString&) {}
 
 void StoreServices::ShortMsg_Show(const QString&, const QString&, int) {}
 
+bool StoreServices::Crawl_IsRunning()
+{
+    return false;
+}
+
+bool StoreServices::crawlerBusy()
+{
+    return false;
+}
+
+bool StoreServices::isProjectCrawled(qint32)
+{
+    return false;
+}
+
+std::unique_ptr<StoreProgress> StoreServices::openProgress(const QString&)
+{
+    return std::make_unique<StoreProgress>();
+}
+
+QString StoreServices::saveFileName(const QString&, const QString&)
+{
+    return {};
+}
+
+QString StoreServices::openFileName(const QString&, const QString&)
+{
+    return {};
+}
+
+void StoreServices::openFolder(const QString&) {}
+
+void StoreServices::DataViews_Release() {}
+
+void StoreServices::DataViews_Bind() {}
+
+void StoreServices::cmdProjectDb_Click(int) {}
+
+void StoreServices::Settings_ShowRecentDatabases() {}
+
 StoreServices& StoreServices::current()
 {
     return g_installedServices ? *g_installedServices : g_defaultServices;

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include <QString>
 
 class clsXCollection;
@@ -12,6 +14,18 @@ struct SitemapGenerateFlags
     bool openFolder = false;
     bool upload = false;
     bool ping = false;
+};
+
+/// A small progress window of a long store operation: a label and a bar from 0 to a maximum.
+class StoreProgress
+{
+public:
+    virtual ~StoreProgress() = default;
+    virtual void setLabel(const QString&) {}
+    /// The bar runs from 0 to the maximum and starts at 0.
+    virtual void setMaximum(qint64) {}
+    virtual void setValue(qint64) {}
+    virtual void setBarVisible(bool) {}
 };
 
 /// What the project store asks of the layers above it: the generators, the crawl driver, the crawler
@@ -42,6 +56,31 @@ public:
 
     /// `ShortMsg_Show`: a self-closing notice (never shown in an unattended run).
     virtual void ShortMsg_Show(const QString& caption, const QString& text, int seconds);
+
+    // Crawl state (the crawl driver's) and the main window's parts that the store's commands use.
+    /// `Crawl_IsRunning`: crawling is switched on.
+    virtual bool Crawl_IsRunning();
+    /// `g_blnCrawlerBusy`: a worker had a URL in work at the watch window's last refresh.
+    virtual bool crawlerBusy();
+    /// True while the crawl works on the project (its entries are being fetched or wait to be).
+    virtual bool isProjectCrawled(qint32 projectId);
+    /// A progress window with that caption, not blocking the main window, with the busy pointer; it
+    /// closes when released. The default shows nothing.
+    virtual std::unique_ptr<StoreProgress> openProgress(const QString& caption);
+    /// The save / open dialog on the main window's `cmDialog` (filters as `Dialog_SaveFile` takes them);
+    /// the chosen path, or empty when cancelled. The default cancels.
+    virtual QString saveFileName(const QString& proposedPath, const QString& filter);
+    virtual QString openFileName(const QString& startPath, const QString& filter);
+    /// Opens a local folder in the desktop's file manager.
+    virtual void openFolder(const QString& path);
+    /// The main window's data views let go of the shared main connection before it closes, and bind to
+    /// it again (project list sorted by name) after it opened.
+    virtual void DataViews_Release();
+    virtual void DataViews_Bind();
+    /// The main window's `cmdProjectDb_Click` (0 adds a project).
+    virtual void cmdProjectDb_Click(int index);
+    /// `Settings_ShowRecentDatabases`: the toolbar's recent-database items follow the settings.
+    virtual void Settings_ShowRecentDatabases();
 
     /// The services in use: the installed ones, or the do-nothing default.
     static StoreServices& current();

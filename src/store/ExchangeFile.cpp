@@ -1,0 +1,352 @@
+#include "store/ExchangeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QLocale>
+
+#include "foundation/modXTimeConverter.h"
+#include "foundation/mod_WinInet.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+const QStringList kSectionNames = {QStringLiteral("Projects"),
+                                   QStringLiteral("URLBan"),
+                                   QStringLiteral("ParamDrop"),
+                                   QStringLiteral("ParamRemove"),
+                                   QStringLiteral("URLs")};
+
+bool isOneOf(const QString& column, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// The text as a number in the file's form (point as separator, optional sign); nothing else counts.
+std::optional<double> readNumber(const QString& text)
+{
+    static const QLocale kFileLocale = [] {
+        QLocale locale = QLocale::c();
+        locale.setNumberOptions(QLocale::RejectGroupSeparator);
+        return locale;
+    }();
+    bool ok = false;
+    const double value = kFileLocale.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// A stored value as a number: numbers as they are, texts when they read as one.
+std::optional<double> numberOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
+    default:
+        return readNumber(value.toString());
+    }
+}
+
+/// A numeric reference "&#digits;" at `at`: the characters it stands for and its length, or nothing.
+std::optional<std::pair<QString, qsizetype>> numericReference(const QString& text, qsizetype at)
+{
+    qsizetype end = at + 2;
+    while (end < text.size() && text.at(end).isDigit() && end - at < 12)
+        ++end;
+    if (end == at + 2 || end >= text.size() || text.at(end) != QLatin1Char(';'))
+        return std::nullopt;
+    const qulonglong code = text.mid(at + 2, end - at - 2).toULongLong();
+    if (code > 0x10FFFF)
+        return std::nullopt;
+    // Codes up to 0xFFFF are UTF-16 units, so a pair written as two references joins up again.
+    const char32_t codePoint = char32_t(code);
+    const QString decoded =
+        code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString::fromUcs4(&codePoint, 1);
+    return std::make_pair(decoded, end - at + 1);
+}
+
+qsizetype findAnyCase(const QString& text, const QString& search, qsizetype from)
+{
+    return text.indexOf(search, from, Qt::CaseInsensitive);
+}
+
+/// The fields of one record's text, up to the first field without its closing tag.
+ExchangeRecord parseRecord(const QString& text)
+{
+    ExchangeRecord record;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('<'), at);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        const QString name = text.mid(open + 1, close - open - 1);
+        const QString endTag = QStringLiteral("</") + name + QLatin1Char('>');
+        const qsizetype end = findAnyCase(text, endTag, close + 1);
+        if (end < 0)
+            break;
+        record.fields.append({Exchange_Decode(name), Exchange_Decode(text.mid(close + 1, end - close - 1))});
+        at = end + endTag.size();
+    }
+    return record;
+}
+
+/// The records of one section's text; false when a record never ends.
+bool parseSection(const QString& text, QList<ExchangeRecord>& records)
+{
+    static const QString kOpen = QStringLiteral("<RECORD>");
+    static const QString kClose = QStringLiteral("</RECORD>");
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(kOpen, at);
+        if (open < 0)
+            return true;
+        const qsizetype close = text.indexOf(kClose, open + kOpen.size());
+        if (close < 0)
+            return false;
+        records.append(parseRecord(text.mid(open + kOpen.size(), close - open - kOpen.size())));
+        at = close + kClose.size();
+    }
+}
+
+ExchangeContent brokenContent(const QString& problem)
+{
+    ExchangeContent content;
+    content.broken = true;
+    content.problem = problem;
+    return content;
+}
+
+} // namespace
+
+ExchangeKind Exchange_ColumnKind(const QString& column, const QString& declaredType)
+{
+    if (isOneOf(column, {"CaseSensitive", "RemoveSlash", "SimpleAutomation", "Manual", "Crawl", "Include"}))
+        return ExchangeKind::YesNo;
+    if (isOneOf(column,
+                {"DateLastChange",
+                 "CurrentDate",
+                 "DateLastCrawl",
+                 "DateAdded",
+                 "DateCrawled",
+                 "DateAborted",
+                 "DateLastStart"}))
+        return ExchangeKind::Date;
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("BOOL")))
+        return ExchangeKind::YesNo;
+    if (type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")))
+        return ExchangeKind::Date;
+    for (const char* numeric : {"INT", "REAL", "FLOA", "DOUB", "NUM", "DEC"}) {
+        if (type.contains(QLatin1String(numeric)))
+            return ExchangeKind::Number;
+    }
+    return ExchangeKind::Text;
+}
+
+QString Exchange_NumberText(double value)
+{
+    QString text = QString::number(value, 'f', 10);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+QString Exchange_TypedValue(const QVariant& value, ExchangeKind kind)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (kind) {
+    case ExchangeKind::Text: {
+        const QString text = value.toString();
+        return text.isEmpty() ? QString() : QStringLiteral("S:") + text;
+    }
+    case ExchangeKind::YesNo: {
+        const std::optional<double> number = numberOf(value);
+        if (!number)
+            return {};
+        return *number != 0 ? QStringLiteral("B:1") : QStringLiteral("B:0");
+    }
+    case ExchangeKind::Number: {
+        const std::optional<double> number = numberOf(value);
+        return number ? QStringLiteral("N:") + Exchange_NumberText(*number) : QString();
+    }
+    case ExchangeKind::Date: {
+        const std::optional<double> serial = numberOf(value);
+        return serial ? QStringLiteral("D:") + TimeConv_ToW3cDateTime(*serial) : QString();
+    }
+    }
+    return {};
+}
+
+QVariant Exchange_ReadTypedValue(const QString& typedValue)
+{
+    if (typedValue.size() <= 2)
+        return {};
+    const QString text = typedValue.mid(2);
+    switch (typedValue.at(0).toUpper().unicode()) {
+    case 'S':
+        return text;
+    case 'N': {
+        const std::optional<double> number = readNumber(text);
+        return number ? QVariant(*number) : QVariant();
+    }
+    case 'D': {
+        const DateSerial local = TimeConv_ParseW3c(text);
+        if (local == 0)
+            return {};
+        return TimeConv_LocalToUtc(local);
+    }
+    case 'B':
+        return text == QStringLiteral("1");
+    default:
+        return {};
+    }
+}
+
+QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind)
+{
+    if (!value.isValid())
+        return {};
+    const bool isBool = value.typeId() == QMetaType::Bool;
+    const bool isText = value.typeId() == QMetaType::QString;
+    if (kind == ExchangeKind::Text) {
+        if (isBool)
+            return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+        return isText ? value : QVariant(Exchange_NumberText(value.toDouble()));
+    }
+    const std::optional<double> number =
+        isBool ? std::optional<double>(value.toBool() ? -1.0 : 0.0) : numberOf(value);
+    if (!number || (isBool && kind == ExchangeKind::Date))
+        return {};
+    if (kind == ExchangeKind::YesNo)
+        return *number != 0 ? -1 : 0;
+    return *number;
+}
+
+QString Exchange_Decode(const QString& text)
+{
+    static const std::pair<QString, QChar> kNamed[] = {{QStringLiteral("&lt;"), QLatin1Char('<')},
+                                                       {QStringLiteral("&gt;"), QLatin1Char('>')},
+                                                       {QStringLiteral("&quot;"), QLatin1Char('"')},
+                                                       {QStringLiteral("&apos;"), QLatin1Char('\'')},
+                                                       {QStringLiteral("&amp;"), QLatin1Char('&')}};
+    QString result;
+    result.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const QChar c = text.at(at);
+        if (c != QLatin1Char('&')) {
+            result.append(c);
+            ++at;
+            continue;
+        }
+        if (text.mid(at, 2) == QStringLiteral("&#")) {
+            if (const auto reference = numericReference(text, at)) {
+                result.append(reference->first);
+                at += reference->second;
+                continue;
+            }
+        }
+        bool named = false;
+        for (const auto& [entity, character] : kNamed) {
+            if (QStringView(text).mid(at, entity.size()) == entity) {
+                result.append(character);
+                at += entity.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            result.append(c);
+            ++at;
+        }
+    }
+    return result;
+}
+
+QString Exchange_FieldLine(const QString& name, const QString& typedValue)
+{
+    const QString escapedName = Html_Encode(name);
+    return QStringLiteral("      <") + escapedName + QLatin1Char('>') + Html_Encode(typedValue)
+           + QStringLiteral("</") + escapedName + QLatin1Char('>');
+}
+
+QString Exchange_Record(const QStringList& fieldLines)
+{
+    return QStringLiteral("    <RECORD>") + kCrLf + fieldLines.join(kCrLf) + kCrLf
+           + QStringLiteral("    </RECORD>");
+}
+
+QString
+Exchange_Header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope)
+{
+    static const char* const kContents[] = {
+        "Contains: complete project", "Contains: Settings + Filters", "Contains: Filters"};
+    const QLocale locale;
+    const QStringList lines = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+        QStringLiteral("<!-- Project Export: ") + Html_Encode(projectName) + QStringLiteral(" -->"),
+        QStringLiteral("<!-- Exported by Quarrimondel ") + versionText + QStringLiteral(" -->"),
+        QStringLiteral("<!-- ") + Html_Encode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
+            + QStringLiteral(" / ") + Html_Encode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
+            + QStringLiteral(" on \\\\") + Html_Encode(stamp.computerName) + QStringLiteral(" by ")
+            + Html_Encode(stamp.userName) + QStringLiteral("-->"),
+        QStringLiteral("<!-- ") + QLatin1String(kContents[std::clamp(scope, 1, 3) - 1])
+            + QStringLiteral(" -->"),
+        QStringLiteral("<QuarrimondelProject>"),
+    };
+    return lines.join(kCrLf) + kCrLf;
+}
+
+QString Exchange_Footer()
+{
+    return QStringLiteral("</QuarrimondelProject>") + kCrLf + QStringLiteral("<!-- End of file -->") + kCrLf;
+}
+
+ExchangeContent Exchange_Parse(const QString& text)
+{
+    const qsizetype rootOpen = findAnyCase(text, QStringLiteral("<QuarrimondelProject>"), 0);
+    if (rootOpen < 0)
+        return brokenContent(QStringLiteral("no project element"));
+    const qsizetype rootClose = findAnyCase(text, QStringLiteral("</QuarrimondelProject>"), rootOpen);
+    if (rootClose < 0)
+        return brokenContent(QStringLiteral("the project element does not end"));
+
+    ExchangeContent content;
+    for (const QString& name : kSectionNames) {
+        const QString openTag = QStringLiteral("<table name=\"") + name + QStringLiteral("\">");
+        const qsizetype open = findAnyCase(text, openTag, 0);
+        if (open < 0)
+            continue;
+        const qsizetype start = open + openTag.size();
+        const qsizetype close = findAnyCase(text, QStringLiteral("</table>"), start);
+        if (close < 0)
+            return brokenContent(QStringLiteral("table ") + name + QStringLiteral(" does not end"));
+        QList<ExchangeRecord> records;
+        if (!parseSection(text.mid(start, close - start), records))
+            return brokenContent(QStringLiteral("a record of table ") + name
+                                 + QStringLiteral(" does not end"));
+        content.sections.insert(name.toLower(), records);
+    }
+    return content;
+}

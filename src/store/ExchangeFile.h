@@ -1,0 +1,100 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+/// The project exchange file, without any database or file access: typed values, the lines that the
+/// export writes, and the reader that takes a whole file apart and checks it before anything is imported.
+///
+/// Layout: an XML declaration, four comment lines, the root element "QuarrimondelProject" with one
+/// "TABLE" element per table (Name="Projects", "URLBan", "ParamDrop", "ParamRemove", "URLS"), one
+/// "RECORD" element per row, one element per field whose text is a typed value: "S:" text, "N:" number,
+/// "B:" 1 or 0, "D:" date-time "yyyy-MM-ddTHH:mm:ss+00:00". Names and values are escaped for XML, every
+/// character below 32 or from 160 on as a character reference, so a file is plain ASCII in practice.
+
+/// How a column's values are written.
+enum class ExchangeKind
+{
+    Text,
+    Number,
+    YesNo,
+    Date,
+};
+
+/// The kind of a column by its name (the program's Yes/No and date columns) or else by its declared
+/// SQLite type: integer and real types are numbers, anything else text.
+ExchangeKind Exchange_ColumnKind(const QString& column, const QString& declaredType);
+
+/// A number as the file writes it: up to 10 decimals, trailing zeros and point removed, point as decimal
+/// separator, sign kept ("0.5", "-1404", "100").
+QString Exchange_NumberText(double value);
+
+/// The typed value of a stored value ("S:Shop", "N:0.5", "B:1", "D:2007-12-28T14:05:09+00:00"); empty
+/// when the value is Null, its text is empty, or it cannot be written as its kind.
+QString Exchange_TypedValue(const QVariant& value, ExchangeKind kind);
+
+/// The value a decoded typed value stands for: a text (S), a double (N, D: the written date and time
+/// moved to UTC by the written offset) or a bool (B: only "1" is true); an invalid value for an unknown
+/// type, a value of two characters or fewer, or a number or date that cannot be read.
+QVariant Exchange_ReadTypedValue(const QString& typedValue);
+
+/// The value to store into a column of the kind: numbers for number, Yes/No (-1/0) and date columns,
+/// texts for text columns; an invalid value when the column cannot take it.
+QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind);
+
+/// The escaping undone in one pass: "&#n;" (decimal) and "&lt;", "&gt;", "&quot;", "&apos;", "&amp;";
+/// a decoded character never starts another reference.
+QString Exchange_Decode(const QString& text);
+
+/// "      <Name>typed value</Name>", name and value escaped.
+QString Exchange_FieldLine(const QString& name, const QString& typedValue);
+
+/// One record element: its field lines between "    <RECORD>" and "    </RECORD>" (an empty line when
+/// there are none).
+QString Exchange_Record(const QStringList& fieldLines);
+
+/// What the header lines say about the export.
+struct ExchangeStamp
+{
+    QDateTime when;
+    QString computerName;
+    QString userName;
+};
+
+/// The declaration, the four comment lines and the opening root tag, each line ended by CR LF; scope 1
+/// complete project, 2 settings and filters, 3 filters only.
+QString Exchange_Header(const QString& projectName,
+                        const QString& versionText,
+                        const ExchangeStamp& stamp,
+                        int scope);
+
+/// The closing root tag and the end comment, each line ended by CR LF.
+QString Exchange_Footer();
+
+/// One record as read: its fields in file order, names and typed values decoded.
+struct ExchangeRecord
+{
+    QList<QPair<QString, QString>> fields;
+};
+
+/// A whole file as read. `broken` is set, with a reason for the log, when the file is not a complete
+/// exchange file: no root element or no end of it, a table or a record that never ends.
+struct ExchangeContent
+{
+    bool broken = false;
+    QString problem;
+    /// Records per table section, under the section name in lower case ("urls", "urlban", ...).
+    QMap<QString, QList<ExchangeRecord>> sections;
+
+    QList<ExchangeRecord> section(const QString& name) const { return sections.value(name.toLower()); }
+
+    bool hasSection(const QString& name) const { return sections.contains(name.toLower()); }
+};
+
+/// Reads the sections "Projects", "URLBan", "ParamDrop", "ParamRemove" and "URLs" of the text. Table and
+/// field tags match in any letter case, record tags only as "<RECORD>" and "</RECORD>"; a field whose
+/// closing tag is missing ends its record.
+ExchangeContent Exchange_Parse(const QString& text);

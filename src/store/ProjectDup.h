@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+class StoreProgress;
+class clsXCollection;
+
+/// A complete copy of a project inside the same project database: a new `Projects` row with every
+/// setting of the source and the name followed by " (copy)", and copies of its ban list, ParamDrop and
+/// ParamRemove rows and URL rows, each with a fresh `TempKey`. Queue entries and files are not copied.
+
+/// Copies the project; the new project's `ProjectId`, or 0 when the source does not exist or the new
+/// row could not be made (then nothing is copied).
+qint32 ProjectDup_Run(qint32 sourceProjectId);
+
+void ProjectDup_CopyProjectRow(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress);
+void ProjectDup_CopyBanList(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress);
+void ProjectDup_CopyParamDrop(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress);
+void ProjectDup_CopyParamRemove(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress);
+void ProjectDup_CopyUrls(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress);
+
+/// Copies the source project's rows of the table to the new project: every column except those of the
+/// comma-separated skip list and `TempKey` (names in any letter case), then the fixed values, then a
+/// fresh `TempKey`. `edit`: the new project's one row is updated; otherwise a row is added per source row.
+/// A row that cannot be written is reported with the database's error text and the copy goes on.
+void ProjectDup_CopyRows(const QString& table,
+                         qint32 sourceProjectId,
+                         qint32 newProjectId,
+                         const clsXCollection& fixedValues,
+                         const QString& skipList,
+                         StoreProgress& progress,
+                         bool edit);

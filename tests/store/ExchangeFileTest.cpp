@@ -1,0 +1,206 @@
+#include "store/ExchangeFile.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "foundation/DateSerial.h"
+
+namespace {
+
+DateSerial dateOf(int year, int month, int day, int hour, int minute, int second)
+{
+    return DateSerial_FromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+
+/// Sets the default locale for the lifetime of the object.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+
+    ~LocaleScope() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+} // namespace
+
+TEST(ExchangeFileTest, TypedValuesFollowTheColumnKind)
+{
+    struct Case
+    {
+        QVariant value;
+        ExchangeKind kind;
+        const char* typed;
+    };
+
+    const Case kCases[] = {
+        {0.5, ExchangeKind::Number, "N:0.5"},
+        {30, ExchangeKind::Number, "N:30"},
+        {100.0, ExchangeKind::Number, "N:100"},
+        {0, ExchangeKind::Number, "N:0"},
+        {-1404, ExchangeKind::Number, "N:-1404"},
+        {qlonglong(-2147483647), ExchangeKind::Number, "N:-2147483647"},
+        {0.1234567890123, ExchangeKind::Number, "N:0.123456789"},
+        {-1, ExchangeKind::YesNo, "B:1"},
+        {0, ExchangeKind::YesNo, "B:0"},
+        {dateOf(2007, 12, 28, 14, 5, 9), ExchangeKind::Date, "D:2007-12-28T14:05:09+00:00"},
+        {QStringLiteral("Shop"), ExchangeKind::Text, "S:Shop"},
+        {QString(), ExchangeKind::Text, ""},
+        {QVariant(QMetaType(QMetaType::QString)), ExchangeKind::Text, ""},
+        {QVariant(QMetaType(QMetaType::Double)), ExchangeKind::Number, ""},
+        {QStringLiteral("abc"), ExchangeKind::Number, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Exchange_TypedValue(c.value, c.kind), QString::fromUtf8(c.typed));
+    }
+}
+
+TEST(ExchangeFileTest, TypedValuesReadBack)
+{
+    struct Case
+    {
+        const char* typed;
+        QVariant value;
+    };
+
+    const Case kCases[] = {
+        {"S:two  blanks", QStringLiteral("two  blanks")},
+        {"s:lower type", QStringLiteral("lower type")},
+        {"N:0.5", 0.5},
+        {"N:-1404", -1404.0},
+        {"N:1404", 1404.0},
+        {"N:1,5", QVariant()},
+        {"B:1", true},
+        {"B:0", false},
+        {"B:yes", false},
+        {"D:2007-12-28T14:05:09+00:00", dateOf(2007, 12, 28, 14, 5, 9)},
+        {"D:2007-12-28T15:05:09+01:00", dateOf(2007, 12, 28, 14, 5, 9)},
+        {"N:", QVariant()},
+        {"X:1", QVariant()},
+        {"D:not a date", QVariant()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        const QVariant value = Exchange_ReadTypedValue(QString::fromUtf8(c.typed));
+        ASSERT_EQ(value.isValid(), c.value.isValid());
+        if (c.value.typeId() == QMetaType::Double)
+            EXPECT_NEAR(value.toDouble(), c.value.toDouble(), 1e-9);
+        else
+            EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(ExchangeFileTest, NumbersIgnoreTheLocale)
+{
+    LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+
+    EXPECT_EQ(Exchange_TypedValue(1234.5, ExchangeKind::Number), QStringLiteral("N:1234.5"));
+    EXPECT_EQ(Exchange_ReadTypedValue(QStringLiteral("N:0.5")).toDouble(), 0.5);
+}
+
+TEST(ExchangeFileTest, ColumnsTakeOnlyValuesOfTheirKind)
+{
+    EXPECT_EQ(Exchange_ColumnValue(true, ExchangeKind::YesNo), QVariant(-1));
+    EXPECT_EQ(Exchange_ColumnValue(5.0, ExchangeKind::YesNo), QVariant(-1));
+    EXPECT_EQ(Exchange_ColumnValue(QStringLiteral("12"), ExchangeKind::Number), QVariant(12.0));
+    EXPECT_FALSE(Exchange_ColumnValue(QStringLiteral("twelve"), ExchangeKind::Number).isValid());
+    EXPECT_FALSE(Exchange_ColumnValue(true, ExchangeKind::Date).isValid());
+    EXPECT_EQ(Exchange_ColumnValue(0.5, ExchangeKind::Text), QVariant(QStringLiteral("0.5")));
+    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("include"), QStringLiteral("INTEGER")), ExchangeKind::YesNo);
+    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("DateLastCrawl"), QStringLiteral("REAL")),
+              ExchangeKind::Date);
+    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("Priority"), QStringLiteral("REAL")), ExchangeKind::Number);
+    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("Extra"), QString()), ExchangeKind::Text);
+}
+
+TEST(ExchangeFileTest, EscapingRoundTrips)
+{
+    const QString text = QStringLiteral("Not found\r\nÜbersicht 5 € <b>&amp;</b> \"it's\" \U0001F600");
+    const QString line = Exchange_FieldLine(QStringLiteral("Custom404"), QStringLiteral("S:") + text);
+
+    EXPECT_TRUE(line.startsWith(
+        QStringLiteral("      <Custom404>S:Not found&#13;&#10;&#220;bersicht 5 &#8364; &lt;b&gt;&amp;amp;")));
+    for (const QChar c : line)
+        EXPECT_LT(c.unicode(), 128);
+    const ExchangeRecord record =
+        Exchange_Parse(QStringLiteral("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD>") + line
+                       + QStringLiteral("</RECORD></TABLE></QuarrimondelProject>"))
+            .section(QStringLiteral("Projects"))
+            .value(0);
+    ASSERT_EQ(record.fields.size(), 1);
+    EXPECT_EQ(record.fields.first().second, QStringLiteral("S:") + text);
+}
+
+TEST(ExchangeFileTest, DecodingIsOnePass)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+
+    const Case kCases[] = {
+        {"a&#13;&#10;b", "a\r\nb"},
+        {"&amp;lt;", "&lt;"},
+        {"&#38;#60;", "&#60;"},
+        {"&apos;&quot;&gt;", "'\">"},
+        {"&#0220;", "\xc3\x9c"},
+        {"&#55357;&#56832;", "\xf0\x9f\x98\x80"},
+        {"&#128512;", "\xf0\x9f\x98\x80"},
+        {"&#;&#x41;&nbsp;&", "&#;&#x41;&nbsp;&"},
+        {"&#99999999999999;", "&#99999999999999;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Exchange_Decode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+TEST(ExchangeFileTest, ScannerFindsRecordsAndFields)
+{
+    const QString text = QStringLiteral(
+        "<quarrimondelproject>"
+        "<table "
+        "name=\"urls\"><RECORD><FullURL>S:a</FullURL></RECORD><RECORD><fullurl>S:b</FULLURL></RECORD></table>"
+        "<TABLE Name=\"ParamDrop\"><record><ParamText>S:x</ParamText></record></TABLE>"
+        "<TABLE Name=\"URLBan\"><RECORD><Url>S:c</Url><Other>S:d<Third>S:e</Third></RECORD></TABLE>"
+        "</QUARRIMONDELPROJECT>");
+
+    const ExchangeContent content = Exchange_Parse(text);
+
+    ASSERT_FALSE(content.broken);
+    const QList<ExchangeRecord> urls = content.section(QStringLiteral("URLs"));
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_EQ(urls.at(1).fields.value(0), qMakePair(QStringLiteral("fullurl"), QStringLiteral("S:b")));
+    EXPECT_TRUE(content.hasSection(QStringLiteral("ParamDrop")));
+    EXPECT_TRUE(
+        content.section(QStringLiteral("ParamDrop")).isEmpty()); // record tags count in upper case only
+    const QList<ExchangeRecord> bans = content.section(QStringLiteral("URLBan"));
+    ASSERT_EQ(bans.size(), 1);
+    EXPECT_EQ(bans.first().fields.size(), 1); // the field without its end ends the record
+    EXPECT_FALSE(content.hasSection(QStringLiteral("Projects")));
+}
+
+TEST(ExchangeFileTest, IncompleteFilesAreBroken)
+{
+    const QString complete =
+        QStringLiteral("<QuarrimondelProject>\r\n  <TABLE Name=\"URLS\">\r\n    <RECORD>\r\n"
+                       "      <FullURL>S:http://a/</FullURL>\r\n    </RECORD>\r\n  </TABLE>\r\n"
+                       "</QuarrimondelProject>\r\n");
+    ASSERT_FALSE(Exchange_Parse(complete).broken);
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("just text"),
+        complete.left(complete.indexOf(QStringLiteral("</QuarrimondelProject>"))),
+        QString(complete).remove(QStringLiteral("  </TABLE>\r\n")),
+        QString(complete).remove(QStringLiteral("    </RECORD>\r\n")),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(qPrintable(text));
+        EXPECT_TRUE(Exchange_Parse(text).broken);
+    }
+}
