@@ -66,6 +66,11 @@ QString projectsDir()
     return ensured(dataDir() + QStringLiteral("/Projects"));
 }
 
+QString defaultDatabaseFile()
+{
+    return dataDir() + QLatin1Char('/') + programName() + QStringLiteral(".db3");
+}
+
 QString resourceFile(const QString& name)
 {
     return resourceDir() + QLatin1Char('/') + name;

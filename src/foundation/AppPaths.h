@@ -25,6 +25,9 @@ QString dataDir();
 /// The default folder of project folders: dataDir() + "/Projects" (created when missing).
 QString projectsDir();
 
+/// The project database of a first start: "Quarrimondel.db3" in the data folder.
+QString defaultDatabaseFile();
+
 /// Full path of a read-only resource file.
 QString resourceFile(const QString& name);
 

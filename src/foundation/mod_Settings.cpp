@@ -47,11 +47,6 @@ struct Field
     std::optional<Range> range = std::nullopt;
 };
 
-QString defaultDatabaseFile()
-{
-    return AppPaths::dataDir() + QLatin1Char('/') + AppPaths::programName() + QStringLiteral(".db3");
-}
-
 QString userAgentBuiltIn(int entry)
 {
     return entry >= 1 && entry <= 6 ? g_strUserAgentBuiltIn[entry] : QString();
@@ -114,7 +109,7 @@ std::vector<Field> fieldsBetweenLists()
         {"LanguageCode", &T::LanguageCode, QStringLiteral("EN")},
         {"DbConnection", &T::DbConnection, {}},
         {"DbTablePrefix", &T::DbTablePrefix, {}},
-        {"DatabaseFileNow", &T::DatabaseFileNow, defaultDatabaseFile()},
+        {"DatabaseFileNow", &T::DatabaseFileNow, AppPaths::defaultDatabaseFile()},
     };
 }
 

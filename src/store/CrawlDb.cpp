@@ -50,7 +50,7 @@ QSqlDatabase g_objDbQueue()
 
 QString CrawlDb_DefaultDbFile()
 {
-    return AppPaths::dataDir() + QLatin1Char('/') + AppPaths::programName() + QStringLiteral(".db3");
+    return AppPaths::defaultDatabaseFile();
 }
 
 QString CrawlDb_DbFile(bool current)
