@@ -1,14 +1,17 @@
 #include "store/CrawlDbRegen.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QList>
-#include <QPair>
+
+#include <memory>
 
 #include "foundation/Log.h"
-#include "foundation/clsXCrc32.h"
 #include "foundation/modXDAO.h"
 #include "store/CrawlDb.h"
 #include "store/DbTransaction.h"
+#include "store/UrlKeys.h"
+#include "store/clsCProject.h"
 
 namespace {
 
@@ -63,23 +66,37 @@ void removeFinishedProjects()
 void CrawlDb_RehashUrls()
 {
     const QSqlDatabase db = g_objDbMain();
-    QList<QPair<QVariant, QVariant>> rows; // UrlId, the URL to hash
+    struct Row
+    {
+        QVariant urlId;
+        qint32 projectId = 0;
+        QString fullUrl;
+    };
+    QList<Row> rows;
     {
         QSqlQuery query = CrawlDb_Query(
-            db, QStringLiteral("SELECT UrlId, FullURL, URL FROM [TAB]URLs WHERE UrlHash IS NULL"));
+            db, QStringLiteral("SELECT UrlId, ProjectId, FullURL, URL FROM [TAB]URLs WHERE UrlHash IS NULL"));
         while (query.next())
-            rows.append({query.value(0), query.isNull(1) ? query.value(2) : query.value(1)});
+            rows.append({query.value(0),
+                         Db_NzLong(query.value(1)),
+                         Db_NzString(query.isNull(2) ? query.value(3) : query.value(2))});
     }
     if (rows.isEmpty())
         return;
-    const clsXCrc32 crc;
+    // The hash is the one the URL store computes, under each project's own case and slash rules.
+    QHash<qint32, std::shared_ptr<clsCProject>> projects;
     DbTransaction transaction(db);
     QSqlQuery update =
         CrawlDb_Prepare(db, QStringLiteral("UPDATE [TAB]URLs SET FullURL = ?, UrlHash = ? WHERE UrlId = ?"));
-    for (const auto& [urlId, fullUrl] : rows) {
-        update.bindValue(0, fullUrl);
-        update.bindValue(1, crc.GetStringCrc32(Db_NzString(fullUrl)));
-        update.bindValue(2, urlId);
+    for (const auto& row : rows) {
+        auto& project = projects[row.projectId];
+        if (!project) {
+            project = std::make_shared<clsCProject>();
+            project->GetProject(row.projectId);
+        }
+        update.bindValue(0, row.fullUrl);
+        update.bindValue(1, Urls_Key(row.fullUrl, *project).hash);
+        update.bindValue(2, row.urlId);
         update.exec();
     }
     update.finish();

@@ -54,12 +54,14 @@ TEST(CrawlDbRegen, ReleasesStuckEntriesDropsFinishedProjectsAndRefreshesViews)
     EXPECT_EQ(StoreTestDb::rows(db.queuePath(), QStringLiteral("SELECT CrawlerQueueId FROM CQ_Next")),
               QStringLiteral("4,6"));
 
+    // Missing hashes are filled in with the URL store's key: lower case for a project that is not
+    // case-sensitive, so the URL store finds these rows again.
     const clsXCrc32 crc;
     EXPECT_EQ(
         StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT FullURL, UrlHash FROM URLs ORDER BY UrlId")),
         QStringLiteral("http://a/short|%1,http://B/Full|%2,http://c/|42")
             .arg(crc.GetStringCrc32(QStringLiteral("http://a/short")))
-            .arg(crc.GetStringCrc32(QStringLiteral("http://B/Full"))));
+            .arg(crc.GetStringCrc32(QStringLiteral("http://b/full"))));
 
     const QString log = readLog();
     qsizetype at = 0;
