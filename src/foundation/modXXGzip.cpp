@@ -35,7 +35,9 @@ bool deflateInto(z_stream& stream, const QByteArray& input, int flush, QSaveFile
 bool compress(QFile& source, QSaveFile& target)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    // gzip's own default level: nearly the size of the best level at about half the time, which counts
+    // when a million-URL sitemap is compressed part by part.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     bool ok = true;
     while (ok) {
