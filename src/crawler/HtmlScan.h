@@ -1,0 +1,73 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+
+/// The text grammar of the page parser: links, meta tags, the base tag and response headers, found with
+/// plain substring searches on the page text (no document tree), so that malformed markup only shortens
+/// or empties the value concerned.
+namespace HtmlScan {
+
+/// A link value longer than this is not a link: no sitemap can hold it, and on a page that repeats an
+/// attribute name inside one huge tag every candidate would otherwise copy the rest of the tag.
+constexpr qsizetype kMaxLinkLength = 2048;
+
+/// One step of the link scan.
+struct LinkStep
+{
+    bool atEnd = true;  ///< no further link pattern (or no ">" after it): the scan is over
+    QString link;       ///< the link text; empty when the candidate was dropped
+    qsizetype next = 0; ///< where the next step searches from; always beyond the previous start
+};
+
+/// Walks the "href=", "href =", "src=", "src =" attributes of a page text in order, case-insensitively on
+/// the text itself. Remembers where each pattern and the next ">" occur, so that a whole scan costs time
+/// in proportion to the text length rather than to the length times the number of links.
+class LinkScanner
+{
+public:
+    explicit LinkScanner(QStringView text);
+
+    /// `FindNextLink`: the first pattern at or after `from` and the value it names.
+    LinkStep FindNextLink(qsizetype from);
+
+private:
+    /// Where a search last started and what it found (-1: nothing from there on).
+    struct Cursor
+    {
+        qsizetype searchedFrom = -1;
+        qsizetype found = -1;
+    };
+
+    qsizetype nextOccurrence(Cursor& cursor, QLatin1String pattern, qsizetype from);
+    qsizetype nextTagEnd(qsizetype from);
+
+    QStringView m_text;
+    Cursor m_patterns[4];
+    Cursor m_tagEnd;
+};
+
+/// Removes every CR, LF and tab.
+QString StripLineBreaks(const QString& text);
+
+/// The value of response header `name`: the text after "name:" (any case) up to the end of its line,
+/// trimmed; empty when the header is missing.
+QString HeaderValue(const QString& headers, const QString& name);
+
+/// Content and scheme of a date meta tag.
+struct MetaValue
+{
+    QString content;
+    QString scheme;
+};
+
+/// The attribute `attribute` of the tag that holds name="`name`" (any case), in the head text.
+QString MetaContent(const QString& head, const QString& name, const QString& attribute);
+
+/// As `MetaContent`, with the tag's scheme: from a scheme attribute or from a "(scheme=...)" prefix of the
+/// content, which is then cut off the content.
+MetaValue MetaContentScheme(const QString& head, const QString& name, const QString& attribute);
+
+/// The absolute http or https href of the first base tag; empty otherwise.
+QString BaseHref(const QString& head);
+
+} // namespace HtmlScan
