@@ -7,6 +7,21 @@ namespace {
 const QLatin1String kLinkPatterns[4] = {
     QLatin1String("href="), QLatin1String("href ="), QLatin1String("src="), QLatin1String("src =")};
 
+/// True when `pattern` (lower case) stands at `at`, letters compared in either case.
+bool matchesAt(QStringView text, qsizetype at, QLatin1String pattern)
+{
+    if (at < 0 || text.size() - at < pattern.size())
+        return false;
+    for (qsizetype k = 0; k < pattern.size(); ++k) {
+        const char16_t expected = char16_t(pattern[k].unicode());
+        const char16_t found = text[at + k].unicode();
+        const bool letter = expected >= u'a' && expected <= u'z';
+        if (letter ? char16_t(found | 0x20) != expected : found != expected)
+            return false;
+    }
+    return true;
+}
+
 /// Blanks only: tabs and line breaks belong to the value and are dealt with later.
 QStringView trimBlanks(QStringView text)
 {
@@ -80,37 +95,50 @@ LinkScanner::LinkScanner(QStringView text)
 {
 }
 
-qsizetype LinkScanner::nextOccurrence(Cursor& cursor, QLatin1String pattern, qsizetype from)
+bool LinkScanner::isValidFor(const Cursor& cursor, qsizetype from)
 {
     // The last answer still holds for a later start that does not pass it; a start before the last
     // one (only tests do that) searches again.
-    const bool stillValid =
-        cursor.searchedFrom >= 0 && from >= cursor.searchedFrom && (cursor.found < 0 || cursor.found >= from);
-    if (!stillValid) {
-        cursor.found = m_text.indexOf(pattern, from, Qt::CaseInsensitive);
-        cursor.searchedFrom = from;
+    return cursor.searchedFrom >= 0 && from >= cursor.searchedFrom
+           && (cursor.found < 0 || cursor.found >= from);
+}
+
+qsizetype LinkScanner::nextPattern(qsizetype from, int& pattern)
+{
+    if (!isValidFor(m_pattern, from)) {
+        m_pattern = Cursor{from, -1, -1};
+        const qsizetype size = m_text.size();
+        for (qsizetype i = from; i < size && m_pattern.found < 0; ++i) {
+            const char16_t c = char16_t(m_text[i].unicode() | 0x20);
+            const int first = c == u'h' ? 0 : c == u's' ? 2 : -1;
+            if (first < 0)
+                continue;
+            for (int k = first; k < first + 2; ++k) {
+                if (matchesAt(m_text, i, kLinkPatterns[k])) {
+                    m_pattern.found = i;
+                    m_pattern.pattern = k;
+                    break;
+                }
+            }
+        }
     }
-    return cursor.found;
+    pattern = m_pattern.pattern;
+    return m_pattern.found;
 }
 
 qsizetype LinkScanner::nextTagEnd(qsizetype from)
 {
-    return nextOccurrence(m_tagEnd, QLatin1String(">"), from);
+    if (!isValidFor(m_tagEnd, from))
+        m_tagEnd = Cursor{from, m_text.indexOf(u'>', from), -1};
+    return m_tagEnd.found;
 }
 
 LinkStep LinkScanner::FindNextLink(qsizetype from)
 {
     LinkStep step;
     from = qMax<qsizetype>(from, 0);
-    qsizetype match = -1;
     int pattern = -1;
-    for (int k = 0; k < 4; ++k) {
-        const qsizetype at = nextOccurrence(m_patterns[k], kLinkPatterns[k], from);
-        if (at >= 0 && (match < 0 || at < match)) {
-            match = at;
-            pattern = k;
-        }
-    }
+    const qsizetype match = nextPattern(from, pattern);
     if (match < 0)
         return step;
     const qsizetype tagEnd = nextTagEnd(match);
@@ -135,6 +163,16 @@ LinkStep LinkScanner::FindNextLink(qsizetype from)
         step.link = link;
     step.next = match + 1;
     return step;
+}
+
+qsizetype HeadEnd(QStringView text)
+{
+    const QLatin1String tag("</head>");
+    for (qsizetype at = text.lastIndexOf(u'<'); at >= 0; at = at > 0 ? text.lastIndexOf(u'<', at - 1) : -1) {
+        if (matchesAt(text, at, tag))
+            return at;
+    }
+    return -1;
 }
 
 QString StripLineBreaks(const QString& text)

@@ -19,9 +19,9 @@ struct LinkStep
     qsizetype next = 0; ///< where the next step searches from; always beyond the previous start
 };
 
-/// Walks the "href=", "href =", "src=", "src =" attributes of a page text in order, case-insensitively on
-/// the text itself. Remembers where each pattern and the next ">" occur, so that a whole scan costs time
-/// in proportion to the text length rather than to the length times the number of links.
+/// Walks the "href=", "href =", "src=", "src =" attributes of a page text in order, in any letter case
+/// (as HTML attribute names are), on the text itself. One forward pass serves the whole scan: the next
+/// pattern and the next ">" are remembered until the scan passes them.
 class LinkScanner
 {
 public:
@@ -36,15 +36,20 @@ private:
     {
         qsizetype searchedFrom = -1;
         qsizetype found = -1;
+        int pattern = -1;
     };
 
-    qsizetype nextOccurrence(Cursor& cursor, QLatin1String pattern, qsizetype from);
+    static bool isValidFor(const Cursor& cursor, qsizetype from);
+    qsizetype nextPattern(qsizetype from, int& pattern);
     qsizetype nextTagEnd(qsizetype from);
 
     QStringView m_text;
-    Cursor m_patterns[4];
+    Cursor m_pattern;
     Cursor m_tagEnd;
 };
+
+/// Where the last "</head>" (any letter case) begins; -1 when there is none.
+qsizetype HeadEnd(QStringView text);
 
 /// Removes every CR, LF and tab.
 QString StripLineBreaks(const QString& text);

@@ -132,7 +132,7 @@ void clsHtmlParse::ResetResults()
 
 void clsHtmlParse::ParseContents(const QString& text)
 {
-    const qsizetype headEnd = text.lastIndexOf(QLatin1String("</head>"), -1, Qt::CaseInsensitive);
+    const qsizetype headEnd = HtmlScan::HeadEnd(text);
     HEADBlock = Html_RemoveComments(headEnd >= 0 ? text.left(headEnd) : text);
 
     UrlTitle = Html_Decode(Str_GetTagValue(HEADBlock, QStringLiteral("title")));

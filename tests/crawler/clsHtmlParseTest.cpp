@@ -145,7 +145,7 @@ TEST(clsHtmlParse, HeadFields)
         {"<head><!-- <title>Old</title> --><title>New</title></head>", &clsHtmlParse::UrlTitle, "New"},
         // Without "</head>" the whole page is the head; with it, what follows is not.
         {"<body><title>Late</title>", &clsHtmlParse::UrlTitle, "Late"},
-        {"<head></head><title>Body</title>", &clsHtmlParse::UrlTitle, ""},
+        {"<head></HeAd><title>Body</title>", &clsHtmlParse::UrlTitle, ""},
         {"<meta content=\"Before &quot;name&quot;\" name=\"description\">",
          &clsHtmlParse::UrlDescription,
          "Before \"name\""},
