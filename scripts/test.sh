@@ -8,7 +8,6 @@ build=${BUILD_DIR:-build}
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
 # The page parser's robustness harness again, with more rounds, in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (only the crawler tests are built there).
@@ -17,3 +16,6 @@ cmake -S . -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIMONDEL
 cmake --build "$sanitize_build" -j "$jobs" --target crawler_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
     "$sanitize_build/bin/crawler_tests" --gtest_filter='ParserRobustness.*'
+
+# Every test of the normal build; its summary is the closing line.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
