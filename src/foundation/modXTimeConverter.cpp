@@ -98,6 +98,18 @@ int w3cZoneMinutes(QString zone)
 
 /// The W3C text with a fraction of seconds removed and missing seconds added, so that the zone starts
 /// at its fixed place ("10:30:05.123+01:00" and "10:30+01:00" both keep their offset and its sign).
+bool hasW3cSeparators(const QString& text)
+{
+    static const std::pair<qsizetype, char> kSeparators[] = {{4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}};
+    for (const auto& [position, separator] : kSeparators) {
+        if (text.size() <= position)
+            break;
+        if (text.at(position).toUpper() != QLatin1Char(separator))
+            return false;
+    }
+    return true;
+}
+
 QString w3cWithWholeSeconds(QString text)
 {
     if (text.size() > 19 && (text.at(19) == QLatin1Char('.') || text.at(19) == QLatin1Char(','))) {
@@ -262,6 +274,10 @@ DateSerial TimeConv_Parse(const QString& text)
 DateSerial TimeConv_ParseW3c(const QString& text)
 {
     const QString s = w3cWithWholeSeconds(text);
+    // Fields are read by position, so a text without the separators in their places ("20071102")
+    // is no W3C date at all; reading it by position would give a wrong date, not none.
+    if (!hasW3cSeparators(s))
+        return 0.0;
     const auto year = numberOf(s.left(4));
     const auto month = numberOf(fieldAt(s, 5, 2, "1"));
     const auto day = numberOf(fieldAt(s, 8, 2, "1"));

@@ -212,6 +212,8 @@ TEST(clsHtmlParse, ChangeDate)
         {"<meta name=\"DC.date\" content=\"(scheme=W3CDTF) 2008-02-01\">",
          serial(2008, 2, 1),
          serial(2008, 2, 1)},
+        // Digits only: year, month and day, a local date (the zone here is one hour east of UTC).
+        {"<meta name=\"date\" content=\"20080105\">", serial(2008, 1, 4, 23), serial(2008, 1, 4, 23)},
         {"<meta name=\"date\" content=\"Tue, 01 Apr 2008 08:00:00 GMT\">",
          serial(2008, 4, 1, 8),
          serial(2008, 4, 1, 8)},

@@ -295,6 +295,8 @@ TEST(TimeConvRead, UnreadableTextsGiveZeroInEveryZone)
                           "20x7-12-28",
                           "2007-1x-28",
                           "2007-12-28T1x:30:00Z",
+                          "20071102",
+                          "2007/12/28",
                           "0000-01-01",
                           "9999-12-31T23:30:00-05:00"};
     const char* kRfc[] = {"",
