@@ -1,14 +1,12 @@
 #include "crawler/clsHtmlParse.h"
 
-#include <cstdlib>
-#include <ctime>
-
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include "foundation/Clock.h"
 #include "support/TestHttpServer.h"
+#include "support/ZoneAndClock.h"
 
 namespace {
 
@@ -28,31 +26,13 @@ QStringList texts(std::initializer_list<const char*> list)
 }
 
 /// A fixed "now" and a fixed zone one hour east of UTC without daylight saving, for the test's lifetime.
-class FixedTimeAndZone
+class FixedTimeAndZone : public ZoneAndClock
 {
 public:
     explicit FixedTimeAndZone(const QDateTime& now)
-        : m_previousZone(qgetenv("TZ"))
-        , m_hadZone(qEnvironmentVariableIsSet("TZ"))
+        : ZoneAndClock("XXX-1", now)
     {
-        qputenv("TZ", "XXX-1");
-        tzset();
-        Clock::set([now] { return now; });
     }
-
-    ~FixedTimeAndZone()
-    {
-        Clock::set({});
-        if (m_hadZone)
-            qputenv("TZ", m_previousZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_previousZone;
-    bool m_hadZone;
 };
 
 DateSerial serial(int year, int month, int day, int hour = 0, int minute = 0)

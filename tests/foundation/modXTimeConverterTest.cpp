@@ -1,15 +1,12 @@
 #include "foundation/modXTimeConverter.h"
 
-#include <ctime>
-
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
+#include "support/ZoneAndClock.h"
 
 namespace {
 
@@ -21,34 +18,6 @@ QString q(const char* text)
 // Central Europe: one hour east of UTC, two in summer. India: five and a half hours, no summer time.
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char* kIndia = "<+0530>-5:30";
-
-/// Sets the process time zone and the program's "now" for one test, and puts both back afterwards.
-class ZoneAndClock
-{
-public:
-    ZoneAndClock(const char* zone, QDateTime now)
-        : m_hadZone(qEnvironmentVariableIsSet("TZ"))
-        , m_previousZone(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-        Clock::set([now] { return now; });
-    }
-
-    ~ZoneAndClock()
-    {
-        Clock::set({});
-        if (m_hadZone)
-            qputenv("TZ", m_previousZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadZone;
-    QByteArray m_previousZone;
-};
 
 const QDateTime kWinterNow(QDate(2007, 12, 28), QTime(12, 0));
 const QDateTime kSummerNow(QDate(2007, 7, 15), QTime(12, 0));
