@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Clock.h"
 #include "support/TestHttpServer.h"
 #include "support/ZoneAndClock.h"
 
