@@ -315,16 +315,8 @@ TEST(CrawlerWorker, ForgottenProjectKeepsNothingOfThePageInWork)
 {
     CrawlTestWorld world;
     TestHttpServer server;
-    TestHttpRoute slow;
-    slow.delayMs = 800;
-    slow.body = page("Slow", {}, {"/next.html"});
-    server.addRoute("/", slow);
-    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
-    world.startPool(1);
-    Crawl_StartProject(id, true);
-    Crawl_Run();
-    QSignalSpy requests(&server, &TestHttpServer::requestReceived);
-    ASSERT_TRUE(requests.wait(10000));
+    const qint32 id = world.crawlSlowStartPage(server, 800, page("Slow", {}, {"/next.html"}), 1);
+    ASSERT_NE(id, 0);
 
     // As the re-filter does: crawling off, then the workers forget the project.
     Crawl_Pause();
@@ -343,16 +335,8 @@ TEST(CrawlerPool, UnloadDuringAFetchAbortsItAndRequeuesTheEntry)
 {
     CrawlTestWorld world;
     TestHttpServer server;
-    TestHttpRoute slow;
-    slow.delayMs = 5000;
-    slow.body = page("Slow", {}, {"/next.html"});
-    server.addRoute("/", slow);
-    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
-    world.startPool(2);
-    Crawl_StartProject(id, true);
-    Crawl_Run();
-    QSignalSpy requests(&server, &TestHttpServer::requestReceived);
-    ASSERT_TRUE(requests.wait(10000));
+    const qint32 id = world.crawlSlowStartPage(server, 5000, page("Slow", {}, {"/next.html"}), 2);
+    ASSERT_NE(id, 0);
     QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
 
     world.unloadPool();

@@ -14,6 +14,7 @@
 #include "store/CrawlerQueue.h"
 #include "store/DbVersion.h"
 #include "store/ProjectRows.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -99,6 +100,23 @@ void CrawlTestWorld::startPool(int workers, double averageWait)
     g_udtSettings.NumberCrawlers = qint16(workers);
     g_udtSettings.AverageWait = averageWait;
     Crawlers_Init();
+}
+
+qint32 CrawlTestWorld::crawlSlowStartPage(TestHttpServer& server,
+                                          int delayMs,
+                                          const QByteArray& body,
+                                          int workers)
+{
+    TestHttpRoute slow;
+    slow.delayMs = delayMs;
+    slow.body = body;
+    server.addRoute("/", slow);
+    const qint32 id = addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    startPool(workers);
+    Crawl_StartProject(id, true);
+    Crawl_Run();
+    QSignalSpy requests(&server, &TestHttpServer::requestReceived);
+    return server.requests().isEmpty() && !requests.wait(10000) ? 0 : id;
 }
 
 bool CrawlTestWorld::waitForCrawlEnd(qint32 projectId, int timeoutMs)

@@ -8,6 +8,8 @@
 #include "foundation/mod_Settings.h"
 #include "support/TestHome.h"
 
+class TestHttpServer;
+
 /// A project's options as the crawl tests set them.
 struct CrawlProject
 {
@@ -50,6 +52,11 @@ public:
 
     /// Creates the pool with `workers` workers and the pause `averageWait`.
     static void startPool(int workers, double averageWait = 0);
+
+    /// Serves `body` at "/" of the server after a pause of `delayMs`, adds a project for that address,
+    /// starts its crawl with `workers` workers and returns its number once the server has the request:
+    /// the page is then in work. 0 when the request did not come.
+    qint32 crawlSlowStartPage(TestHttpServer& server, int delayMs, const QByteArray& body, int workers);
 
     /// Waits until the crawl of the project has ended (`Crawl_HasEnded`); false after `timeoutMs`.
     static bool waitForCrawlEnd(qint32 projectId, int timeoutMs = 60000);

@@ -109,16 +109,9 @@ TEST(WatchQueueCommands, ClearKeepsTheLinksOfAPageInWorkOutOfTheQueue)
 {
     CrawlTestWorld world;
     TestHttpServer server;
-    TestHttpRoute slow;
-    slow.delayMs = 800;
-    slow.body = "<html><body><a href=\"/next.html\">next</a><a href=\"/more.html\">more</a></body></html>";
-    server.addRoute("/", slow);
-    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
-    world.startPool(1);
-    Crawl_StartProject(id, true);
-    Crawl_Run();
-    QSignalSpy requests(&server, &TestHttpServer::requestReceived);
-    ASSERT_TRUE(requests.wait(10000));
+    const qint32 id = world.crawlSlowStartPage(
+        server, 800, "<html><body><a href=\"/next.html\">next</a><a href=\"/more.html\">more</a></body></html>", 1);
+    ASSERT_NE(id, 0);
 
     // Crawling stays on: the worker finishes its page and then finds the queue empty.
     Watch_DeleteWholeQueue();
@@ -130,5 +123,5 @@ TEST(WatchQueueCommands, ClearKeepsTheLinksOfAPageInWorkOutOfTheQueue)
 
     EXPECT_EQ(queueCount(), 0);
     EXPECT_EQ(CrawlTestWorld::mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs")).toInt(), 0);
-    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
 }
