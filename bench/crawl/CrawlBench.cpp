@@ -71,19 +71,28 @@ bool writeSite(const QString& folder, int pages)
     return true;
 }
 
-/// User and system CPU seconds of this process (all its threads) so far.
+/// User and system CPU seconds of this process (all its threads) and of its main thread so far.
 struct CpuTime
 {
     double user = 0;
     double system = 0;
+    double mainThread = 0;
 };
+
+double seconds(const timeval& time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
 
 CpuTime cpuTime()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
-            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
+    rusage process{};
+    getrusage(RUSAGE_SELF, &process);
+    rusage mainThread{};
+    getrusage(RUSAGE_THREAD, &mainThread);
+    return {seconds(process.ru_utime),
+            seconds(process.ru_stime),
+            seconds(mainThread.ru_utime) + seconds(mainThread.ru_stime)};
 }
 
 /// Rows of a project that is not crawled: URLs, and the same number of finished queue entries.
@@ -133,6 +142,7 @@ struct RunResult
     double seconds = 0;
     double cpuMsPerPage = 0;
     double userMsPerPage = 0;
+    double mainThreadMsPerPage = 0; // the event loop's thread: parse, store, queue
 };
 
 /// One crawl in a fresh program folder; `otherRows` rows of another project are stored first.
@@ -178,7 +188,8 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     const CpuTime cpuEnd = cpuTime();
     const double user = cpuEnd.user - cpuStart.user;
     const double cpu = user + cpuEnd.system - cpuStart.system;
-    const double seconds = double(wall.elapsed()) / 1000.0;
+    const double mainThread = cpuEnd.mainThread - cpuStart.mainThread;
+    const double wallSeconds = double(wall.elapsed()) / 1000.0;
     Crawl_Pause();
     Crawlers_Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -186,9 +197,10 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     RunResult result;
     result.pages = Db_NzLong(CrawlDb_Scalar(
         g_objDbMain(), QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ?"), {projectId}));
-    result.seconds = seconds;
+    result.seconds = wallSeconds;
     result.cpuMsPerPage = result.pages > 0 ? cpu * 1000.0 / double(result.pages) : 0;
     result.userMsPerPage = result.pages > 0 ? user * 1000.0 / double(result.pages) : 0;
+    result.mainThreadMsPerPage = result.pages > 0 ? mainThread * 1000.0 / double(result.pages) : 0;
     CrawlDb_Close();
     return result;
 }
@@ -198,7 +210,7 @@ void print(const char* label, const RunResult& r)
     const double ceiling = kWorkers * 1000.0 / 200.0;
     const double rate = r.seconds > 0 ? double(r.pages) / r.seconds : 0;
     std::printf("%s: %lld pages in %.1f s = %.1f pages/s (%.0f%% of the %.0f pages/s ceiling), CPU %.3f "
-                "ms/page (user %.3f)\n",
+                "ms/page (user %.3f; main thread %.3f)\n",
                 label,
                 static_cast<long long>(r.pages),
                 r.seconds,
@@ -206,7 +218,8 @@ void print(const char* label, const RunResult& r)
                 100.0 * rate / ceiling,
                 ceiling,
                 r.cpuMsPerPage,
-                r.userMsPerPage);
+                r.userMsPerPage,
+                r.mainThreadMsPerPage);
     std::fflush(stdout);
 }
 

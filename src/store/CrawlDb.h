@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -51,11 +53,44 @@ QSqlQuery CrawlDb_Query(const QSqlDatabase& db, const QString& sql, const QVaria
 /// Prepares a statement ("[TAB]" removed) for running many times: bind with `bindValue(i, v)`, then `exec()`.
 QSqlQuery CrawlDb_Prepare(const QSqlDatabase& db, const QString& sql);
 
+/// A statement run on a connection with the values bound in order ("[TAB]" removed), for reading its rows
+/// with `next()` / `value()` while the object lives. On the two shared connections the prepared statement
+/// comes from the connection's cache and goes back to it, reset, when the object goes, so that a statement
+/// run again and again is compiled once per connection; the cache is emptied when the connections close.
+/// While one object holds a cached statement, another one of the same text gets a statement of its own.
+/// Statements whose columns follow the tables ("SELECT *") are never cached.
+class CrawlDbStatement final
+{
+public:
+    CrawlDbStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+    ~CrawlDbStatement();
+    CrawlDbStatement(const CrawlDbStatement&) = delete;
+    CrawlDbStatement& operator=(const CrawlDbStatement&) = delete;
+
+    /// True when the statement ran; else see `query().lastError()`.
+    bool isActive() const { return query().isActive(); }
+
+    bool next() { return query().next(); }
+
+    QVariant value(int column) const { return query().value(column); }
+
+    QSqlQuery& query() const;
+
+    struct Cached;
+
+private:
+    std::shared_ptr<Cached> m_cached;
+    std::unique_ptr<QSqlQuery> m_own;
+};
+
+/// Number of prepared statements that the cache keeps per shared connection.
+inline constexpr int kCrawlDbCachedStatements = 64;
+
 /// The first column of the first row, or a Null value when there is none or the statement failed.
 QVariant CrawlDb_Scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 /// Runs a statement on the main / queue database; the number of rows changed, or -1 when it failed
-/// (the failure is logged, the database is unchanged).
+/// (the failure is logged, the database is unchanged). Prepared statements come from the cache.
 int CrawlDb_Execute(const QString& sql, const QVariantList& values = {});
 int CrawlDb_ExecuteQueue(const QString& sql, const QVariantList& values = {});
 

@@ -81,7 +81,7 @@ bool seenRecently(qint32 projectId, const UrlKey& key)
 QList<qint64> entriesOf(const clsCProject& project, qint32 projectId, const UrlKey& key)
 {
     QList<qint64> ids;
-    QSqlQuery rows = CrawlDb_Query(
+    CrawlDbStatement rows(
         g_objDbQueue(),
         QStringLiteral(
             "SELECT CrawlerQueueId, FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash = ?"),
@@ -314,17 +314,21 @@ void Queue_ItemDone(qint32 projectId,
                     qint16 notFoundAction,
                     int resultCode)
 {
-    QSqlQuery row = CrawlDb_Query(
-        g_objDbQueue(),
-        QStringLiteral(
-            "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
-        {crawlerQueueId});
-    if (!row.next())
-        return;
-    const qint64 errorCount = Db_NzLong(row.value(0));
-    const qint64 priority = Db_NzLong(row.value(1));
-    const QString linkFrom = Db_NzString(row.value(2));
-    row.finish();
+    qint64 errorCount = 0;
+    qint64 priority = 0;
+    QString linkFrom;
+    {
+        CrawlDbStatement row(
+            g_objDbQueue(),
+            QStringLiteral(
+                "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
+            {crawlerQueueId});
+        if (!row.next())
+            return;
+        errorCount = Db_NzLong(row.value(0));
+        priority = Db_NzLong(row.value(1));
+        linkFrom = Db_NzString(row.value(2));
+    }
 
     const bool notFound = resultCode == kResultNotFound;
     bool aborted = false;

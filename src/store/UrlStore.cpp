@@ -28,10 +28,10 @@ struct StoredRow
 /// The project's row of the key. Rows that share the hash but not the key belong to other URLs.
 std::optional<StoredRow> findRow(const clsCProject& project, const UrlKey& key)
 {
-    QSqlQuery rows = CrawlDb_Query(g_objDbMain(),
-                                   QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
-                                                  "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
-                                   {project.ProjectId(), key.hash});
+    CrawlDbStatement rows(g_objDbMain(),
+                          QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
+                                         "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
+                          {project.ProjectId(), key.hash});
     while (rows.next()) {
         if (Urls_Key(Db_NzString(rows.value(1)), project).key == key.key)
             return StoredRow{rows.value(0).toLongLong(), Db_NzLong(rows.value(2))};

@@ -28,41 +28,79 @@ QString withoutFinalSeparator(QString path)
     return path;
 }
 
-bool flag(const QSqlQuery& row, const char* field)
+/// The values of one row by column name; a column the file lacks reads as Null.
+class RowByName
 {
-    return Db_NzLong(row.value(QLatin1String(field))) != 0;
+public:
+    explicit RowByName(const QSqlQuery& row)
+        : m_row(row)
+        , m_record(row.record())
+    {
+    }
+
+    QVariant value(const char* field) const
+    {
+        const int column = m_record.indexOf(QLatin1String(field));
+        return column < 0 ? QVariant() : m_row.value(column);
+    }
+
+private:
+    const QSqlQuery& m_row;
+    QSqlRecord m_record; // the names, taken once per row
+};
+
+bool flag(const RowByName& row, const char* field)
+{
+    return Db_NzLong(row.value(field)) != 0;
 }
 
-QString text(const QSqlQuery& row, const char* field)
+QString text(const RowByName& row, const char* field)
 {
-    return Db_NzString(row.value(QLatin1String(field)));
+    return Db_NzString(row.value(field));
 }
 
 } // namespace
 
 bool clsCProject::GetProject(qint32 p_lngProjectId)
 {
-    QSqlQuery row = CrawlDb_Query(
+    // Named columns keep the statement prepared from one call to the next; a file that lacks one of them
+    // is read whole, and the missing ones read as Null.
+    static const QString kNamedColumns = QStringLiteral(
+        "SELECT ProjectName, CaseSensitive, ExtentionList, ExtentionCheckList, MainUrl, ProjectId, "
+        "FtpSettings, "
+        "RemoveSlash, Custom404, ActionError404, Sitemap_DateInclude, Sitemap_PriorityInclude, "
+        "Sitemap_FrequencyInclude, CrawlPriority, ProjectPath, SitemapFile, UrllistFile, RemoveHtmlComments "
+        "FROM [TAB]Projects WHERE ProjectId = ?");
+    CrawlDbStatement named(g_objDbMain(), kNamedColumns, {p_lngProjectId});
+    if (named.isActive())
+        return TakeRow(named.query());
+    CrawlDbStatement whole(
         g_objDbMain(), QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"), {p_lngProjectId});
-    if (!row.next()) {
+    return TakeRow(whole.query());
+}
+
+bool clsCProject::TakeRow(QSqlQuery& query)
+{
+    if (!query.next()) {
         ResetProject();
         return false;
     }
+    const RowByName row(query);
     // Every value is replaced, so nothing of a project loaded before survives.
     m_strProjectName = text(row, "ProjectName");
     m_blnCaseSensitive = flag(row, "CaseSensitive");
     m_strExtentionCrawlList = text(row, "ExtentionList");
     m_strExtentionCheckList = text(row, "ExtentionCheckList");
     m_strMainUrl = text(row, "MainUrl");
-    m_lngProjectId = Db_NzLong(row.value(QStringLiteral("ProjectId")));
+    m_lngProjectId = Db_NzLong(row.value("ProjectId"));
     m_strFtpSettings = text(row, "FtpSettings");
     m_blnRemoveSlash = flag(row, "RemoveSlash");
     m_strCustom404 = text(row, "Custom404");
-    m_intActionError404 = qint16(Db_NzLong(row.value(QStringLiteral("ActionError404"))));
+    m_intActionError404 = qint16(Db_NzLong(row.value("ActionError404")));
     m_blnSitemapDateInclude = flag(row, "Sitemap_DateInclude");
     m_blnSitemapPriorityInclude = flag(row, "Sitemap_PriorityInclude");
     m_blnSitemapFrequencyInclude = flag(row, "Sitemap_FrequencyInclude");
-    m_intCrawlPriority = qint16(Db_NzLong(row.value(QStringLiteral("CrawlPriority"))));
+    m_intCrawlPriority = qint16(Db_NzLong(row.value("CrawlPriority")));
     m_strProjectPath = text(row, "ProjectPath");
     m_strSitemapFile = text(row, "SitemapFile");
     m_strUrllistFile = text(row, "UrllistFile");

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,83 @@ TEST(CrawlDb, ExecuteBindsValuesAndReportsRows)
               1);
     EXPECT_EQ(
         StoreTestDb::scalar(db.queuePath(), QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue")).toInt(), 1);
+}
+
+/// Prepared statements are kept per connection: a database opened afterwards never sees the statements
+/// (or the rows) of the one closed before.
+TEST(CrawlDb, CachedStatementsEndWithTheirConnection)
+{
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM [TAB]UrlBan WHERE ProjectId = ?");
+    StoreTestDb first;
+    first.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'a'), (1, 'b');"));
+    CrawlDb_Open();
+    EXPECT_EQ(CrawlDb_Scalar(g_objDbMain(), count, {1}).toInt(), 2);
+    CrawlDb_Close();
+
+    StoreTestDb second;
+    second.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'c');"));
+    CrawlDb_Open();
+    EXPECT_EQ(CrawlDb_Scalar(g_objDbMain(), count, {1}).toInt(), 1);
+    EXPECT_EQ(CrawlDb_Execute(QStringLiteral("DELETE FROM [TAB]UrlBan WHERE ProjectId = ?"), {1}), 1);
+    EXPECT_EQ(CrawlDb_Scalar(g_objDbMain(), count, {1}).toInt(), 0);
+}
+
+/// A statement read while the same text runs again inside the loop keeps its own rows.
+TEST(CrawlDb, SameStatementInsideAReadingLoopKeepsTheOuterRows)
+{
+    StoreTestDb db;
+    db.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'a'), (1, 'b'), (1, 'c'), "
+                               "(2, 'x'), (2, 'y');"));
+    CrawlDb_Open();
+    const QString sql = QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY Url");
+    QStringList outer;
+    QStringList inner;
+    CrawlDbStatement rows(g_objDbMain(), sql, {1});
+    while (rows.next()) {
+        outer << rows.value(0).toString();
+        CrawlDbStatement nested(g_objDbMain(), sql, {2});
+        while (nested.next())
+            inner << nested.value(0).toString();
+    }
+    EXPECT_EQ(outer, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(inner.size(), 6);
+    EXPECT_EQ(inner.first(), QStringLiteral("x"));
+}
+
+/// A cached statement that goes back ends its read, fails as an uncached one would, and follows changes
+/// of the tables it names.
+TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
+{
+    StoreTestDb db;
+    db.makePair(QStringLiteral("CREATE TABLE Sample (a INTEGER); INSERT INTO Sample VALUES (1), (2), (3);"));
+    CrawlDb_Open();
+    const QString all = QStringLiteral("SELECT * FROM [TAB]Sample WHERE a > ?");
+    {
+        // Only the first row is read: the statement must not keep the table busy afterwards.
+        CrawlDbStatement rows(g_objDbMain(), all, {0});
+        ASSERT_TRUE(rows.next());
+    }
+    EXPECT_GE(CrawlDb_Execute(QStringLiteral("ALTER TABLE Sample ADD COLUMN b TEXT DEFAULT 'new'")), 0);
+    {
+        CrawlDbStatement rows(g_objDbMain(), all, {2});
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.value(0).toInt(), 3);
+        EXPECT_EQ(rows.value(1).toString(), QStringLiteral("new"));
+        EXPECT_EQ(rows.query().record().count(), 2);
+    }
+
+    const QString insert = QStringLiteral("INSERT INTO [TAB]Sample (a, b) VALUES (?, ?)");
+    EXPECT_EQ(CrawlDb_Execute(insert, {4, QStringLiteral("x")}), 1);
+    // Too few values fail as they always did; no value of the run before is taken instead.
+    EXPECT_EQ(CrawlDb_Execute(insert, {5}), -1);
+    EXPECT_EQ(
+        CrawlDb_Scalar(g_objDbMain(), QStringLiteral("SELECT COUNT(*) FROM Sample WHERE a = 5")).toInt(), 0);
+
+    EXPECT_GE(CrawlDb_Execute(QStringLiteral("DROP TABLE Sample")), 0);
+    EXPECT_EQ(CrawlDb_Execute(insert, {6, QStringLiteral("y")}), -1);
+    EXPECT_GE(CrawlDb_Execute(QStringLiteral("CREATE TABLE Sample (b TEXT, a INTEGER)")), 0);
+    EXPECT_EQ(CrawlDb_Execute(insert, {7, QStringLiteral("z")}), 1);
+    EXPECT_EQ(
+        CrawlDb_Scalar(g_objDbMain(), QStringLiteral("SELECT b FROM Sample WHERE a = ?"), {7}).toString(),
+        QStringLiteral("z"));
 }

@@ -85,6 +85,26 @@ TEST_F(ProjectRecord, ReloadingReplacesEveryValue)
     EXPECT_EQ(fresh.MainUrl(), QString());
 }
 
+/// A file whose table lacks a column the record reads still loads; the missing value reads as Null. A
+/// change of the row shows at the next load.
+TEST_F(ProjectRecord, LoadsFromATableWithoutOneOfItsColumns)
+{
+    TestProject shop;
+    shop.crawlPriority = 120;
+    const qint32 id = addProject(shop);
+    clsCProject project;
+    ASSERT_TRUE(project.GetProject(id));
+    EXPECT_EQ(project.CrawlPriority(), 120);
+
+    ASSERT_GE(CrawlDb_Execute(QStringLiteral("ALTER TABLE Projects DROP COLUMN CrawlPriority")), 0);
+    CrawlDb_Execute(QStringLiteral("UPDATE Projects SET ProjectName = 'Renamed' WHERE ProjectId = ?"), {id});
+    ASSERT_TRUE(project.GetProject(id));
+    EXPECT_EQ(project.ProjectName(), QStringLiteral("Renamed"));
+    EXPECT_EQ(project.MainUrl(), shop.mainUrl);
+    EXPECT_EQ(project.CrawlPriority(), 0);
+    EXPECT_FALSE(project.GetProject(id + 1));
+}
+
 TEST(ProjectFolderName, CleansTheNameAndStaysInsideProjects)
 {
     struct Case

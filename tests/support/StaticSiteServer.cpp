@@ -26,10 +26,13 @@ bool StaticSiteServer::start(const QString& folder, int timeoutMs)
     m_process = new QProcess(this);
     m_process->setProgram(kPython);
     // Port 0: the system picks a free one, which the server names on its first line ("-u": unbuffered).
+    // HTTP/1.1 keeps connections open between requests, as any real web server does.
     m_process->setArguments({QStringLiteral("-u"),
                              QStringLiteral("-m"),
                              QStringLiteral("http.server"),
                              QStringLiteral("0"),
+                             QStringLiteral("--protocol"),
+                             QStringLiteral("HTTP/1.1"),
                              QStringLiteral("--bind"),
                              QStringLiteral("127.0.0.1"),
                              QStringLiteral("--directory"),

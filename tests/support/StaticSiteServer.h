@@ -5,7 +5,8 @@
 class QProcess;
 
 /// A real web server for a folder of files: Python's http.server on 127.0.0.1 with a port the system
-/// chooses, started by the caller and stopped when the object goes. Folders answer with their
+/// chooses, speaking HTTP/1.1 with kept-alive connections, started by the caller and stopped when the
+/// object goes. Folders answer with their
 /// "index.html"; a folder named without its final "/" is redirected (301) to the name with it.
 class StaticSiteServer final : public QObject
 {
