@@ -259,8 +259,10 @@ void Crawler_StoreResult(frmCrawler& worker)
         if (!failed && Robots_FollowAllowed(engine.UrlRobots)) {
             const bool removeSlash = worker.m_colData.Item(frmCrawler::kRemoveSlash).toBool();
             const QString mainUrl = worker.m_colData.Item(frmCrawler::kMainUrl).toString();
-            for (const QString& link : engine.UrlLinks.Texts())
-                Queue_Add(projectId, Crawler_LinkToQueue(link, removeSlash, mainUrl), url, true);
+            QStringList links = engine.UrlLinks.Texts();
+            for (QString& link : links)
+                link = Crawler_LinkToQueue(link, removeSlash, mainUrl);
+            Queue_AddAll(projectId, links, url, true);
         }
 
         if (queueWrites.isActive())

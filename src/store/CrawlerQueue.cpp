@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -98,6 +99,49 @@ QString placeholders(qsizetype count)
     QStringList marks;
     marks.fill(QStringLiteral("?"), count);
     return marks.join(QLatin1Char(','));
+}
+
+/// The keys of the project's entries that share a hash with one of `keys`: one lookup for them all (the
+/// hashes go in as one JSON list), or one per key where SQLite has no JSON functions.
+QSet<QString> knownKeys(const clsCProject& project, qint32 projectId, const QList<UrlKey>& keys)
+{
+    QSet<QString> known;
+    QStringList hashes;
+    for (const UrlKey& key : keys)
+        hashes << QString::number(key.hash);
+    CrawlDbStatement rows(
+        g_objDbQueue(),
+        QStringLiteral("SELECT FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash IN "
+                       "(SELECT value FROM json_each(?))"),
+        {projectId, QLatin1Char('[') + hashes.join(QLatin1Char(',')) + QLatin1Char(']')});
+    if (!rows.isActive()) {
+        for (const UrlKey& key : keys) {
+            if (!entriesOf(project, projectId, key).isEmpty())
+                known.insert(key.key);
+        }
+        return known;
+    }
+    while (rows.next())
+        known.insert(Queue_Key(Db_NzString(rows.value(0)), project).key);
+    return known;
+}
+
+void insertEntry(
+    const clsCProject& project, qint32 projectId, const UrlKey& key, const QString& source, bool toBeCrawled)
+{
+    CrawlDb_ExecuteQueue(
+        QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
+                       "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
+        {projectId,
+         Store_Text(Str_LimitLenB(key.url, 250)),
+         Store_Text(key.url),
+         key.hash,
+         Store_Text(Str_LimitLenB(source, 250)),
+         Store_Text(source),
+         nowLocal(),
+         Queue_ClampPriority(project.CrawlPriority()),
+         toBeCrawled ? QueueState::Waiting : QueueState::Crawled});
 }
 
 /// Loads the project of an add unless it is loaded already; false for a project that does not exist.
@@ -196,28 +240,32 @@ void Queue_ClearSeen()
 
 void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
 {
+    Queue_AddAll(projectId, {url}, source, toBeCrawled);
+}
+
+void Queue_AddAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled)
+{
     // A project deleted meanwhile gets no entries.
-    if (!loadAddProject(projectId))
+    if (urls.isEmpty() || !loadAddProject(projectId))
         return;
     const clsCProject& project = module().project;
-    const UrlKey key = Queue_Key(url, project);
-    if (seenRecently(projectId, key))
+    // The memory answers first, URL by URL in their order; the database is asked about the rest at once.
+    QList<UrlKey> unseen;
+    for (const QString& url : urls) {
+        UrlKey key = Queue_Key(url, project);
+        if (!seenRecently(projectId, key))
+            unseen << std::move(key);
+    }
+    if (unseen.isEmpty())
         return;
-    if (!entriesOf(project, projectId, key).isEmpty())
-        return;
-    CrawlDb_ExecuteQueue(
-        QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
-                       "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-        {projectId,
-         Store_Text(Str_LimitLenB(url, 250)),
-         Store_Text(url),
-         key.hash,
-         Store_Text(Str_LimitLenB(source, 250)),
-         Store_Text(source),
-         nowLocal(),
-         Queue_ClampPriority(project.CrawlPriority()),
-         toBeCrawled ? QueueState::Waiting : QueueState::Crawled});
+    QSet<QString> known = knownKeys(project, projectId, unseen);
+    for (const UrlKey& key : unseen) {
+        // A URL twice in the list is queued once.
+        if (known.contains(key.key))
+            continue;
+        insertEntry(project, projectId, key, source, toBeCrawled);
+        known.insert(key.key);
+    }
     Dao_Idle();
 }
 

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 /// The persistent crawl queue (`CrawlerQueue` in the queue database): adding URLs without duplicates,
 /// handing entries to the crawler workers through a prefetch buffer of 50, recording the outcome of each
@@ -40,6 +41,9 @@ struct typQueueEntry
 /// `source` is the page it was found on or a marker such as "[Main URL]". A URL that is not to be crawled
 /// is queued as known only, so that links to it are not queued again.
 void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
+
+/// `Queue_Add` for each URL in turn, with one source; the database is asked about all of them at once.
+void Queue_AddAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
 
 /// The next waiting entry (refilling the buffer when it is used up); false when there is none, or when
 /// called again while it runs.

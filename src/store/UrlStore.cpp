@@ -25,15 +25,46 @@ struct StoredRow
     qint32 pageHash = 0;
 };
 
+/// What a save needs of its project: the number and the rules of the URL key.
+struct KeyRules
+{
+    qint32 projectId = 0;
+    bool caseSensitive = false;
+    bool removeSlash = false;
+    QString mainUrl;
+
+    UrlKey key(const QString& url) const { return Urls_Key(url, caseSensitive, removeSlash, mainUrl); }
+};
+
+/// The key rules of the project, read afresh; none for a project that does not exist (deleted meanwhile).
+std::optional<KeyRules> keyRules(qint32 projectId)
+{
+    CrawlDbStatement row(
+        g_objDbMain(),
+        QStringLiteral("SELECT CaseSensitive, RemoveSlash, MainUrl FROM [TAB]Projects WHERE ProjectId = ?"),
+        {projectId});
+    if (row.isActive()) {
+        if (!row.next())
+            return std::nullopt;
+        return KeyRules{
+            projectId, Db_NzLong(row.value(0)) != 0, Db_NzLong(row.value(1)) != 0, Db_NzString(row.value(2))};
+    }
+    // A file without one of the columns: the project record reads what there is.
+    clsCProject project;
+    if (!project.GetProject(projectId))
+        return std::nullopt;
+    return KeyRules{projectId, project.CaseSensitive(), project.RemoveSlash(), project.MainUrl()};
+}
+
 /// The project's row of the key. Rows that share the hash but not the key belong to other URLs.
-std::optional<StoredRow> findRow(const clsCProject& project, const UrlKey& key)
+std::optional<StoredRow> findRow(const KeyRules& project, const UrlKey& key)
 {
     CrawlDbStatement rows(g_objDbMain(),
                           QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
                                          "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
-                          {project.ProjectId(), key.hash});
+                          {project.projectId, key.hash});
     while (rows.next()) {
-        if (Urls_Key(Db_NzString(rows.value(1)), project).key == key.key)
+        if (project.key(Db_NzString(rows.value(1))).key == key.key)
             return StoredRow{rows.value(0).toLongLong(), Db_NzLong(rows.value(2))};
     }
     return std::nullopt;
@@ -44,7 +75,7 @@ DateSerial nowLocal()
     return DateSerial_FromDateTime(Clock::now());
 }
 
-void insertRow(const clsCProject& project,
+void insertRow(const KeyRules& project,
                const UrlKey& key,
                const QString& source,
                bool checkedOnly,
@@ -55,7 +86,7 @@ void insertRow(const clsCProject& project,
         QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
                        "FullSourceUrl, Crawl, Include, Priority, Frequency) "
                        "VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)"),
-        {project.ProjectId(),
+        {project.projectId,
          Store_Text(Str_LimitLenB(key.url, 250)),
          Store_Text(key.url),
          key.hash,
@@ -92,22 +123,22 @@ void Urls_Save(qint32 projectId,
                double timeParseSecs,
                bool checkedOnly)
 {
-    clsCProject project;
     // A project deleted meanwhile (a crawl still running) gets no rows that nobody could see.
-    if (!project.GetProject(projectId))
+    const std::optional<KeyRules> project = keyRules(projectId);
+    if (!project)
         return;
 
     const QString cleanUrl = g_udtSettings.CrawlerCleanUrl ? Url_EscapeChars(url) : url;
-    const UrlKey key = Urls_Key(cleanUrl, project);
+    const UrlKey key = project->key(cleanUrl);
 
     // One commit for the insert and the page data (none of its own inside a caller's transaction).
     DbTransaction transaction(g_objDbMain());
-    std::optional<StoredRow> row = findRow(project, key);
+    std::optional<StoredRow> row = findRow(*project, key);
     if (!row) {
         if (frequency == kFrequencyFromChangeDate)
             frequency = Urls_FrequencyFromDate(dateLastChange, TimeConv_LocalToUtc());
-        insertRow(project, key, source, checkedOnly, priority, frequency);
-        row = findRow(project, key);
+        insertRow(*project, key, source, checkedOnly, priority, frequency);
+        row = findRow(*project, key);
         if (!row)
             return;
     }
@@ -145,10 +176,10 @@ void Urls_NotFoundAction(qint32 projectId, const QString& url, qint16 action)
 {
     if (action != 1 && action != 2)
         return;
-    clsCProject project;
-    if (!project.GetProject(projectId))
+    const std::optional<KeyRules> project = keyRules(projectId);
+    if (!project)
         return;
-    const std::optional<StoredRow> row = findRow(project, Urls_Key(url, project));
+    const std::optional<StoredRow> row = findRow(*project, project->key(url));
     if (!row)
         return;
     if (action == 1)

@@ -1,8 +1,11 @@
 #include "store/clsCProject.h"
 
+#include <array>
+
 #include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 #include "foundation/AppPaths.h"
 #include "foundation/clsXCollection.h"
@@ -28,83 +31,122 @@ QString withoutFinalSeparator(QString path)
     return path;
 }
 
-/// The values of one row by column name; a column the file lacks reads as Null.
-class RowByName
+/// The columns that the record reads, in the order of the statement that names them.
+enum ProjectColumn
 {
-public:
-    explicit RowByName(const QSqlQuery& row)
-        : m_row(row)
-        , m_record(row.record())
-    {
-    }
-
-    QVariant value(const char* field) const
-    {
-        const int column = m_record.indexOf(QLatin1String(field));
-        return column < 0 ? QVariant() : m_row.value(column);
-    }
-
-private:
-    const QSqlQuery& m_row;
-    QSqlRecord m_record; // the names, taken once per row
+    colProjectName,
+    colCaseSensitive,
+    colExtentionList,
+    colExtentionCheckList,
+    colMainUrl,
+    colProjectId,
+    colFtpSettings,
+    colRemoveSlash,
+    colCustom404,
+    colActionError404,
+    colSitemapDateInclude,
+    colSitemapPriorityInclude,
+    colSitemapFrequencyInclude,
+    colCrawlPriority,
+    colProjectPath,
+    colSitemapFile,
+    colUrllistFile,
+    colRemoveHtmlComments,
+    kProjectColumnCount
 };
 
-bool flag(const RowByName& row, const char* field)
+constexpr std::array<const char*, kProjectColumnCount> kProjectColumnNames = {"ProjectName",
+                                                                              "CaseSensitive",
+                                                                              "ExtentionList",
+                                                                              "ExtentionCheckList",
+                                                                              "MainUrl",
+                                                                              "ProjectId",
+                                                                              "FtpSettings",
+                                                                              "RemoveSlash",
+                                                                              "Custom404",
+                                                                              "ActionError404",
+                                                                              "Sitemap_DateInclude",
+                                                                              "Sitemap_PriorityInclude",
+                                                                              "Sitemap_FrequencyInclude",
+                                                                              "CrawlPriority",
+                                                                              "ProjectPath",
+                                                                              "SitemapFile",
+                                                                              "UrllistFile",
+                                                                              "RemoveHtmlComments"};
+
+using ProjectValues = std::array<QVariant, kProjectColumnCount>;
+
+/// The statement that names the columns, so that it stays prepared from one load to the next.
+const QString& namedColumnsSql()
 {
-    return Db_NzLong(row.value(field)) != 0;
+    static const QString sql = [] {
+        QStringList names;
+        for (const char* name : kProjectColumnNames)
+            names << QLatin1String(name);
+        return QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
+               + QStringLiteral(" FROM [TAB]Projects WHERE ProjectId = ?");
+    }();
+    return sql;
 }
 
-QString text(const RowByName& row, const char* field)
+/// The values of the statement's next row: by position from the named statement, else by name (a
+/// column the file lacks reads as Null). False when there is no row.
+bool nextValues(QSqlQuery& query, bool byPosition, ProjectValues& values)
 {
-    return Db_NzString(row.value(field));
+    if (!query.next())
+        return false;
+    const QSqlRecord record = byPosition ? QSqlRecord() : query.record();
+    for (int column = 0; column < kProjectColumnCount; ++column) {
+        const int at = byPosition ? column : record.indexOf(QLatin1String(kProjectColumnNames[column]));
+        values[column] = at < 0 ? QVariant() : query.value(at);
+    }
+    return true;
+}
+
+bool flag(const QVariant& value)
+{
+    return Db_NzLong(value) != 0;
 }
 
 } // namespace
 
 bool clsCProject::GetProject(qint32 p_lngProjectId)
 {
-    // Named columns keep the statement prepared from one call to the next; a file that lacks one of them
-    // is read whole, and the missing ones read as Null.
-    static const QString kNamedColumns = QStringLiteral(
-        "SELECT ProjectName, CaseSensitive, ExtentionList, ExtentionCheckList, MainUrl, ProjectId, "
-        "FtpSettings, "
-        "RemoveSlash, Custom404, ActionError404, Sitemap_DateInclude, Sitemap_PriorityInclude, "
-        "Sitemap_FrequencyInclude, CrawlPriority, ProjectPath, SitemapFile, UrllistFile, RemoveHtmlComments "
-        "FROM [TAB]Projects WHERE ProjectId = ?");
-    CrawlDbStatement named(g_objDbMain(), kNamedColumns, {p_lngProjectId});
-    if (named.isActive())
-        return TakeRow(named.query());
-    CrawlDbStatement whole(
-        g_objDbMain(), QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"), {p_lngProjectId});
-    return TakeRow(whole.query());
-}
-
-bool clsCProject::TakeRow(QSqlQuery& query)
-{
-    if (!query.next()) {
+    ProjectValues values;
+    bool found = false;
+    CrawlDbStatement named(g_objDbMain(), namedColumnsSql(), {p_lngProjectId});
+    if (named.isActive()) {
+        found = nextValues(named.query(), true, values);
+    } else {
+        // A file that lacks one of the columns is read whole.
+        CrawlDbStatement whole(g_objDbMain(),
+                               QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
+                               {p_lngProjectId});
+        found = nextValues(whole.query(), false, values);
+    }
+    if (!found) {
         ResetProject();
         return false;
     }
-    const RowByName row(query);
     // Every value is replaced, so nothing of a project loaded before survives.
-    m_strProjectName = text(row, "ProjectName");
-    m_blnCaseSensitive = flag(row, "CaseSensitive");
-    m_strExtentionCrawlList = text(row, "ExtentionList");
-    m_strExtentionCheckList = text(row, "ExtentionCheckList");
-    m_strMainUrl = text(row, "MainUrl");
-    m_lngProjectId = Db_NzLong(row.value("ProjectId"));
-    m_strFtpSettings = text(row, "FtpSettings");
-    m_blnRemoveSlash = flag(row, "RemoveSlash");
-    m_strCustom404 = text(row, "Custom404");
-    m_intActionError404 = qint16(Db_NzLong(row.value("ActionError404")));
-    m_blnSitemapDateInclude = flag(row, "Sitemap_DateInclude");
-    m_blnSitemapPriorityInclude = flag(row, "Sitemap_PriorityInclude");
-    m_blnSitemapFrequencyInclude = flag(row, "Sitemap_FrequencyInclude");
-    m_intCrawlPriority = qint16(Db_NzLong(row.value("CrawlPriority")));
-    m_strProjectPath = text(row, "ProjectPath");
-    m_strSitemapFile = text(row, "SitemapFile");
-    m_strUrllistFile = text(row, "UrllistFile");
-    m_blnRemoveHtmlComments = flag(row, "RemoveHtmlComments");
+    m_strProjectName = Db_NzString(values[colProjectName]);
+    m_blnCaseSensitive = flag(values[colCaseSensitive]);
+    m_strExtentionCrawlList = Db_NzString(values[colExtentionList]);
+    m_strExtentionCheckList = Db_NzString(values[colExtentionCheckList]);
+    m_strMainUrl = Db_NzString(values[colMainUrl]);
+    m_lngProjectId = Db_NzLong(values[colProjectId]);
+    m_strFtpSettings = Db_NzString(values[colFtpSettings]);
+    m_blnRemoveSlash = flag(values[colRemoveSlash]);
+    m_strCustom404 = Db_NzString(values[colCustom404]);
+    m_intActionError404 = qint16(Db_NzLong(values[colActionError404]));
+    m_blnSitemapDateInclude = flag(values[colSitemapDateInclude]);
+    m_blnSitemapPriorityInclude = flag(values[colSitemapPriorityInclude]);
+    m_blnSitemapFrequencyInclude = flag(values[colSitemapFrequencyInclude]);
+    m_intCrawlPriority = qint16(Db_NzLong(values[colCrawlPriority]));
+    m_strProjectPath = Db_NzString(values[colProjectPath]);
+    m_strSitemapFile = Db_NzString(values[colSitemapFile]);
+    m_strUrllistFile = Db_NzString(values[colUrllistFile]);
+    m_blnRemoveHtmlComments = flag(values[colRemoveHtmlComments]);
     return true;
 }
 

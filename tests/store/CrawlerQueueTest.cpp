@@ -104,6 +104,41 @@ TEST_F(CrawlerQueue, CollidingUrlsAreTwoEntries)
     EXPECT_FALSE(Queue_Exists(projectId, kCollidingA + QStringLiteral("x")));
 }
 
+/// A list of URLs is queued exactly as the same URLs added one by one: repeats (also in another letter
+/// case), colliding hashes and entries already there, over more than one batch.
+TEST_F(CrawlerQueue, AddAllQueuesAsSingleAdds)
+{
+    QStringList urls;
+    for (int n = 0; n < 70; ++n)
+        urls << page(n % 45);
+    urls << page(3).toUpper() << kCollidingA << kCollidingB << kCollidingA;
+    const QString source = QStringLiteral("http://www.example.com/from");
+
+    const qint32 single = addProject();
+    const qint32 all = addProject();
+    for (qint32 projectId : {single, all}) {
+        Queue_Add(projectId, page(7), QStringLiteral("[Main URL]"), true);
+        Queue_Add(projectId, kCollidingB, QStringLiteral("[Main URL]"), true);
+    }
+    // The database decides, not the memory of the adds above.
+    Queue_ClearSeen();
+    for (const QString& url : urls)
+        Queue_Add(single, url, source, true);
+    Queue_ClearSeen();
+    Queue_AddAll(all, urls, source, true);
+
+    const auto entries = [&](qint32 projectId) {
+        return rows(QStringLiteral("FullURL, FullLinkFrom, State, Priority"),
+                    QStringLiteral("ProjectId = ") + QString::number(projectId));
+    };
+    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(all)), 47); // 45 pages, both colliding URLs
+    EXPECT_EQ(entries(all), entries(single));
+
+    // Nothing for a project that does not exist.
+    Queue_AddAll(4711, urls, source, true);
+    EXPECT_EQ(count(QStringLiteral("ProjectId = 4711")), 0);
+}
+
 TEST_F(CrawlerQueue, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
 {
     const qint32 projectId = addProject();
