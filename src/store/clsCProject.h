@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 
-class QSqlQuery;
 class clsXCollection;
 
 /// A read-only snapshot of one row of `Projects`: the project's options, its FTP settings, the number of
@@ -77,8 +76,6 @@ public:
     static QString ProjectFolderName(const QString& projectName, qint32 projectId);
 
 private:
-    /// Takes the values of the query's next row; the no-project state when there is none.
-    bool TakeRow(QSqlQuery& query);
     void ResetProject();
     QString resolveFile(const QString& storedFile, const QString& defaultName) const;
 
