@@ -76,7 +76,8 @@ struct CpuTime
 {
     double user = 0;
     double system = 0;
-    double mainThread = 0;
+    double mainThreadUser = 0;
+    double mainThreadSystem = 0;
 };
 
 double seconds(const timeval& time)
@@ -92,7 +93,8 @@ CpuTime cpuTime()
     getrusage(RUSAGE_THREAD, &mainThread);
     return {seconds(process.ru_utime),
             seconds(process.ru_stime),
-            seconds(mainThread.ru_utime) + seconds(mainThread.ru_stime)};
+            seconds(mainThread.ru_utime),
+            seconds(mainThread.ru_stime)};
 }
 
 /// Rows of a project that is not crawled: URLs, and the same number of finished queue entries.
@@ -143,6 +145,7 @@ struct RunResult
     double cpuMsPerPage = 0;
     double userMsPerPage = 0;
     double mainThreadMsPerPage = 0; // the event loop's thread: parse, store, queue
+    double mainThreadUserMsPerPage = 0;
 };
 
 /// One crawl in a fresh program folder; `otherRows` rows of another project are stored first.
@@ -188,7 +191,8 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     const CpuTime cpuEnd = cpuTime();
     const double user = cpuEnd.user - cpuStart.user;
     const double cpu = user + cpuEnd.system - cpuStart.system;
-    const double mainThread = cpuEnd.mainThread - cpuStart.mainThread;
+    const double mainThreadUser = cpuEnd.mainThreadUser - cpuStart.mainThreadUser;
+    const double mainThread = mainThreadUser + cpuEnd.mainThreadSystem - cpuStart.mainThreadSystem;
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
     Crawl_Pause();
     Crawlers_Unload();
@@ -201,6 +205,7 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     result.cpuMsPerPage = result.pages > 0 ? cpu * 1000.0 / double(result.pages) : 0;
     result.userMsPerPage = result.pages > 0 ? user * 1000.0 / double(result.pages) : 0;
     result.mainThreadMsPerPage = result.pages > 0 ? mainThread * 1000.0 / double(result.pages) : 0;
+    result.mainThreadUserMsPerPage = result.pages > 0 ? mainThreadUser * 1000.0 / double(result.pages) : 0;
     CrawlDb_Close();
     return result;
 }
@@ -210,7 +215,7 @@ void print(const char* label, const RunResult& r)
     const double ceiling = kWorkers * 1000.0 / 200.0;
     const double rate = r.seconds > 0 ? double(r.pages) / r.seconds : 0;
     std::printf("%s: %lld pages in %.1f s = %.1f pages/s (%.0f%% of the %.0f pages/s ceiling), CPU %.3f "
-                "ms/page (user %.3f; main thread %.3f)\n",
+                "ms/page (user %.3f; main thread %.3f, user %.3f)\n",
                 label,
                 static_cast<long long>(r.pages),
                 r.seconds,
@@ -219,7 +224,8 @@ void print(const char* label, const RunResult& r)
                 ceiling,
                 r.cpuMsPerPage,
                 r.userMsPerPage,
-                r.mainThreadMsPerPage);
+                r.mainThreadMsPerPage,
+                r.mainThreadUserMsPerPage);
     std::fflush(stdout);
 }
 
@@ -243,11 +249,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
     }
-    std::printf("Site: %d pages of about %d KB with %d links, served by Python's http.server on %s\n",
-                pages,
-                kPageBytes / 1024,
-                kLinksPerPage,
-                qPrintable(server.url(QStringLiteral("/"))));
+    std::printf(
+        "Site: %d pages of about %d KB with %d links, served by Python's http.server (HTTP/1.1) on %s\n",
+        pages,
+        kPageBytes / 1024,
+        kLinksPerPage,
+        qPrintable(server.url(QStringLiteral("/"))));
     std::printf("Crawler: %d workers, AverageWait 0 (one page per worker every 200 ms at most)\n", kWorkers);
     std::fflush(stdout);
 

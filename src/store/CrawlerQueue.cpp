@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
@@ -37,6 +38,17 @@ struct SeenUrl
     qint32 projectId = 0;
     qint32 hash = 0;
     QString key;
+
+    friend bool operator==(const SeenUrl& a, const SeenUrl& b)
+    {
+        return a.projectId == b.projectId && a.hash == b.hash && a.key == b.key;
+    }
+
+    // The hash is the key's CRC-32 already.
+    friend size_t qHash(const SeenUrl& seen, size_t seed = 0)
+    {
+        return qHashMulti(seed, seen.projectId, seen.hash);
+    }
 };
 
 struct QueueModule
@@ -46,8 +58,9 @@ struct QueueModule
     int count = 0;                                      // filled slots
     bool inGetNext = false;
 
-    std::array<SeenUrl, kSeenSize> seen;
-    int seenPos = 0; // last written slot, 0 after clearing
+    std::array<SeenUrl, kSeenSize> seen; // the memory in the order of recording, oldest overwritten first
+    int seenPos = 0;                     // last written slot, 0 after clearing
+    QHash<SeenUrl, int> seenIndex;       // the URLs in `seen` (with a key) and how often each is there
 
     clsCProject project; // the project of the last add
     QString webmasterSite = QStringLiteral("https://www.google.com");
@@ -68,13 +81,19 @@ DateSerial nowLocal()
 bool seenRecently(qint32 projectId, const UrlKey& key)
 {
     QueueModule& m = module();
-    for (const SeenUrl& seen : m.seen) {
-        if (seen.projectId == projectId && seen.hash == key.hash && seen.key == key.key
-            && !seen.key.isEmpty())
-            return true;
-    }
+    SeenUrl url{projectId, key.hash, key.key};
+    if (!url.key.isEmpty() && m.seenIndex.contains(url))
+        return true;
     m.seenPos = m.seenPos % kSeenSize + 1;
-    m.seen[m.seenPos - 1] = SeenUrl{projectId, key.hash, key.key};
+    SeenUrl& slot = m.seen[m.seenPos - 1];
+    if (!slot.key.isEmpty()) {
+        const auto it = m.seenIndex.find(slot);
+        if (it != m.seenIndex.end() && --it.value() == 0)
+            m.seenIndex.erase(it);
+    }
+    slot = std::move(url);
+    if (!slot.key.isEmpty())
+        ++m.seenIndex[slot];
     return false;
 }
 
@@ -236,6 +255,7 @@ void Queue_ClearSeen()
     QueueModule& m = module();
     m.seen.fill(SeenUrl{});
     m.seenPos = 0;
+    m.seenIndex.clear();
 }
 
 void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)

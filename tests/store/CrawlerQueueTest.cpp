@@ -91,6 +91,27 @@ TEST_F(CrawlerQueue, RecentlyAddedUrlsAreRefusedWithoutAskingTheDatabase)
     EXPECT_EQ(count(), 1);
 }
 
+/// The memory holds the last 1000 URLs it recorded: the oldest makes room for a new one.
+TEST_F(CrawlerQueue, MemoryForgetsTheOldestAfterAThousand)
+{
+    const qint32 projectId = addProject();
+    QStringList urls;
+    for (int n = 0; n <= 1000; ++n)
+        urls << page(n);
+    Queue_AddAll(projectId, urls, QString(), true);
+    EXPECT_EQ(count(), 1001);
+    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+
+    Queue_Add(projectId, page(1000), QString(), true); // still remembered: refused
+    Queue_Add(projectId, page(1), QString(), true);    // still remembered: refused
+    EXPECT_EQ(count(), 0);
+    Queue_Add(projectId, page(0), QString(), true); // forgotten: the database decides
+    EXPECT_EQ(rows(QStringLiteral("FullURL")), page(0));
+    // Recording page 0 again pushed page 1 out.
+    Queue_Add(projectId, page(1), QString(), true);
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(CrawlerQueue, CollidingUrlsAreTwoEntries)
 {
     const qint32 projectId = addProject();
@@ -131,7 +152,8 @@ TEST_F(CrawlerQueue, AddAllQueuesAsSingleAdds)
         return rows(QStringLiteral("FullURL, FullLinkFrom, State, Priority"),
                     QStringLiteral("ProjectId = ") + QString::number(projectId));
     };
-    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(all)), 47); // 45 pages, both colliding URLs
+    EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(all)),
+              47); // 45 pages, both colliding URLs
     EXPECT_EQ(entries(all), entries(single));
 
     // Nothing for a project that does not exist.
