@@ -22,6 +22,9 @@ const QString kQueueConnection = QStringLiteral("g_objDbQueue");
 /// Held from `CrawlDb_Open` to `CrawlDb_Close` when no other instance holds it.
 std::unique_ptr<QLockFile> g_currentLock;
 
+/// Prepared statements kept per shared connection.
+constexpr qsizetype kCachedStatements = 64;
+
 } // namespace
 
 /// A prepared statement of a connection's cache.
@@ -135,7 +138,7 @@ std::shared_ptr<CachedStatement> borrow(const QSqlDatabase& db, const QString& s
         if (!statement->query.prepare(CrawlDb_StripTableMarker(sql)))
             return nullptr;
         statement->valueCount = valueCount;
-        if (cache->statements.size() >= kCrawlDbCachedStatements)
+        if (cache->statements.size() >= kCachedStatements)
             evictOne(*cache);
         cache->statements.insert(sql, statement);
     }

@@ -76,15 +76,13 @@ public:
 
     QSqlQuery& query() const;
 
+    /// A statement of a shared connection's cache (it lives with the cache).
     struct Cached;
 
 private:
     std::shared_ptr<Cached> m_cached;
     std::unique_ptr<QSqlQuery> m_own;
 };
-
-/// Number of prepared statements that the cache keeps per shared connection.
-inline constexpr int kCrawlDbCachedStatements = 64;
 
 /// The first column of the first row, or a Null value when there is none or the statement failed.
 QVariant CrawlDb_Scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
