@@ -10,7 +10,6 @@
 #include "foundation/Prompter.h"
 #include "foundation/clsXTranslator.h"
 #include "foundation/modXDAO.h"
-#include "foundation/modXStrings.h"
 #include "store/CrawlDb.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
@@ -25,7 +24,7 @@ bool g_tooLargeMessagePending = false;
 
 void showTooLargeMessage()
 {
-    Prompt::message(Crawl_TooLargeMessage(), QString(), Prompt::Icon::Critical);
+    Prompt::message(CrawlDb_TooLargeMessage(), QString(), Prompt::Icon::Critical);
 }
 
 /// Queues the project's known URLs in their stored order; false when the project has none.
@@ -51,14 +50,6 @@ bool queueKnownUrls(qint32 projectId)
 }
 
 } // namespace
-
-QString Crawl_TooLargeMessage()
-{
-    return g_objTranslator.T(245) + QStringLiteral("\n\n")
-           + Str_ReplaceParams(g_objTranslator.T(246),
-                               QString::number(kCrawlDbLimitMB) + QStringLiteral("MB"))
-           + QStringLiteral("\n") + g_objTranslator.T(247);
-}
 
 void Crawl_Run()
 {

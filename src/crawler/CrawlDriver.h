@@ -8,9 +8,6 @@
 /// window writes it; the re-filter, the database switch, the unattended run and the toolbar read it.
 extern bool g_blnCrawlerBusy;
 
-/// The size (MB) above which a database file stops the crawl.
-inline constexpr int kCrawlDbLimitMB = 900;
-
 /// Switches crawling on, unless a database file is larger than 900 MB: then the message (texts 245 to
 /// 247) is shown and crawling stays off.
 void Crawl_Run();
@@ -46,5 +43,3 @@ bool Crawl_HasEnded(const CrawlActivity& activity);
 /// The current activity, counting the open entries of one project (0: of every project).
 CrawlActivity Crawl_CurrentActivity(qint32 projectId = 0);
 
-/// Renders the message of a database file above the size limit.
-QString Crawl_TooLargeMessage();

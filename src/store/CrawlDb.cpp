@@ -11,7 +11,9 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
+#include "foundation/clsXTranslator.h"
 #include "foundation/modXDAO.h"
+#include "foundation/modXStrings.h"
 #include "foundation/mod_Settings.h"
 
 namespace {
@@ -312,4 +314,11 @@ bool CrawlDb_IsTooLarge(int megabytes)
         return false;
     const qint64 limit = qint64(megabytes) * 1048576;
     return main.size() > limit || queue.size() > limit;
+}
+
+QString CrawlDb_TooLargeMessage()
+{
+    return g_objTranslator.T(245) + QStringLiteral("\n\n")
+           + Str_ReplaceParams(g_objTranslator.T(246), QString::number(kCrawlDbLimitMB) + QStringLiteral("MB"))
+           + QStringLiteral("\n") + g_objTranslator.T(247);
 }

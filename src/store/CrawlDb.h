@@ -95,3 +95,9 @@ int CrawlDb_ExecuteQueue(const QString& sql, const QVariantList& values = {});
 /// True when the current project database or its queue database is larger than `megabytes` MB
 /// (1,048,576 bytes each); False when either file is missing.
 bool CrawlDb_IsTooLarge(int megabytes);
+
+/// The size (MB) above which a database file stops the crawl and is reported when a database opens.
+inline constexpr int kCrawlDbLimitMB = 900;
+
+/// The message of a database file above the size limit (texts 245 to 247).
+QString CrawlDb_TooLargeMessage();

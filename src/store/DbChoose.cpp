@@ -121,13 +121,8 @@ void replaceWithCompacted(const QString& path, const QString& work)
 
 void warnWhenTooLarge()
 {
-    if (!CrawlDb_IsTooLarge(900))
-        return;
-    Prompt::message(g_objTranslator.T(245) + QStringLiteral("\n\n")
-                        + Str_ReplaceParams(g_objTranslator.T(246), QStringLiteral("900MB"))
-                        + QLatin1Char('\n') + g_objTranslator.T(247),
-                    {},
-                    Prompt::Icon::Critical);
+    if (CrawlDb_IsTooLarge(kCrawlDbLimitMB))
+        Prompt::message(CrawlDb_TooLargeMessage(), {}, Prompt::Icon::Critical);
 }
 
 bool holdsNoProject()

@@ -269,7 +269,7 @@ TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
 
     EXPECT_FALSE(Crawl_IsRunning());
     EXPECT_EQ(prompter.requests.size(), 1);
-    EXPECT_EQ(prompter.requests[0].text, Crawl_TooLargeMessage());
+    EXPECT_EQ(prompter.requests[0].text, CrawlDb_TooLargeMessage());
     EXPECT_EQ(server.requests().size(), 3);
 }
 
