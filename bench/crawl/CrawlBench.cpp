@@ -97,45 +97,40 @@ CpuTime cpuTime()
             seconds(mainThread.ru_stime)};
 }
 
+/// Inserts `rows` URLs of the project through `sql`, whose first four values are the project, the URL
+/// twice and its hash.
+void fillTable(const QSqlDatabase& db, const QString& sql, qint32 projectId, int rows)
+{
+    const clsXCrc32 crc;
+    DbTransaction transaction(db);
+    QSqlQuery insert(db);
+    insert.prepare(sql);
+    for (int i = 0; i < rows; ++i) {
+        const QString url = QStringLiteral("http://other.example/section%1/page%2.html").arg(i % 1000).arg(i);
+        insert.bindValue(0, projectId);
+        insert.bindValue(1, url);
+        insert.bindValue(2, url);
+        insert.bindValue(3, crc.GetStringCrc32(url));
+        insert.exec();
+    }
+    transaction.commit();
+}
+
 /// Rows of a project that is not crawled: URLs, and the same number of finished queue entries.
 void fillOtherProject(int rows)
 {
     const qint32 other = Project_New();
-    const clsXCrc32 crc;
-    {
-        DbTransaction transaction(g_objDbMain());
-        QSqlQuery insert(g_objDbMain());
-        insert.prepare(
-            QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Crawl, Include, Priority, "
-                           "Frequency) VALUES (?, ?, ?, ?, -1, -1, 0.5, 30)"));
-        for (int i = 0; i < rows; ++i) {
-            const QString url =
-                QStringLiteral("http://other.example/section%1/page%2.html").arg(i % 1000).arg(i);
-            insert.bindValue(0, other);
-            insert.bindValue(1, url);
-            insert.bindValue(2, url);
-            insert.bindValue(3, crc.GetStringCrc32(url));
-            insert.exec();
-        }
-        transaction.commit();
-    }
-    {
-        DbTransaction transaction(g_objDbQueue());
-        QSqlQuery insert(g_objDbQueue());
-        insert.prepare(QStringLiteral("INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
-                                      "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
-                                      "VALUES (?, ?, ?, ?, '[URL-List]', '[URL-List]', 45000, 0, 100, 2)"));
-        for (int i = 0; i < rows; ++i) {
-            const QString url =
-                QStringLiteral("http://other.example/section%1/page%2.html").arg(i % 1000).arg(i);
-            insert.bindValue(0, other);
-            insert.bindValue(1, url);
-            insert.bindValue(2, url);
-            insert.bindValue(3, crc.GetStringCrc32(url));
-            insert.exec();
-        }
-        transaction.commit();
-    }
+    fillTable(g_objDbMain(),
+              QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Crawl, Include, Priority, "
+                             "Frequency) VALUES (?, ?, ?, ?, -1, -1, 0.5, 30)"),
+              other,
+              rows);
+    fillTable(g_objDbQueue(),
+              QStringLiteral("INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
+                             "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
+                             "VALUES (?, ?, ?, ?, '[URL-List]', '[URL-List]', 45000, 0, 100, 2)"),
+              other,
+              rows);
 }
 
 struct RunResult
