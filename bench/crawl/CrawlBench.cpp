@@ -18,14 +18,14 @@
 
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlerPool.h"
-#include "foundation/clsXCrc32.h"
-#include "foundation/modXDAO.h"
-#include "foundation/mod_Settings.h"
-#include "store/CrawlDb.h"
-#include "store/CrawlDbRegen.h"
+#include "foundation/Crc32.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
-#include "store/DbVersion.h"
+#include "store/SchemaUpgrade.h"
 #include "store/ProjectRows.h"
 #include "support/StaticSiteServer.h"
 
@@ -101,7 +101,7 @@ CpuTime cpuTime()
 /// twice and its hash.
 void fillTable(const QSqlDatabase& db, const QString& sql, qint32 projectId, int rows)
 {
-    const clsXCrc32 crc;
+    const Crc32 crc;
     DbTransaction transaction(db);
     QSqlQuery insert(db);
     insert.prepare(sql);
@@ -110,7 +110,7 @@ void fillTable(const QSqlDatabase& db, const QString& sql, qint32 projectId, int
         insert.bindValue(0, projectId);
         insert.bindValue(1, url);
         insert.bindValue(2, url);
-        insert.bindValue(3, crc.GetStringCrc32(url));
+        insert.bindValue(3, crc.ofString(url));
         insert.exec();
     }
     transaction.commit();
@@ -119,13 +119,13 @@ void fillTable(const QSqlDatabase& db, const QString& sql, qint32 projectId, int
 /// Rows of a project that is not crawled: URLs, and the same number of finished queue entries.
 void fillOtherProject(int rows)
 {
-    const qint32 other = Project_New();
-    fillTable(g_objDbMain(),
+    const qint32 other = ProjectRows::newProject();
+    fillTable(Connections::main(),
               QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Crawl, Include, Priority, "
                              "Frequency) VALUES (?, ?, ?, ?, -1, -1, 0.5, 30)"),
               other,
               rows);
-    fillTable(g_objDbQueue(),
+    fillTable(Connections::queue(),
               QStringLiteral("INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
                              "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
                              "VALUES (?, ?, ?, ?, '[URL-List]', '[URL-List]', 45000, 0, 100, 2)"),
@@ -147,40 +147,40 @@ struct RunResult
 RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
 {
     qputenv("QUARRIMONDEL_HOME", home.toUtf8());
-    Settings_Read();
-    g_udtSettings.DatabaseFileNow = CrawlDb_DefaultDbFile();
-    g_udtSettings.NumberCrawlers = kWorkers;
-    g_udtSettings.AverageWait = 0;
-    if (!Db_Test_Version(CrawlDb_DbFile(true), CrawlDb_DbFile(false))) {
+    Settings::read();
+    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
+    Settings::current().NumberCrawlers = kWorkers;
+    Settings::current().AverageWait = 0;
+    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
         std::fprintf(stderr, "no database\n");
         return {};
     }
-    CrawlDb_Regen();
-    Queue_Delete(0, QString());
+    StartupRepair::run();
+    CrawlerQueue::remove(0, QString());
     if (otherRows > 0) {
         std::printf("  storing %d URLs and queue entries of another project ...\n", otherRows);
         std::fflush(stdout);
         fillOtherProject(otherRows);
     }
-    const qint32 projectId = Project_New();
-    CrawlDb_Execute(
+    const qint32 projectId = ProjectRows::newProject();
+    Connections::execute(
         QStringLiteral("UPDATE Projects SET MainUrl = ?, ExtentionList = 'htm,html' WHERE ProjectId = ?"),
         {mainUrl, projectId});
 
-    Crawlers_Init();
+    CrawlerPool::init();
     QEventLoop loop;
     QTimer endCheck;
     // Counting the open entries is a query: ask only once every worker is idle.
     QObject::connect(&endCheck, &QTimer::timeout, [&] {
-        if (!Crawlers_AnyBusy() && Crawl_HasEnded(Crawl_CurrentActivity(projectId)))
+        if (!CrawlerPool::anyBusy() && CrawlDriver::hasEnded(CrawlDriver::currentActivity(projectId)))
             loop.quit();
     });
 
     QElapsedTimer wall;
     wall.start();
     const CpuTime cpuStart = cpuTime();
-    Crawl_StartProject(projectId, true);
-    Crawl_Run();
+    CrawlDriver::startProject(projectId, true);
+    CrawlDriver::run();
     endCheck.start(100);
     loop.exec();
     const CpuTime cpuEnd = cpuTime();
@@ -189,19 +189,19 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     const double mainThreadUser = cpuEnd.mainThreadUser - cpuStart.mainThreadUser;
     const double mainThread = mainThreadUser + cpuEnd.mainThreadSystem - cpuStart.mainThreadSystem;
     const double wallSeconds = double(wall.elapsed()) / 1000.0;
-    Crawl_Pause();
-    Crawlers_Unload();
+    CrawlDriver::pause();
+    CrawlerPool::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     RunResult result;
-    result.pages = Db_NzLong(CrawlDb_Scalar(
-        g_objDbMain(), QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ?"), {projectId}));
+    result.pages = SqlValues::nzLong(Connections::scalar(
+        Connections::main(), QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ?"), {projectId}));
     result.seconds = wallSeconds;
     result.cpuMsPerPage = result.pages > 0 ? cpu * 1000.0 / double(result.pages) : 0;
     result.userMsPerPage = result.pages > 0 ? user * 1000.0 / double(result.pages) : 0;
     result.mainThreadMsPerPage = result.pages > 0 ? mainThread * 1000.0 / double(result.pages) : 0;
     result.mainThreadUserMsPerPage = result.pages > 0 ? mainThreadUser * 1000.0 / double(result.pages) : 0;
-    CrawlDb_Close();
+    Connections::close();
     return result;
 }
 

@@ -19,9 +19,9 @@
 #include <QTemporaryDir>
 
 #include "foundation/AppPaths.h"
-#include "foundation/modXDAO.h"
+#include "foundation/SqlDatabase.h"
 #include "generators/ProjectUrlReader.h"
-#include "generators/mod_Sitemap_Export.h"
+#include "generators/SitemapWriter.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool fillDatabase(const QString& path, qint64 urls)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     DbFileConnection connection(path, DbOpenMode::ReadWrite);
     // URLs of about 60 characters, every 40th with a query, dates, frequencies and priorities varied.
-    const QSqlQuery fill = Db_Run(
+    const QSqlQuery fill = SqlDatabase::run(
         connection.db(),
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     DbFileConnection connection(database, DbOpenMode::ReadOnly);
     ProjectUrlReader rows(kProjectId, connection.db());
     NoWriteProgress progress;
-    const WriteResult result = Sitemap_WriteFiles(job, rows, progress);
+    const WriteResult result = SitemapWriter::writeFiles(job, rows, progress);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const qint64 peak = peakMemory();

@@ -8,41 +8,41 @@
 #include "crawler/CrawlerPool.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
-#include "store/clsCProject.h"
-
-bool g_blnCrawlerBusy = false;
+#include "store/ProjectRecord.h"
 
 namespace {
 
+bool crawlerBusyAtRefresh = false;
+
 bool g_crawlRunning = false;
-bool g_tooLargeMessagePending = false;
+bool tooLargeMessagePending = false;
 
 void showTooLargeMessage()
 {
-    Prompt::message(CrawlDb_TooLargeMessage(), QString(), Prompt::Icon::Critical);
+    Prompt::message(Connections::tooLargeMessage(), QString(), Prompt::Icon::Critical);
 }
 
 /// Queues the project's known URLs in their stored order; false when the project has none.
 bool queueKnownUrls(qint32 projectId)
 {
-    QSqlQuery rows = CrawlDb_Query(g_objDbMain(),
+    QSqlQuery rows = Connections::query(Connections::main(),
                                    QStringLiteral("SELECT FullURL, Crawl FROM [TAB]URLs WHERE ProjectId = ? "
                                                   "ORDER BY URL, UrlId"),
                                    {projectId});
     // One commit for all the adds: a project may know many thousand URLs.
-    DbTransaction transaction(g_objDbQueue());
+    DbTransaction transaction(Connections::queue());
     bool any = false;
     while (rows.next()) {
         any = true;
-        const QString url = Db_NzString(rows.value(0));
+        const QString url = SqlValues::nzString(rows.value(0));
         if (url.isEmpty())
             continue;
-        Queue_Add(projectId, url, QStringLiteral("[URL-List]"), Db_NzLong(rows.value(1)) != 0);
+        CrawlerQueue::add(projectId, url, QStringLiteral("[URL-List]"), SqlValues::nzLong(rows.value(1)) != 0);
     }
     if (transaction.isActive())
         transaction.commit();
@@ -51,9 +51,9 @@ bool queueKnownUrls(qint32 projectId)
 
 } // namespace
 
-void Crawl_Run()
+void CrawlDriver::run()
 {
-    if (CrawlDb_IsTooLarge(kCrawlDbLimitMB)) {
+    if (Connections::isTooLarge(kCrawlDbLimitMB)) {
         g_crawlRunning = false;
         showTooLargeMessage();
         return;
@@ -61,77 +61,87 @@ void Crawl_Run()
     g_crawlRunning = true;
 }
 
-void Crawl_Pause()
+void CrawlDriver::pause()
 {
     g_crawlRunning = false;
 }
 
-bool Crawl_IsRunning()
+bool CrawlDriver::isRunning()
 {
     return g_crawlRunning;
 }
 
-void Crawl_CheckDbSize()
+void CrawlDriver::checkDbSize()
 {
-    if (!g_crawlRunning || !CrawlDb_IsTooLarge(kCrawlDbLimitMB))
+    if (!g_crawlRunning || !Connections::isTooLarge(kCrawlDbLimitMB))
         return;
     // Off first, so that the other workers take nothing more and do not ask again.
     g_crawlRunning = false;
-    Log_Write(QStringLiteral("Crawl_CheckDbSize"),
+    Log::write(QStringLiteral("Crawl_CheckDbSize"),
               QStringLiteral("Database file above the size limit: crawling paused"));
-    if (g_tooLargeMessagePending)
+    if (tooLargeMessagePending)
         return;
-    g_tooLargeMessagePending = true;
+    tooLargeMessagePending = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        g_tooLargeMessagePending = false;
+        tooLargeMessagePending = false;
         showTooLargeMessage();
     });
 }
 
-void Crawl_StartProject(qint32 projectId, bool quiet)
+void CrawlDriver::startProject(qint32 projectId, bool quiet)
 {
-    Queue_Delete(projectId, QString());
-    Crawlers_UpdateSettings();
+    CrawlerQueue::remove(projectId, QString());
+    CrawlerPool::updateSettings();
 
-    clsCProject project;
-    if (!project.GetProject(projectId)) {
+    ProjectRecord project;
+    if (!project.load(projectId)) {
         // Nothing to crawl: a missing project would only queue its stand-in texts.
-        Log_Write(QStringLiteral("Crawl_StartProject"), QStringLiteral("No project %1").arg(projectId));
+        Log::write(QStringLiteral("Crawl_StartProject"), QStringLiteral("No project %1").arg(projectId));
         return;
     }
-    const QString abortedFile = project.FileName_Aborted();
+    const QString abortedFile = project.abortedFileName();
     if (QFile::exists(abortedFile))
         QFile::remove(abortedFile);
 
     if (!queueKnownUrls(projectId))
-        Queue_Add(projectId, project.MainUrl(), QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, project.mainUrl(), QStringLiteral("[Main URL]"), true);
 
     if (quiet || g_crawlRunning)
         return;
-    if (Prompt::yesNo(g_objTranslator.T(621) + QStringLiteral("\n\n") + g_objTranslator.T(622),
+    if (Prompt::yesNo(Translator::text(621) + QStringLiteral("\n\n") + Translator::text(622),
                       QString(),
                       true,
                       Prompt::Icon::Information))
-        Crawl_Run();
+        CrawlDriver::run();
 }
 
-bool Crawl_HasEnded(const CrawlActivity& activity)
+bool CrawlDriver::hasEnded(const CrawlActivity& activity)
 {
     return activity.crawling && !activity.workerBusy && activity.openEntries == 0;
 }
 
-CrawlActivity Crawl_CurrentActivity(qint32 projectId)
+CrawlActivity CrawlDriver::currentActivity(qint32 projectId)
 {
     CrawlActivity activity;
     activity.crawling = g_crawlRunning;
-    activity.workerBusy = Crawlers_AnyBusy();
+    activity.workerBusy = CrawlerPool::anyBusy();
     QString sql = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE State IN (0, 1)");
     QVariantList values;
     if (projectId != 0) {
         sql += QStringLiteral(" AND ProjectId = ?");
         values << projectId;
     }
-    const QVariant open = CrawlDb_Scalar(g_objDbQueue(), sql, values);
+    const QVariant open = Connections::scalar(Connections::queue(), sql, values);
     activity.openEntries = open.isValid() ? open.toLongLong() : -1;
     return activity;
+}
+
+bool CrawlDriver::crawlerBusy()
+{
+    return crawlerBusyAtRefresh;
+}
+
+void CrawlDriver::setCrawlerBusy(bool busy)
+{
+    crawlerBusyAtRefresh = busy;
 }

@@ -4,28 +4,33 @@
 /// The crawling flag (whether the workers take queue entries at all), the crawl start of a project, the
 /// 900 MB guard on the database files and the test for the end of a crawl.
 
+namespace CrawlDriver {
+
 /// True when, at the crawler watch window's last refresh, some worker had a URL in work. The watch
 /// window writes it; the re-filter, the database switch, the unattended run and the toolbar read it.
-extern bool g_blnCrawlerBusy;
+bool crawlerBusy();
+void setCrawlerBusy(bool busy);
 
 /// Switches crawling on, unless a database file is larger than 900 MB: then the message (texts 245 to
 /// 247) is shown and crawling stays off.
-void Crawl_Run();
+void run();
 
 /// Switches crawling off; a worker in the middle of a page finishes that page.
-void Crawl_Pause();
+void pause();
 
-bool Crawl_IsRunning();
+bool isRunning();
 
 /// After every stored page: when crawling is on and a database file has grown past 900 MB, switches
 /// crawling off and shows the message once (later, from the event loop, so that no worker waits on it).
 /// Workers that finish their pages meanwhile find crawling off and add no further message.
-void Crawl_CheckDbSize();
+void checkDbSize();
 
 /// Refills the project's queue: deletes its entries and its "Aborted.txt", queues every URL it knows
 /// ("[URL-List]"; URLs not to be crawled as known only) or, when it has none, its main URL ("[Main URL]").
 /// Unless `quiet` or crawling is on already, asks whether to start crawling (texts 621 and 622).
-void Crawl_StartProject(qint32 projectId, bool quiet);
+void startProject(qint32 projectId, bool quiet);
+
+} // namespace CrawlDriver
 
 /// What the end of a crawl is judged by.
 struct CrawlActivity
@@ -37,9 +42,13 @@ struct CrawlActivity
     qint64 openEntries = 0;
 };
 
+namespace CrawlDriver {
+
 /// The crawl has ended: crawling is on, no worker is busy and nothing is waiting or taken.
-bool Crawl_HasEnded(const CrawlActivity& activity);
+bool hasEnded(const CrawlActivity& activity);
 
 /// The current activity, counting the open entries of one project (0: of every project).
-CrawlActivity Crawl_CurrentActivity(qint32 projectId = 0);
+CrawlActivity currentActivity(qint32 projectId = 0);
+
+} // namespace CrawlDriver
 

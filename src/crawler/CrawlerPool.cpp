@@ -5,14 +5,14 @@
 
 #include <QPointer>
 
-#include "crawler/frmCrawler.h"
-#include "foundation/mod_Settings.h"
+#include "crawler/CrawlWorker.h"
+#include "foundation/Settings.h"
 
 namespace {
 
 struct Pool
 {
-    std::vector<QPointer<frmCrawler>> workers;
+    std::vector<QPointer<CrawlWorker>> workers;
     bool loaded = false;
 };
 
@@ -28,7 +28,7 @@ CrawlerStoreServices& crawlerServices()
     return instance;
 }
 
-frmCrawler* workerAt(int crawlerId)
+CrawlWorker* workerAt(int crawlerId)
 {
     const Pool& p = pool();
     if (crawlerId < 0 || crawlerId >= int(p.workers.size()))
@@ -44,35 +44,35 @@ CrawlerEvents& CrawlerEvents::instance()
     return events;
 }
 
-void CrawlerStoreServices::Crawlers_ForgetProject(qint32 projectId)
+void CrawlerStoreServices::forgetProject(qint32 projectId)
 {
-    ::Crawlers_ForgetProject(projectId);
+    ::CrawlerPool::forgetProject(projectId);
 }
 
-void Crawlers_Init()
+void CrawlerPool::init()
 {
-    Crawlers_Unload();
+    CrawlerPool::unload();
     // Without services of the program's own, the queue's deletes still reach the workers.
     if (typeid(StoreServices::current()) == typeid(StoreServices))
         StoreServices::install(&crawlerServices());
 
     Pool& p = pool();
-    const int count = qMax(1, int(g_udtSettings.NumberCrawlers));
+    const int count = qMax(1, int(Settings::current().NumberCrawlers));
     p.workers.clear();
     for (int id = 0; id < count; ++id) {
-        auto* worker = new frmCrawler(id);
-        QObject::connect(worker, &frmCrawler::tickDone, &CrawlerEvents::instance(), &CrawlerEvents::tickDone);
+        auto* worker = new CrawlWorker(id);
+        QObject::connect(worker, &CrawlWorker::tickDone, &CrawlerEvents::instance(), &CrawlerEvents::tickDone);
         p.workers.emplace_back(worker);
     }
     p.loaded = true;
 }
 
-void Crawlers_Unload()
+void CrawlerPool::unload()
 {
     Pool& p = pool();
     if (!p.loaded)
         return;
-    for (const QPointer<frmCrawler>& worker : p.workers) {
+    for (const QPointer<CrawlWorker>& worker : p.workers) {
         if (!worker)
             continue;
         // Deleted later: an unload may run inside a worker's own call chain.
@@ -82,42 +82,42 @@ void Crawlers_Unload()
     p.workers.assign(1, nullptr);
 }
 
-int Crawlers_Count()
+int CrawlerPool::count()
 {
     return int(pool().workers.size());
 }
 
-QString Crawlers_Status(int crawlerId)
+QString CrawlerPool::status(int crawlerId)
 {
-    const frmCrawler* worker = workerAt(crawlerId);
-    return worker ? worker->m_strStatus : QString();
+    const CrawlWorker* worker = workerAt(crawlerId);
+    return worker ? worker->m_status : QString();
 }
 
-bool Crawlers_AnyBusy()
+bool CrawlerPool::anyBusy()
 {
-    for (const QPointer<frmCrawler>& worker : pool().workers) {
-        if (worker && !worker->m_strStatus.isEmpty())
+    for (const QPointer<CrawlWorker>& worker : pool().workers) {
+        if (worker && !worker->m_status.isEmpty())
             return true;
     }
     return false;
 }
 
-void Crawlers_UpdateSettings()
+void CrawlerPool::updateSettings()
 {
-    for (const QPointer<frmCrawler>& worker : pool().workers) {
+    for (const QPointer<CrawlWorker>& worker : pool().workers) {
         if (worker)
-            worker->m_colData.Add(frmCrawler::kUpdateSettings, 1);
+            worker->m_data.add(CrawlWorker::kUpdateSettings, 1);
     }
 }
 
-void Crawlers_ForgetProject(qint32 projectId)
+void CrawlerPool::forgetProject(qint32 projectId)
 {
-    for (const QPointer<frmCrawler>& worker : pool().workers) {
+    for (const QPointer<CrawlWorker>& worker : pool().workers) {
         if (!worker)
             continue;
         bool ok = false;
-        const qint64 held = worker->m_colData.Item(frmCrawler::kProjectId).toLongLong(&ok);
+        const qint64 held = worker->m_data.item(CrawlWorker::kProjectId).toLongLong(&ok);
         if (ok && held == projectId)
-            worker->m_colData.Add(frmCrawler::kProjectId, -1);
+            worker->m_data.add(CrawlWorker::kProjectId, -1);
     }
 }

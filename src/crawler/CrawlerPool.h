@@ -4,32 +4,36 @@
 
 #include "store/StoreServices.h"
 
-/// The pool of crawler workers (`frmCrawler`): created from the `NumberCrawlers` setting, counted, asked for
+/// The pool of crawler workers (`CrawlWorker`): created from the `NumberCrawlers` setting, counted, asked for
 /// their status, told to reload their project settings or to forget a project, and removed.
 
+namespace CrawlerPool {
+
 /// Removes any existing workers and creates `NumberCrawlers` new ones (at least one).
-void Crawlers_Init();
+void init();
 
 /// Removes every worker (only when the pool was ever created); a page in work is abandoned and its entry
 /// waits again. Afterwards the pool has one empty slot.
-void Crawlers_Unload();
+void unload();
 
 /// Number of slots of the pool; 0 before the pool was ever created.
-int Crawlers_Count();
+int count();
 
 /// The status of a worker (0-based): the URL of its page in work, kept after the page until a tick finds
 /// no entry; empty for an idle worker or a number outside the pool.
-QString Crawlers_Status(int crawlerId);
+QString status(int crawlerId);
 
 /// True when some worker's status is not empty.
-bool Crawlers_AnyBusy();
+bool anyBusy();
 
 /// Every worker reloads its project settings before its next entry.
-void Crawlers_UpdateSettings();
+void updateSettings();
 
 /// Every worker holding the project drops the result of its page in work and reloads the project for its
 /// next entry. Nothing when the pool was never created.
-void Crawlers_ForgetProject(qint32 projectId);
+void forgetProject(qint32 projectId);
+
+} // namespace CrawlerPool
 
 /// News from the workers, for whoever wants to follow the crawl without polling.
 class CrawlerEvents final : public QObject
@@ -43,11 +47,11 @@ signals:
     void tickDone(int crawlerId);
 };
 
-/// The store's services as far as the crawl driver provides them: `Crawlers_ForgetProject` reaches the
-/// pool. `Crawlers_Init` installs it when no other services are installed; the program's own services
+/// The store's services as far as the crawl driver provides them: `forgetProject` reaches the
+/// pool. `init` installs it when no other services are installed; the program's own services
 /// derive from it.
 class CrawlerStoreServices : public StoreServices
 {
 public:
-    void Crawlers_ForgetProject(qint32 projectId) override;
+    void forgetProject(qint32 projectId) override;
 };

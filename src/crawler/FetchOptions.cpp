@@ -1,18 +1,18 @@
 #include "crawler/FetchOptions.h"
 
-#include "foundation/AppGlobals.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/AppInfo.h"
+#include "foundation/Settings.h"
 
-FetchOptions FetchOptions_FromSettings()
+FetchOptions FetchOptions::fromSettings()
 {
     FetchOptions options;
-    options.UserAgent = Main_ReplaceVersion(g_udtSettings.UserAgent);
-    options.TimeoutSec = g_udtSettings.TimeoutSec;
-    options.MaxPageSizeKB = g_udtSettings.MaxPageSizeKB;
-    options.ProxyOn = g_udtSettings.ProxyOn;
-    options.ProxyServer = g_udtSettings.ProxyServer;
-    options.ProxyUsername = g_udtSettings.ProxyUsername;
-    options.ProxyPassword = g_udtSettings.ProxyPassword;
-    options.ProxyBypass = g_udtSettings.ProxyBypass;
+    options.UserAgent = AppInfo::replaceVersion(Settings::current().UserAgent);
+    options.TimeoutSec = Settings::current().TimeoutSec;
+    options.MaxPageSizeKB = Settings::current().MaxPageSizeKB;
+    options.ProxyOn = Settings::current().ProxyOn;
+    options.ProxyServer = Settings::current().ProxyServer;
+    options.ProxyUsername = Settings::current().ProxyUsername;
+    options.ProxyPassword = Settings::current().ProxyPassword;
+    options.ProxyBypass = Settings::current().ProxyBypass;
     return options;
 }

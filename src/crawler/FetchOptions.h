@@ -1,9 +1,12 @@
 #pragma once
 #include <QString>
 
-/// How `clsHtmlPage` talks to the network: agent, limits and proxy.
+/// How `PageFetcher` talks to the network: agent, limits and proxy.
 struct FetchOptions
 {
+    /// The program's settings as fetch options; "[VERSION]" in the user agent becomes the version text.
+    static FetchOptions fromSettings();
+
     /// Sent as the User-Agent header; an empty agent is replaced by the built-in one at the first fetch.
     QString UserAgent;
     /// Whole-request deadline in seconds; 0 or less gives up at once unless the answer is complete.
@@ -19,6 +22,3 @@ struct FetchOptions
     /// Hosts reached without the proxy: separated by ";", "," or blanks; "*" wildcards; "<local>" = no dot.
     QString ProxyBypass;
 };
-
-/// The program's settings as fetch options; "[VERSION]" in the user agent becomes the version text.
-FetchOptions FetchOptions_FromSettings();

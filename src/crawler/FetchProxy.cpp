@@ -42,7 +42,7 @@ bool wildcardMatches(const QString& pattern, const QString& text)
 
 } // namespace
 
-bool FetchProxy_IsBypassed(const QString& bypassList, const QString& host)
+bool FetchProxy::isBypassed(const QString& bypassList, const QString& host)
 {
     for (const QString& entry : listEntries(bypassList)) {
         if (entry.compare(QLatin1String("<local>"), Qt::CaseInsensitive) == 0) {
@@ -59,7 +59,7 @@ bool FetchProxy_IsBypassed(const QString& bypassList, const QString& host)
     return false;
 }
 
-QNetworkProxy FetchProxy_Parse(const QString& proxyServer, const QString& scheme)
+QNetworkProxy FetchProxy::parse(const QString& proxyServer, const QString& scheme)
 {
     QString chosen;
     for (const QString& entry : listEntries(proxyServer)) {
@@ -92,9 +92,9 @@ FetchProxyFactory::FetchProxyFactory(const FetchOptions& options)
 
 QList<QNetworkProxy> FetchProxyFactory::queryProxy(const QNetworkProxyQuery& query)
 {
-    if (!m_on || FetchProxy_IsBypassed(m_bypass, query.peerHostName()))
+    if (!m_on || FetchProxy::isBypassed(m_bypass, query.peerHostName()))
         return {QNetworkProxy(QNetworkProxy::NoProxy)};
-    QNetworkProxy proxy = FetchProxy_Parse(m_server, query.protocolTag());
+    QNetworkProxy proxy = FetchProxy::parse(m_server, query.protocolTag());
     if (proxy.type() != QNetworkProxy::NoProxy && !m_user.isEmpty()) {
         proxy.setUser(m_user);
         proxy.setPassword(m_password);

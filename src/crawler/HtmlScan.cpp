@@ -133,7 +133,7 @@ qsizetype LinkScanner::nextTagEnd(qsizetype from)
     return m_tagEnd.found;
 }
 
-LinkStep LinkScanner::FindNextLink(qsizetype from)
+LinkStep LinkScanner::findNextLink(qsizetype from)
 {
     LinkStep step;
     from = qMax<qsizetype>(from, 0);
@@ -158,14 +158,14 @@ LinkStep LinkScanner::FindNextLink(qsizetype from)
     cutBefore(link, u'\r');
     cutBefore(link, u'\n');
     cutBefore(link, u'"');
-    link = StripLineBreaks(link);
+    link = stripLineBreaks(link);
     if (!isScriptDebris(link) && link.size() <= kMaxLinkLength)
         step.link = link;
     step.next = match + 1;
     return step;
 }
 
-qsizetype HeadEnd(QStringView text)
+qsizetype headEnd(QStringView text)
 {
     const QLatin1String tag("</head>");
     for (qsizetype at = text.lastIndexOf(u'<'); at >= 0; at = at > 0 ? text.lastIndexOf(u'<', at - 1) : -1) {
@@ -175,7 +175,7 @@ qsizetype HeadEnd(QStringView text)
     return -1;
 }
 
-QString StripLineBreaks(const QString& text)
+QString stripLineBreaks(const QString& text)
 {
     QString result;
     result.reserve(text.size());
@@ -186,7 +186,7 @@ QString StripLineBreaks(const QString& text)
     return result;
 }
 
-QString HeaderValue(const QString& headers, const QString& name)
+QString headerValue(const QString& headers, const QString& name)
 {
     const QString key = name + u':';
     const qsizetype at = headers.indexOf(key, 0, Qt::CaseInsensitive);
@@ -251,13 +251,13 @@ QString schemeOf(const QString& tag)
 
 } // namespace
 
-QString MetaContent(const QString& head, const QString& name, const QString& attribute)
+QString metaContent(const QString& head, const QString& name, const QString& attribute)
 {
     const QString tag = metaTagText(head, name);
     return tag.isEmpty() ? QString() : attributeValue(tag, attribute);
 }
 
-MetaValue MetaContentScheme(const QString& head, const QString& name, const QString& attribute)
+MetaValue metaContentScheme(const QString& head, const QString& name, const QString& attribute)
 {
     MetaValue value;
     const QString tag = metaTagText(head, name);
@@ -274,7 +274,7 @@ MetaValue MetaContentScheme(const QString& head, const QString& name, const QStr
     return value;
 }
 
-QString BaseHref(const QString& head)
+QString baseHref(const QString& head)
 {
     const qsizetype open = head.indexOf(QLatin1String("<base"), 0, Qt::CaseInsensitive);
     if (open < 0)

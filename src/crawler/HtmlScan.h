@@ -28,7 +28,7 @@ public:
     explicit LinkScanner(QStringView text);
 
     /// `FindNextLink`: the first pattern at or after `from` and the value it names.
-    LinkStep FindNextLink(qsizetype from);
+    LinkStep findNextLink(qsizetype from);
 
 private:
     /// Where a search last started and what it found (-1: nothing from there on).
@@ -49,14 +49,14 @@ private:
 };
 
 /// Where the last "</head>" (any letter case) begins; -1 when there is none.
-qsizetype HeadEnd(QStringView text);
+qsizetype headEnd(QStringView text);
 
 /// Removes every CR, LF and tab.
-QString StripLineBreaks(const QString& text);
+QString stripLineBreaks(const QString& text);
 
 /// The value of response header `name`: the text after "name:" (any case) up to the end of its line,
 /// trimmed; empty when the header is missing.
-QString HeaderValue(const QString& headers, const QString& name);
+QString headerValue(const QString& headers, const QString& name);
 
 /// Content and scheme of a date meta tag.
 struct MetaValue
@@ -66,13 +66,13 @@ struct MetaValue
 };
 
 /// The attribute `attribute` of the tag that holds name="`name`" (any case), in the head text.
-QString MetaContent(const QString& head, const QString& name, const QString& attribute);
+QString metaContent(const QString& head, const QString& name, const QString& attribute);
 
 /// As `MetaContent`, with the tag's scheme: from a scheme attribute or from a "(scheme=...)" prefix of the
 /// content, which is then cut off the content.
-MetaValue MetaContentScheme(const QString& head, const QString& name, const QString& attribute);
+MetaValue metaContentScheme(const QString& head, const QString& name, const QString& attribute);
 
 /// The absolute http or https href of the first base tag; empty otherwise.
-QString BaseHref(const QString& head);
+QString baseHref(const QString& head);
 
 } // namespace HtmlScan

@@ -3,23 +3,23 @@
 
 #include <QString>
 
-#include "foundation/clsXSimpleList.h"
+#include "foundation/TextList.h"
 
 /// The project's filter chain for the links that a crawled page offers, and the extension lists it uses.
 namespace LinkFilter {
 
 /// An extension list as the crawl step keeps it: "htm,html" becomes ",htm,html,".
-QString StoredList(const QString& list);
+QString storedList(const QString& list);
 
 /// The crawl list and the check-only list joined into one stored list, without empty entries.
-QString CombinedList(const QString& storedCrawlList, const QString& storedCheckList);
+QString combinedList(const QString& storedCrawlList, const QString& storedCheckList);
 
 /// True when the stored list holds the extension (letter case ignored); never for an empty extension.
-bool ListContains(const QString& storedList, const QString& extension);
+bool listContains(const QString& storedList, const QString& extension);
 
 /// The extension of the URL's file part (the text after its last "."); empty for a folder or a file
 /// without a point.
-QString UrlExtension(const QString& url);
+QString urlExtension(const QString& url);
 
 /// What a project lets through.
 struct Rules
@@ -29,14 +29,14 @@ struct Rules
     /// The project's main URL: links outside it are dropped; empty lets every link in.
     QString UrlMain;
     bool CaseSensitive = false;
-    clsXSimpleList SetBanUrls;
-    clsXSimpleList SetParamDrop;
-    clsXSimpleList SetParamRemove;
+    TextList SetBanUrls;
+    TextList SetParamDrop;
+    TextList SetParamRemove;
 };
 
 /// The link as it goes to the queue, or nothing when a filter drops it. In this order: the extension
 /// test on the link as found (no extension always passes), HTML entity decoding, the main-URL test, the
 /// ban list, then the ParamDrop texts and the ParamRemove parameters are taken out.
-std::optional<QString> Apply(const QString& link, const Rules& rules);
+std::optional<QString> apply(const QString& link, const Rules& rules);
 
 } // namespace LinkFilter

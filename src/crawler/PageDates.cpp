@@ -1,8 +1,8 @@
 #include "crawler/PageDates.h"
 
 #include "crawler/HtmlScan.h"
-#include "foundation/modXTimeConverter.h"
-#include "foundation/mod_Misc.h"
+#include "foundation/DateText.h"
+#include "foundation/Strings.h"
 
 namespace PageDates {
 
@@ -23,11 +23,11 @@ bool isPlausible(DateSerial date, int currentYear)
 
 DateSerial parseAnyFormat(const QString& content, int currentYear)
 {
-    DateSerial date = TimeConv_ParseW3c(content);
+    DateSerial date = DateText::parseW3c(content);
     if (!isPlausible(date, currentYear))
-        date = TimeConv_ParseRfc1123(content);
+        date = DateText::parseRfc1123(content);
     if (!isPlausible(date, currentYear))
-        date = TimeConv_ParseYmd(content);
+        date = DateText::parseYmd(content);
     return date;
 }
 
@@ -37,10 +37,10 @@ int yearOf(DateSerial date)
 {
     if (!(date >= kFirstCalendarDay && date < kLastCalendarDay))
         return 0;
-    return DateSerial_ToDateTime(date).date().year();
+    return fromDateSerial(date).date().year();
 }
 
-DateSerial ParseDateScheme(const QString& content, const QString& scheme, int currentYear)
+DateSerial parseDateScheme(const QString& content, const QString& scheme, int currentYear)
 {
     // The readers work by fixed character positions: blanks around the value (as after a
     // "(scheme=W3CDTF)" prefix) would shift every field.
@@ -49,19 +49,19 @@ DateSerial ParseDateScheme(const QString& content, const QString& scheme, int cu
         return parseAnyFormat(text, currentYear);
 
     DateSerial date = kUnsetDate;
-    const QString kind = Text_KeepAlphanumeric(scheme).toUpper();
+    const QString kind = Strings::keepAlphanumeric(scheme).toUpper();
     if (QStringLiteral("ISO8601,DCTERMSW3CDTF,W3CDTF,ISO311192").contains(kind))
-        date = TimeConv_ParseW3c(text);
+        date = DateText::parseW3c(text);
     else if (QStringLiteral("IETFRFC822,RFC822").contains(kind))
-        date = TimeConv_ParseRfc1123(text);
+        date = DateText::parseRfc1123(text);
     else if (QStringLiteral("ANSIX3301985,ANSIX3,FGDC").contains(kind))
-        date = TimeConv_ParseYmd(text);
+        date = DateText::parseYmd(text);
     if (yearOf(date) < 1990)
         date = parseAnyFormat(text, currentYear);
     return date;
 }
 
-DateSerial MetaDate(const QString& head, int currentYear)
+DateSerial metaDate(const QString& head, int currentYear)
 {
     DateSerial result = 0;
     if (!head.contains(QLatin1String("date"), Qt::CaseInsensitive))
@@ -70,10 +70,10 @@ DateSerial MetaDate(const QString& head, int currentYear)
         "date", "dc.date", "dc.date.created", "dc.date.modified", "dc.Date.x-metadatalastmodified"};
     for (const char* name : kNames) {
         const HtmlScan::MetaValue meta =
-            HtmlScan::MetaContentScheme(head, QLatin1String(name), QStringLiteral("content"));
+            HtmlScan::metaContentScheme(head, QLatin1String(name), QStringLiteral("content"));
         if (meta.content.isEmpty())
             continue;
-        const DateSerial date = ParseDateScheme(meta.content, meta.scheme, currentYear);
+        const DateSerial date = parseDateScheme(meta.content, meta.scheme, currentYear);
         const int year = yearOf(date);
         if (year > 1990 && year <= currentYear)
             result = date;
@@ -81,7 +81,7 @@ DateSerial MetaDate(const QString& head, int currentYear)
     return result;
 }
 
-DateSerial ChooseChangeDate(DateSerial metaDate, DateSerial serverDate, DateSerial now)
+DateSerial chooseChangeDate(DateSerial metaDate, DateSerial serverDate, DateSerial now)
 {
     if (yearOf(metaDate) >= 1990 && metaDate <= now)
         return metaDate;

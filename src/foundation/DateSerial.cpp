@@ -9,7 +9,7 @@ constexpr qint64 kMsPerDay = 86400000;
 
 } // namespace
 
-QDateTime DateSerial_ToDateTime(DateSerial serial)
+QDateTime fromDateSerial(DateSerial serial)
 {
     // Negative serials count whole days back and the fraction forward, as the original date type did.
     const double days = std::floor(serial);
@@ -25,7 +25,7 @@ QDateTime DateSerial_ToDateTime(DateSerial serial)
     return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-DateSerial DateSerial_FromDateTime(const QDateTime& dateTime)
+DateSerial toDateSerial(const QDateTime& dateTime)
 {
     const qint64 days = kEpoch.daysTo(dateTime.date());
     const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMsPerDay);

@@ -7,7 +7,7 @@
 using DateSerial = double;
 
 /// The wall-clock date and time of a serial (the QDateTime carries Qt::LocalTime but is not converted).
-QDateTime DateSerial_ToDateTime(DateSerial serial);
+QDateTime fromDateSerial(DateSerial serial);
 
 /// The serial of a QDateTime's own date and time fields (no zone conversion).
-DateSerial DateSerial_FromDateTime(const QDateTime& dateTime);
+DateSerial toDateSerial(const QDateTime& dateTime);

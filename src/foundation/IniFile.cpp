@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include "foundation/modXFiles.h"
+#include "foundation/Files.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ QString keyOfLine(const QString& line)
 
 IniFile IniFile::load(const QString& path)
 {
-    return fromText(File_ReadAll(path));
+    return fromText(Files::readAll(path));
 }
 
 std::optional<IniFile> IniFile::loadForUpdate(const QString& path)
@@ -77,7 +77,7 @@ std::optional<IniFile> IniFile::loadForUpdate(const QString& path)
         return IniFile();
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return fromText(File_DecodeText(file.readAll()));
+    return fromText(Files::decodeText(file.readAll()));
 }
 
 IniFile IniFile::fromText(const QString& text)
@@ -181,7 +181,7 @@ bool IniFile::save(const QString& path, std::optional<QFileDevice::Permissions> 
         return false;
     if (permissions)
         file.setPermissions(*permissions);
-    const QByteArray bytes = File_EncodeText(toText());
+    const QByteArray bytes = Files::encodeText(toText());
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

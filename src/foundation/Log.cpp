@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "foundation/AppGlobals.h"
+#include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
-#include "foundation/modXFiles.h"
+#include "foundation/Files.h"
 
 namespace {
 
@@ -22,39 +22,39 @@ void rollOverWhenLarge(const QString& logPath)
     const QFileInfo info(logPath);
     if (!info.exists() || info.size() <= kRollOverBytes)
         return;
-    Log_Append(logPath, Log_TimeStamp() + QStringLiteral("  File rolled over."));
+    Log::append(logPath, Log::timeStamp() + QStringLiteral("  File rolled over."));
     const QString backup = backupPath(logPath);
     // Rename rather than copy and delete: a failed copy must never lose the log.
     QFile::remove(backup);
     if (!QFile::rename(logPath, backup))
         return; // keep writing into the large log rather than lose it
-    Log_Append(logPath, Log_TimeStamp() + QStringLiteral("  Created log file."));
+    Log::append(logPath, Log::timeStamp() + QStringLiteral("  Created log file."));
 }
 
 } // namespace
 
-QString Log_FilePath()
+QString Log::filePath()
 {
     return AppPaths::dataDir() + QStringLiteral("/DEBUG_") + AppPaths::programName() + QStringLiteral(".LOG");
 }
 
-QString Log_TimeStamp()
+QString Log::timeStamp()
 {
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool Log_Append(const QString& path, const QString& line)
+bool Log::append(const QString& path, const QString& line)
 {
-    return File_AppendLine(path, line);
+    return Files::appendLine(path, line);
 }
 
-void Log_Write(const QString& place, const QString& message, int code)
+void Log::write(const QString& place, const QString& message, int code)
 {
-    const QString path = Log_FilePath();
+    const QString path = Log::filePath();
     rollOverWhenLarge(path);
     const QString codeWord = code == 1 ? QStringLiteral("Startup") : QString::number(code);
-    const QString line = Log_TimeStamp() + QStringLiteral("  ") + AppPaths::programName()
-                         + QStringLiteral(".EXE ") + g_strVersion + QStringLiteral(": ") + codeWord
+    const QString line = Log::timeStamp() + QStringLiteral("  ") + AppPaths::programName()
+                         + QStringLiteral(".EXE ") + AppInfo::version() + QStringLiteral(": ") + codeWord
                          + QStringLiteral(": ") + place + QStringLiteral(" / ") + message;
-    Log_Append(path, line);
+    Log::append(path, line);
 }

@@ -1,6 +1,6 @@
 #include "foundation/Prompter.h"
 
-#include "foundation/AppGlobals.h"
+#include "foundation/AppInfo.h"
 #include "foundation/Log.h"
 
 namespace Prompt {
@@ -33,7 +33,7 @@ QString oneLine(QString text)
 
 Answer UnattendedPrompter::ask(const Request& request)
 {
-    Log_Write(QStringLiteral("Prompt"),
+    Log::write(QStringLiteral("Prompt"),
               oneLine(request.title + QStringLiteral(": ") + request.text) + QStringLiteral(" -> ")
                   + answerName(request.defaultAnswer));
     return request.defaultAnswer;
@@ -41,14 +41,14 @@ Answer UnattendedPrompter::ask(const Request& request)
 
 std::optional<QString> UnattendedPrompter::input(const QString& text, const QString& title, const QString&)
 {
-    Log_Write(QStringLiteral("Prompt"), oneLine(title + QStringLiteral(": ") + text) + QStringLiteral(" -> Cancel"));
+    Log::write(QStringLiteral("Prompt"), oneLine(title + QStringLiteral(": ") + text) + QStringLiteral(" -> Cancel"));
     return std::nullopt;
 }
 
 Prompter& current()
 {
     static UnattendedPrompter unattended;
-    if (g_blnAutomated || !g_installed)
+    if (AppInfo::isAutomated() || !g_installed)
         return unattended;
     return *g_installed;
 }

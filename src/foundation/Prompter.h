@@ -60,7 +60,7 @@ public:
     std::optional<QString> input(const QString& text, const QString& title, const QString& value) override;
 };
 
-/// The prompter in use. In "/AUTO" (`g_blnAutomated`) it is always the unattended one.
+/// The prompter in use. In "/AUTO" (`AppInfo::isAutomated()`) it is always the unattended one.
 Prompter& current();
 
 /// Installs a prompter (not owned); nullptr restores the unattended one.

@@ -3,10 +3,10 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "foundation/clsXSimpleList.h"
-#include "foundation/modXStrings.h"
-#include "foundation/mod_Settings.h"
-#include "foundation/mod_WinInet.h"
+#include "foundation/TextList.h"
+#include "foundation/Strings.h"
+#include "foundation/Settings.h"
+#include "foundation/WebEscape.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ bool entryMatches(const QString& url, const QString& entry, bool caseSensitive, 
             return url.startsWith(entry, Qt::CaseInsensitive);
         return url.contains(entry, sensitivity(caseSensitive));
     case PatternMatchWildcard:
-        return Url_MatchWildcard(url, entry, caseSensitive);
+        return UrlRules::matchWildcard(url, entry, caseSensitive);
     case PatternMatchRegExp:
         return patternFinds(entry, url, caseSensitive);
     default:
@@ -95,7 +95,7 @@ QString removeDotSegments(QString result)
 
 } // namespace
 
-UrlParts Url_Split(const QString& url)
+UrlParts UrlRules::split(const QString& url)
 {
     UrlParts parts;
     QString rest;
@@ -146,9 +146,9 @@ UrlParts Url_Split(const QString& url)
     return parts;
 }
 
-QString Url_Resolve(const QString& base, const QString& link)
+QString UrlRules::resolve(const QString& base, const QString& link)
 {
-    const UrlParts parts = Url_Split(base);
+    const UrlParts parts = UrlRules::split(base);
     // A network-path link keeps only the base's scheme: "//cdn.example/x" is another host.
     if (link.startsWith(QLatin1String("//")))
         return parts.Scheme.left(parts.Scheme.indexOf(QLatin1Char(':')) + 1) + link;
@@ -172,34 +172,34 @@ QString Url_Resolve(const QString& base, const QString& link)
     return removeDotSegments(folder + relative);
 }
 
-QString Url_StripFragment(const QString& url)
+QString UrlRules::stripFragment(const QString& url)
 {
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
     return hash >= 0 ? url.left(hash) : url;
 }
 
-bool Url_IsAllowed(const QString& url,
+bool UrlRules::isAllowed(const QString& url,
                    bool caseSensitive,
-                   const clsXSimpleList& banList,
+                   const TextList& banList,
                    int patternMatchMode)
 {
-    for (const QString& entry : banList.Texts()) {
+    for (const QString& entry : banList.texts()) {
         if (entryMatches(url, entry, caseSensitive, patternMatchMode))
             return false;
     }
     return true;
 }
 
-bool Url_IsAllowed(const QString& url, bool caseSensitive, const clsXSimpleList& banList)
+bool UrlRules::isAllowed(const QString& url, bool caseSensitive, const TextList& banList)
 {
-    return Url_IsAllowed(url, caseSensitive, banList, g_udtSettings.PatternMatchMode);
+    return UrlRules::isAllowed(url, caseSensitive, banList, Settings::current().PatternMatchMode);
 }
 
-bool Url_MatchWildcard(const QString& url, const QString& entry, bool caseSensitive)
+bool UrlRules::matchWildcard(const QString& url, const QString& entry, bool caseSensitive)
 {
-    QString pattern = Str_ReplaceAll(entry, QStringLiteral("\\"), QStringLiteral("\\\\"));
+    QString pattern = Strings::replaceAll(entry, QStringLiteral("\\"), QStringLiteral("\\\\"));
     for (const QChar special : QStringLiteral("[]()^.?+$<>%&#:"))
-        pattern = Str_ReplaceAll(pattern, QString(special), QLatin1Char('\\') + special);
+        pattern = Strings::replaceAll(pattern, QString(special), QLatin1Char('\\') + special);
     pattern.replace(QLatin1Char('*'), QLatin1String(".*"));
     if (pattern.endsWith(QLatin1String("\\$"))) {
         pattern.chop(2);
@@ -217,10 +217,10 @@ bool Url_MatchWildcard(const QString& url, const QString& entry, bool caseSensit
     return patternFinds(pattern, tested, caseSensitive);
 }
 
-QString Url_ApplyParamDrop(const QString& url, const clsXSimpleList& paramDrop)
+QString UrlRules::applyParamDrop(const QString& url, const TextList& paramDrop)
 {
     QString result = url;
-    for (const QString& entry : paramDrop.Texts()) {
+    for (const QString& entry : paramDrop.texts()) {
         if (entry.isEmpty())
             continue;
         if (entry == QLatin1String("^")) {
@@ -244,15 +244,15 @@ QString Url_ApplyParamDrop(const QString& url, const clsXSimpleList& paramDrop)
     return result;
 }
 
-QString Url_ApplyParamRemove(const QString& url, const clsXSimpleList& paramRemove)
+QString UrlRules::applyParamRemove(const QString& url, const TextList& paramRemove)
 {
     const qsizetype question = url.indexOf(QLatin1Char('?'));
     if (question < 0)
         return url;
     const QString head = url.left(question);
     QString tail = url.mid(question);
-    for (const QString& name : paramRemove.Texts())
-        tail = Url_RemoveOneParam(tail, name);
+    for (const QString& name : paramRemove.texts())
+        tail = UrlRules::removeOneParam(tail, name);
     while (tail.contains(QLatin1String("&&")))
         tail.replace(QLatin1String("&&"), QLatin1String("&"));
     if (tail.endsWith(QLatin1Char('&')))
@@ -260,7 +260,7 @@ QString Url_ApplyParamRemove(const QString& url, const clsXSimpleList& paramRemo
     return tail == QLatin1String("?") ? head : head + tail;
 }
 
-QString Url_RemoveOneParam(const QString& query, const QString& name)
+QString UrlRules::removeOneParam(const QString& query, const QString& name)
 {
     if (name.isEmpty() || !query.contains(name, Qt::CaseInsensitive))
         return query;
@@ -285,7 +285,7 @@ QString Url_RemoveOneParam(const QString& query, const QString& name)
     return result;
 }
 
-QString Url_EscapeChars(const QString& url)
+QString UrlRules::escapeChars(const QString& url)
 {
     if (url.size() <= 10)
         return url;
@@ -293,7 +293,7 @@ QString Url_EscapeChars(const QString& url)
     for (qsizetype i = 7; i < url.size(); ++i) {
         const QChar c = url.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char(' '))
-            result += QLatin1Char('%') + Url_HexByte(c.unicode());
+            result += QLatin1Char('%') + WebEscape::hexByte(c.unicode());
         else
             result += c;
     }
@@ -314,19 +314,19 @@ QString robotsDirectives(const QString& robots)
 
 } // namespace
 
-bool Robots_FollowAllowed(const QString& robots)
+bool UrlRules::robotsFollowAllowed(const QString& robots)
 {
     return robots.trimmed().isEmpty()
            || !robotsDirectives(robots).contains(QLatin1String(",NOFOLLOW,"), Qt::CaseInsensitive);
 }
 
-bool Robots_IndexAllowed(const QString& robots)
+bool UrlRules::robotsIndexAllowed(const QString& robots)
 {
     return robots.trimmed().isEmpty()
            || !robotsDirectives(robots).contains(QLatin1String(",NOINDEX,"), Qt::CaseInsensitive);
 }
 
-QString Html_RemoveComments(const QString& text)
+QString UrlRules::removeHtmlComments(const QString& text)
 {
     QString result = text;
     qsizetype from = 0;
@@ -344,7 +344,7 @@ QString Html_RemoveComments(const QString& text)
     return result;
 }
 
-QString Html_StripTags(const QString& text)
+QString UrlRules::stripHtmlTags(const QString& text)
 {
     QString stripped;
     stripped.reserve(text.size());
@@ -367,7 +367,7 @@ QString Html_StripTags(const QString& text)
     return stripped.replace(blanks, QStringLiteral(" "));
 }
 
-qint32 Text_CountOccurrences(const QString& text, const QString& searched)
+qint32 UrlRules::countOccurrences(const QString& text, const QString& searched)
 {
     if (searched.isEmpty())
         return 0;
@@ -377,7 +377,7 @@ qint32 Text_CountOccurrences(const QString& text, const QString& searched)
     return count;
 }
 
-bool Url_IsInside(const QString& url, const QString& mainUrl, bool caseSensitive)
+bool UrlRules::isInside(const QString& url, const QString& mainUrl, bool caseSensitive)
 {
     const qsizetype length = mainUrl.size();
     QString padded = url.left(length);

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QThread>
 
-#include "foundation/modXXGzip.h"
+#include "foundation/Gzip.h"
 
 ParallelGzip::ParallelGzip()
     : m_limit(std::size_t(std::max(1, QThread::idealThreadCount())))
@@ -19,7 +19,7 @@ void ParallelGzip::start(const QString& source, const QString& target, const QSt
 {
     while (m_jobs.size() >= m_limit)
         waitOldest();
-    m_jobs.push_back({std::async(std::launch::async, Gzip_CompressFile, source, target), name});
+    m_jobs.push_back({std::async(std::launch::async, Gzip::compressFile, source, target), name});
 }
 
 bool ParallelGzip::waitAll()

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-/// Makes gzip copies (`Gzip_CompressFile`) on worker threads while the caller goes on writing the next
+/// Makes gzip copies (`Gzip::compressFile`) on worker threads while the caller goes on writing the next
 /// file; no more jobs run at once than the machine has cores. Each job works on its own two files only.
 class ParallelGzip final
 {

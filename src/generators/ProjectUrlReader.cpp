@@ -3,10 +3,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "store/CrawlDb.h"
+#include "store/Connections.h"
 
 ProjectUrlReader::ProjectUrlReader(qint32 projectId, QSqlDatabase db, int blockSize)
-    : m_db(db.isValid() ? db : g_objDbMain())
+    : m_db(db.isValid() ? db : Connections::main())
     , m_projectId(projectId)
     , m_blockSize(blockSize)
 {
@@ -28,7 +28,7 @@ bool ProjectUrlReader::readBlock()
         return false;
     // "+ProjectId" keeps SQLite on the UrlId order of the table itself, so every block costs the same.
     QSqlQuery query =
-        CrawlDb_Query(m_db,
+        Connections::query(m_db,
                       QStringLiteral("SELECT UrlId, FullURL, DateLastChange, Frequency, Priority "
                                      "FROM [TAB]URLs WHERE +ProjectId = ? AND Include <> 0 "
                                      "AND UrlId > ? ORDER BY UrlId LIMIT ?"),

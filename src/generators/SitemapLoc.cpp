@@ -6,7 +6,7 @@
 
 #include <QUrl>
 
-#include "foundation/mod_WinInet.h"
+#include "foundation/WebEscape.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ bool hasAllowedLength(QByteArrayView url)
 
 } // namespace
 
-QByteArray Sitemap_PublishedUrl(const QString& url)
+QByteArray SitemapLoc::publishedUrl(const QString& url)
 {
     const bool padded = !url.isEmpty() && (url.front().isSpace() || url.back().isSpace());
     const QString trimmed = padded ? url.trimmed() : url;
@@ -164,11 +164,11 @@ QByteArray Sitemap_PublishedUrl(const QString& url)
     return encoded;
 }
 
-QByteArray Sitemap_LocText(const QString& url)
+QByteArray SitemapLoc::locText(const QString& url)
 {
-    const QByteArray published = Sitemap_PublishedUrl(url);
+    const QByteArray published = SitemapLoc::publishedUrl(url);
     // "&" and "'" are the only markup characters that a published URL can hold.
     if (std::none_of(published.begin(), published.end(), [](char c) { return c == '&' || c == '\''; }))
         return published;
-    return Html_Encode(QString::fromLatin1(published)).toLatin1();
+    return WebEscape::htmlEncode(QString::fromLatin1(published)).toLatin1();
 }

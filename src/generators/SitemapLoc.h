@@ -11,10 +11,14 @@ constexpr qsizetype kSitemapLocMaxLength = 2048;
 /// The shortest address the sitemap schemas accept.
 constexpr qsizetype kSitemapLocMinLength = 12;
 
+namespace SitemapLoc {
+
 /// The URL as it is published: surrounding blanks removed, characters that a URL may not hold
 /// percent-encoded (non-ASCII as UTF-8), a host in its ASCII form. Empty when the text is not an absolute
 /// http or https URL with a host, or when the result is shorter or longer than the limits above.
-QByteArray Sitemap_PublishedUrl(const QString& url);
+QByteArray publishedUrl(const QString& url);
 
-/// `Sitemap_PublishedUrl` escaped for XML ("&" as "&amp;"...); empty when the URL cannot be published.
-QByteArray Sitemap_LocText(const QString& url);
+/// `publishedUrl` escaped for XML ("&" as "&amp;"...); empty when the URL cannot be published.
+QByteArray locText(const QString& url);
+
+} // namespace SitemapLoc

@@ -4,8 +4,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXStrings.h"
+#include "foundation/Translator.h"
+#include "foundation/Strings.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ constexpr int kTextWriteFailed = 198;
 
 } // namespace
 
-void WriteResult_Report(const QString& place, const QString& targetPath, const WriteResult& result)
+void WriteReport::report(const QString& place, const QString& targetPath, const WriteResult& result)
 {
     if (result.urlsSkipped > 0)
-        Log_Write(
+        Log::write(
             place,
             QStringLiteral("%1: %2 URL(s) skipped: no absolute http/https address of at most 2048 characters")
                 .arg(QDir::toNativeSeparators(targetPath))
@@ -27,16 +27,16 @@ void WriteResult_Report(const QString& place, const QString& targetPath, const W
     case WriteStatus::Written:
         return;
     case WriteStatus::NothingToWrite:
-        Log_Write(place, QStringLiteral("%1: nothing to write").arg(QDir::toNativeSeparators(targetPath)));
-        Prompt::message(g_objTranslator.T(kTextNothingToWrite));
+        Log::write(place, QStringLiteral("%1: nothing to write").arg(QDir::toNativeSeparators(targetPath)));
+        Prompt::message(Translator::text(kTextNothingToWrite));
         return;
     case WriteStatus::ReadFailed:
-        Log_Write(place, QStringLiteral("Error: ") + result.detail);
+        Log::write(place, QStringLiteral("Error: ") + result.detail);
         Prompt::message(QStringLiteral("Error: ") + result.detail, {}, Prompt::Icon::Critical);
         return;
     case WriteStatus::WriteFailed:
-        Log_Write(place, QStringLiteral("Not written: ") + result.detail);
-        Prompt::message(Str_ReplaceParams(g_objTranslator.T(kTextWriteFailed), result.detail),
+        Log::write(place, QStringLiteral("Not written: ") + result.detail);
+        Prompt::message(Strings::replaceParams(Translator::text(kTextWriteFailed), result.detail),
                         {},
                         Prompt::Icon::Critical);
         return;

@@ -3,7 +3,11 @@
 
 #include "generators/WriteResult.h"
 
+namespace WriteReport {
+
 /// Tells the user and the debug log how a writer's run ended: skipped URLs are counted in the log; a
 /// read failure ("Error: " and its description) and a write failure are shown with the critical icon,
 /// "nothing to write" as information (in "/AUTO" the prompter logs them).
-void WriteResult_Report(const QString& place, const QString& targetPath, const WriteResult& result);
+void report(const QString& place, const QString& targetPath, const WriteResult& result);
+
+} // namespace WriteReport

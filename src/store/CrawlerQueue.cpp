@@ -14,19 +14,23 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXFiles.h"
-#include "foundation/modXStrings.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "foundation/Strings.h"
+#include "store/Connections.h"
 #include "store/DbTransaction.h"
 #include "store/StoreServices.h"
-#include "store/StoreText.h"
+#include "store/RowValues.h"
 #include "store/UrlKeys.h"
 #include "store/UrlStore.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 
-QString g_strPublishAfterCrawl;
+QString& CrawlerQueue::publishAfterCrawl()
+{
+    static QString projects;
+    return projects;
+}
 
 namespace {
 
@@ -53,7 +57,7 @@ struct SeenUrl
 
 struct QueueModule
 {
-    std::array<typQueueEntry, kQueueBufferSize> buffer; // slot n is buffer[n - 1]
+    std::array<QueueEntry, kQueueBufferSize> buffer; // slot n is buffer[n - 1]
     int next = 0;                                       // next slot to hand out; 0 when empty
     int count = 0;                                      // filled slots
     bool inGetNext = false;
@@ -62,7 +66,7 @@ struct QueueModule
     int seenPos = 0;                     // last written slot, 0 after clearing
     QHash<SeenUrl, int> seenIndex;       // the URLs in `seen` (with a key) and how often each is there
 
-    clsCProject project; // the project of the last add
+    ProjectRecord project; // the project of the last add
     QString webmasterSite = QStringLiteral("https://www.google.com");
 };
 
@@ -74,7 +78,7 @@ QueueModule& module()
 
 DateSerial nowLocal()
 {
-    return DateSerial_FromDateTime(Clock::now());
+    return toDateSerial(Clock::now());
 }
 
 /// The recently-added memory: true for a URL among the last 1000 that reached it; a miss records it.
@@ -98,16 +102,16 @@ bool seenRecently(qint32 projectId, const UrlKey& key)
 }
 
 /// The ids of the project's entries for the key; entries that only share the hash are left out.
-QList<qint64> entriesOf(const clsCProject& project, qint32 projectId, const UrlKey& key)
+QList<qint64> entriesOf(const ProjectRecord& project, qint32 projectId, const UrlKey& key)
 {
     QList<qint64> ids;
     CrawlDbStatement rows(
-        g_objDbQueue(),
+        Connections::queue(),
         QStringLiteral(
             "SELECT CrawlerQueueId, FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash = ?"),
         {projectId, key.hash});
     while (rows.next()) {
-        if (Queue_Key(Db_NzString(rows.value(1)), project).key == key.key)
+        if (UrlKeys::queueKey(SqlValues::nzString(rows.value(1)), project).key == key.key)
             ids << rows.value(0).toLongLong();
     }
     return ids;
@@ -122,14 +126,14 @@ QString placeholders(qsizetype count)
 
 /// The keys of the project's entries that share a hash with one of `keys`: one lookup for them all (the
 /// hashes go in as one JSON list), or one per key where SQLite has no JSON functions.
-QSet<QString> knownKeys(const clsCProject& project, qint32 projectId, const QList<UrlKey>& keys)
+QSet<QString> knownKeys(const ProjectRecord& project, qint32 projectId, const QList<UrlKey>& keys)
 {
     QSet<QString> known;
     QStringList hashes;
     for (const UrlKey& key : keys)
         hashes << QString::number(key.hash);
     CrawlDbStatement rows(
-        g_objDbQueue(),
+        Connections::queue(),
         QStringLiteral("SELECT FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash IN "
                        "(SELECT value FROM json_each(?))"),
         {projectId, QLatin1Char('[') + hashes.join(QLatin1Char(',')) + QLatin1Char(']')});
@@ -141,35 +145,35 @@ QSet<QString> knownKeys(const clsCProject& project, qint32 projectId, const QLis
         return known;
     }
     while (rows.next())
-        known.insert(Queue_Key(Db_NzString(rows.value(0)), project).key);
+        known.insert(UrlKeys::queueKey(SqlValues::nzString(rows.value(0)), project).key);
     return known;
 }
 
 void insertEntry(
-    const clsCProject& project, qint32 projectId, const UrlKey& key, const QString& source, bool toBeCrawled)
+    const ProjectRecord& project, qint32 projectId, const UrlKey& key, const QString& source, bool toBeCrawled)
 {
-    CrawlDb_ExecuteQueue(
+    Connections::executeQueue(
         QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
                        "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
         {projectId,
-         Store_Text(Str_LimitLenB(key.url, 250)),
-         Store_Text(key.url),
+         RowValues::storedText(Strings::limitBytes(key.url, 250)),
+         RowValues::storedText(key.url),
          key.hash,
-         Store_Text(Str_LimitLenB(source, 250)),
-         Store_Text(source),
+         RowValues::storedText(Strings::limitBytes(source, 250)),
+         RowValues::storedText(source),
          nowLocal(),
-         Queue_ClampPriority(project.CrawlPriority()),
+         CrawlerQueue::clampPriority(project.crawlPriority()),
          toBeCrawled ? QueueState::Waiting : QueueState::Crawled});
 }
 
 /// Loads the project of an add unless it is loaded already; false for a project that does not exist.
 bool loadAddProject(qint32 projectId)
 {
-    clsCProject& project = module().project;
-    if (project.ProjectId() == projectId)
+    ProjectRecord& project = module().project;
+    if (project.projectId() == projectId)
         return true;
-    return project.GetProject(projectId);
+    return project.load(projectId);
 }
 
 QString fixedWidth(const QString& label)
@@ -196,28 +200,28 @@ qint32 leadingNumber(const QString& piece)
 
 } // namespace
 
-QString Queue_WebmasterSite()
+QString CrawlerQueue::webmasterSite()
 {
     return module().webmasterSite;
 }
 
-void Queue_SetWebmasterSite(const QString& site)
+void CrawlerQueue::setWebmasterSite(const QString& site)
 {
     module().webmasterSite = site;
 }
 
-qint16 Queue_ClampPriority(qint64 priority)
+qint16 CrawlerQueue::clampPriority(qint64 priority)
 {
     return qint16(
         std::clamp<qint64>(priority, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
 }
 
-QString Queue_FillQueryName(double random)
+QString CrawlerQueue::fillQueryName(double random)
 {
     return random <= 0.9 ? QStringLiteral("CQ_Next") : QStringLiteral("CQ_Last");
 }
 
-QList<QList<int>> Queue_ReleaseBatches(int next, int count)
+QList<QList<int>> CrawlerQueue::releaseBatches(int next, int count)
 {
     QList<QList<int>> batches;
     QList<int> batch;
@@ -231,7 +235,7 @@ QList<QList<int>> Queue_ReleaseBatches(int next, int count)
     return batches;
 }
 
-QList<qint32> Queue_PublishProjects(const QString& publishList)
+QList<qint32> CrawlerQueue::publishProjects(const QString& publishList)
 {
     QList<qint32> projects;
     for (const QString& piece : publishList.split(QLatin1Char(','))) {
@@ -242,15 +246,15 @@ QList<qint32> Queue_PublishProjects(const QString& publishList)
     return projects;
 }
 
-bool Queue_Exists(qint32 projectId, const QString& url)
+bool CrawlerQueue::exists(qint32 projectId, const QString& url)
 {
     if (!loadAddProject(projectId))
         return false;
-    const clsCProject& project = module().project;
-    return !entriesOf(project, projectId, Queue_Key(url, project)).isEmpty();
+    const ProjectRecord& project = module().project;
+    return !entriesOf(project, projectId, UrlKeys::queueKey(url, project)).isEmpty();
 }
 
-void Queue_ClearSeen()
+void CrawlerQueue::clearSeen()
 {
     QueueModule& m = module();
     m.seen.fill(SeenUrl{});
@@ -258,21 +262,21 @@ void Queue_ClearSeen()
     m.seenIndex.clear();
 }
 
-void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
+void CrawlerQueue::add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
 {
-    Queue_AddAll(projectId, {url}, source, toBeCrawled);
+    CrawlerQueue::addAll(projectId, {url}, source, toBeCrawled);
 }
 
-void Queue_AddAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled)
+void CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled)
 {
     // A project deleted meanwhile gets no entries.
     if (urls.isEmpty() || !loadAddProject(projectId))
         return;
-    const clsCProject& project = module().project;
+    const ProjectRecord& project = module().project;
     // The memory answers first, URL by URL in their order; the database is asked about the rest at once.
     QList<UrlKey> unseen;
     for (const QString& url : urls) {
-        UrlKey key = Queue_Key(url, project);
+        UrlKey key = UrlKeys::queueKey(url, project);
         if (!seenRecently(projectId, key))
             unseen << std::move(key);
     }
@@ -289,37 +293,37 @@ void Queue_AddAll(qint32 projectId, const QStringList& urls, const QString& sour
     Dao_Idle();
 }
 
-void Queue_FillBuffer()
+void CrawlerQueue::fillBuffer()
 {
     QueueModule& m = module();
     m.count = 0;
     m.next = 0;
 
-    const QString view = Queue_FillQueryName(QRandomGenerator::global()->generateDouble());
+    const QString view = CrawlerQueue::fillQueryName(QRandomGenerator::global()->generateDouble());
     // The views hold the order; it is repeated here because a LIMIT over a view does not promise it.
     const QString order = view == QStringLiteral("CQ_Next") ? QStringLiteral("Priority DESC, CrawlerQueueId")
                                                             : QStringLiteral("CrawlerQueueId");
-    const QSqlDatabase db = g_objDbQueue();
+    const QSqlDatabase db = Connections::queue();
     DbTransaction transaction(db, DbTransaction::Mode::Immediate);
     QSqlQuery rows =
-        CrawlDb_Query(db,
+        Connections::query(db,
                       QStringLiteral("SELECT ProjectId, FullURL, CrawlerQueueId, FullLinkFrom FROM [TAB]")
                           + view + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
                           + QString::number(kQueueBufferSize));
     QVariantList ids;
     while (m.count < kQueueBufferSize && rows.next()) {
-        typQueueEntry& slot = m.buffer[m.count];
-        slot.ProjectId = Db_NzLong(rows.value(0));
-        slot.FullURL = Db_NzString(rows.value(1));
-        slot.CrawlerQueueId = Db_NzLong(rows.value(2));
-        slot.FullLinkFrom = Db_NzString(rows.value(3));
+        QueueEntry& slot = m.buffer[m.count];
+        slot.ProjectId = SqlValues::nzLong(rows.value(0));
+        slot.FullURL = SqlValues::nzString(rows.value(1));
+        slot.CrawlerQueueId = SqlValues::nzLong(rows.value(2));
+        slot.FullLinkFrom = SqlValues::nzString(rows.value(3));
         ids << slot.CrawlerQueueId;
         ++m.count;
     }
     rows.finish();
     if (m.count == 0)
         return;
-    const int taken = CrawlDb_ExecuteQueue(
+    const int taken = Connections::executeQueue(
         QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 1 WHERE CrawlerQueueId IN (")
             + placeholders(ids.size()) + QStringLiteral(")"),
         ids);
@@ -332,14 +336,14 @@ void Queue_FillBuffer()
     Dao_Idle();
 }
 
-bool Queue_GetNext(typQueueEntry& entry)
+bool CrawlerQueue::takeNext(QueueEntry& entry)
 {
     QueueModule& m = module();
     if (m.inGetNext)
         return false;
     m.inGetNext = true;
     if (m.count == 0 || m.next > m.count)
-        Queue_FillBuffer();
+        CrawlerQueue::fillBuffer();
     bool found = false;
     if (m.count != 0 && m.next >= 1 && m.next <= m.count) {
         entry = m.buffer[m.next - 1];
@@ -350,17 +354,17 @@ bool Queue_GetNext(typQueueEntry& entry)
     return found;
 }
 
-void Queue_ReleaseBuffer()
+void CrawlerQueue::releaseBuffer()
 {
     QueueModule& m = module();
-    const QList<QList<int>> batches = Queue_ReleaseBatches(m.next, m.count);
+    const QList<QList<int>> batches = CrawlerQueue::releaseBatches(m.next, m.count);
     if (!batches.isEmpty()) {
-        DbTransaction transaction(g_objDbQueue());
+        DbTransaction transaction(Connections::queue());
         for (const QList<int>& batch : batches) {
             QVariantList ids;
             for (int slot : batch)
                 ids << m.buffer[slot - 1].CrawlerQueueId;
-            CrawlDb_ExecuteQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 0 WHERE State = 1 AND "
+            Connections::executeQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 0 WHERE State = 1 AND "
                                                 "CrawlerQueueId IN (")
                                      + placeholders(ids.size()) + QStringLiteral(")"),
                                  ids);
@@ -373,7 +377,7 @@ void Queue_ReleaseBuffer()
     Dao_Idle();
 }
 
-void Queue_ItemDone(qint32 projectId,
+void CrawlerQueue::itemDone(qint32 projectId,
                     const QString& url,
                     qint32 crawlerQueueId,
                     bool done,
@@ -387,15 +391,15 @@ void Queue_ItemDone(qint32 projectId,
     QString linkFrom;
     {
         CrawlDbStatement row(
-            g_objDbQueue(),
+            Connections::queue(),
             QStringLiteral(
                 "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
             {crawlerQueueId});
         if (!row.next())
             return;
-        errorCount = Db_NzLong(row.value(0));
-        priority = Db_NzLong(row.value(1));
-        linkFrom = Db_NzString(row.value(2));
+        errorCount = SqlValues::nzLong(row.value(0));
+        priority = SqlValues::nzLong(row.value(1));
+        linkFrom = SqlValues::nzString(row.value(2));
     }
 
     const bool notFound = resultCode == kResultNotFound;
@@ -407,89 +411,89 @@ void Queue_ItemDone(qint32 projectId,
         aborted = errors >= kQueueMaxErrors;
         QString sql = QStringLiteral(
             "UPDATE [TAB]CrawlerQueue SET ErrorCount = ?, Priority = ?, State = ?, ErrorText = ?");
-        QVariantList values = {Queue_ClampPriority(errors),
-                               Queue_ClampPriority(priority - 10),
+        QVariantList values = {CrawlerQueue::clampPriority(errors),
+                               CrawlerQueue::clampPriority(priority - 10),
                                aborted ? QueueState::Aborted : QueueState::Waiting,
-                               Store_Text(errorText)};
+                               RowValues::storedText(errorText)};
         if (aborted) {
             sql += QStringLiteral(", DateAborted = ?");
-            values << DateSerial_FromDateTime(now);
+            values << toDateSerial(now);
         }
         values << crawlerQueueId;
-        CrawlDb_ExecuteQueue(sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
+        Connections::executeQueue(sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
     } else if (done) {
-        CrawlDb_ExecuteQueue(
+        Connections::executeQueue(
             QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, DateCrawled = ?, ErrorText = '' "
                            "WHERE CrawlerQueueId = ?"),
-            {QueueState::Crawled, DateSerial_FromDateTime(now), crawlerQueueId});
+            {QueueState::Crawled, toDateSerial(now), crawlerQueueId});
     } else {
-        CrawlDb_ExecuteQueue(
+        Connections::executeQueue(
             QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
             {QueueState::Waiting, crawlerQueueId});
     }
 
     if (aborted) {
-        Queue_LogAborted(projectId, url, errorText, linkFrom, now);
+        CrawlerQueue::logAborted(projectId, url, errorText, linkFrom, now);
         if (notFound && notFoundAction >= 1)
-            Urls_NotFoundAction(projectId, url, notFoundAction);
+            UrlStore::notFoundAction(projectId, url, notFoundAction);
     }
     Dao_Idle();
 }
 
-void Queue_Delete(qint32 projectId, const QString& url)
+void CrawlerQueue::remove(qint32 projectId, const QString& url)
 {
     // Buffered entries go back first, so that none of the deleted ones is handed out afterwards.
-    Queue_ReleaseBuffer();
+    CrawlerQueue::releaseBuffer();
     if (url.isEmpty()) {
-        CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE ProjectId = ?"),
+        Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE ProjectId = ?"),
                              {projectId});
     } else {
         // By key, not by the 125-character URL column, so that long URLs are found too.
-        clsCProject project;
-        project.GetProject(projectId);
-        const QList<qint64> ids = entriesOf(project, projectId, Queue_Key(url, project));
+        ProjectRecord project;
+        project.load(projectId);
+        const QList<qint64> ids = entriesOf(project, projectId, UrlKeys::queueKey(url, project));
         for (qint64 id : ids)
-            CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
+            Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
                                  {id});
     }
-    module().project = clsCProject();
+    module().project = ProjectRecord();
     Dao_Idle();
-    StoreServices::current().Crawlers_ForgetProject(projectId);
-    Queue_ClearSeen();
+    StoreServices::current().forgetProject(projectId);
+    CrawlerQueue::clearSeen();
 }
 
-void Queue_SetPriority(qint32 projectId, int priority)
+void CrawlerQueue::setPriority(qint32 projectId, int priority)
 {
-    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET Priority = ? WHERE ProjectId = ?"),
-                         {Queue_ClampPriority(priority), projectId});
+    Connections::executeQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET Priority = ? WHERE ProjectId = ?"),
+                         {CrawlerQueue::clampPriority(priority), projectId});
 }
 
-void Queue_LogAborted(qint32 projectId,
+void CrawlerQueue::logAborted(qint32 projectId,
                       const QString& url,
                       const QString& errorText,
                       const QString& source,
                       const QDateTime& when)
 {
-    clsCProject project;
-    project.GetProject(projectId);
-    const QString file = project.FileName_Aborted();
+    ProjectRecord project;
+    project.load(projectId);
+    const QString file = project.abortedFileName();
     const QLocale locale = QLocale::system();
     const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                           + locale.toString(when.time(), QLocale::ShortFormat);
     const QString indent = QStringLiteral("   ");
-    File_AppendLine(file, Str_ReplaceParams(g_objTranslator.T(112), stamp));
-    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(113)) + QLatin1Char(' ') + url);
-    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(114)) + QLatin1Char(' ') + errorText);
-    File_AppendLine(file, indent + fixedWidth(g_objTranslator.T(115)) + QLatin1Char(' ') + source);
-    File_AppendLine(file, QStringLiteral(" "));
+    Files::appendLine(file, Strings::replaceParams(Translator::text(112), stamp));
+    Files::appendLine(file, indent + fixedWidth(Translator::text(113)) + QLatin1Char(' ') + url);
+    Files::appendLine(file, indent + fixedWidth(Translator::text(114)) + QLatin1Char(' ') + errorText);
+    Files::appendLine(file, indent + fixedWidth(Translator::text(115)) + QLatin1Char(' ') + source);
+    Files::appendLine(file, QStringLiteral(" "));
 }
 
-void Queue_CrawlFinished()
+void CrawlerQueue::crawlFinished()
 {
-    if (g_strPublishAfterCrawl.isEmpty())
+    if (CrawlerQueue::publishAfterCrawl().isEmpty())
         return;
-    const QList<qint32> projects = Queue_PublishProjects(g_strPublishAfterCrawl);
-    g_strPublishAfterCrawl.clear();
+    const QList<qint32> projects = CrawlerQueue::publishProjects(CrawlerQueue::publishAfterCrawl());
+    CrawlerQueue::publishAfterCrawl().clear();
 
     StoreServices& services = StoreServices::current();
     SitemapGenerateFlags flags;
@@ -499,15 +503,15 @@ void Queue_CrawlFinished()
 
     services.CrawlerWatch_Hide();
     // The site address is a setting: only a web address is handed to the desktop.
-    const QUrl page(Queue_WebmasterSite() + QStringLiteral("/webmasters/sitemaps"));
+    const QUrl page(CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps"));
     const QString scheme = page.scheme().toLower();
     if (page.isValid() && !page.host().isEmpty()
         && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
         services.openWebPage(page.toString());
     QCoreApplication::processEvents();
 
-    const QString message = projects.size() < 2 ? g_objTranslator.T(110)
-                                                : Str_ReplaceParams(g_objTranslator.T(109), projects.size());
+    const QString message = projects.size() < 2 ? Translator::text(110)
+                                                : Strings::replaceParams(Translator::text(109), projects.size());
     services.cmdUrlsRefresh_Click();
-    services.ShortMsg_Show(g_objTranslator.T(111), message, 10);
+    services.showNotice(Translator::text(111), message, 10);
 }

@@ -8,10 +8,6 @@
 /// handing entries to the crawler workers through a prefetch buffer of 50, recording the outcome of each
 /// fetch, deleting and reprioritising a project's entries, and the end-of-crawl step.
 
-/// Projects whose sitemaps are generated when the crawl ends: one ",<ProjectId>," piece per project.
-/// The new-site wizard appends; `Queue_CrawlFinished` reads and empties it.
-extern QString g_strPublishAfterCrawl;
-
 /// Values of `CrawlerQueue.State`.
 namespace QueueState {
 inline constexpr int Waiting = 0;
@@ -29,7 +25,7 @@ inline constexpr int kQueueBufferSize = 50;
 inline constexpr int kQueueMaxErrors = 10;
 
 /// One entry handed to a worker.
-struct typQueueEntry
+struct QueueEntry
 {
     qint32 ProjectId = 0;
     QString FullURL;
@@ -37,23 +33,29 @@ struct typQueueEntry
     QString FullLinkFrom;
 };
 
-/// Queues the URL for the project unless the project has an entry for it (by the queue key, `Queue_Key`);
+namespace CrawlerQueue {
+
+/// Projects whose sitemaps are generated when the crawl ends: one ",<ProjectId>," piece per project.
+/// The new-site wizard appends; `crawlFinished` reads and empties it.
+QString& publishAfterCrawl();
+
+/// Queues the URL for the project unless the project has an entry for it (by the queue key, `UrlKeys::queueKey`);
 /// `source` is the page it was found on or a marker such as "[Main URL]". A URL that is not to be crawled
 /// is queued as known only, so that links to it are not queued again.
-void Queue_Add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
+void add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
 
-/// `Queue_Add` for each URL in turn, with one source; the database is asked about all of them at once.
-void Queue_AddAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
+/// `add` for each URL in turn, with one source; the database is asked about all of them at once.
+void addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
 
 /// The next waiting entry (refilling the buffer when it is used up); false when there is none, or when
 /// called again while it runs.
-bool Queue_GetNext(typQueueEntry& entry);
+bool takeNext(QueueEntry& entry);
 
 /// Records the outcome of one fetch. `failed`: the entry waits again with 10 less priority, or is
 /// aborted at its tenth failure, or at once when `resultCode` is `kResultNotFound`; an aborted entry
 /// writes five lines to the project's "Aborted.txt", and a not-found one gets the URL store's
 /// `notFoundAction`. `done` (and not failed): crawled. Neither: waiting again.
-void Queue_ItemDone(qint32 projectId,
+void itemDone(qint32 projectId,
                     const QString& url,
                     qint32 crawlerQueueId,
                     bool done,
@@ -64,29 +66,29 @@ void Queue_ItemDone(qint32 projectId,
 
 /// Deletes the project's entry for the URL, or all its entries when the URL is empty; releases the
 /// buffer, makes the workers forget the project and clears the recently-added memory.
-void Queue_Delete(qint32 projectId, const QString& url);
+void remove(qint32 projectId, const QString& url);
 
 /// Sets the priority of every entry of the project, kept within the column's range.
-void Queue_SetPriority(qint32 projectId, int priority);
+void setPriority(qint32 projectId, int priority);
 
 /// Puts the buffered entries that no worker took back to waiting and empties the buffer.
-void Queue_ReleaseBuffer();
+void releaseBuffer();
 
-/// End of a crawl: generates the sitemaps of the projects in `g_strPublishAfterCrawl`, opens the search
+/// End of a crawl: generates the sitemaps of the projects in `CrawlerQueue::publishAfterCrawl()`, opens the search
 /// engine's sitemap page, refreshes the URL list and shows a notice. Nothing when the list is empty.
-void Queue_CrawlFinished();
+void crawlFinished();
 
 /// True when the project has an entry for the URL.
-bool Queue_Exists(qint32 projectId, const QString& url);
+bool exists(qint32 projectId, const QString& url);
 
 /// Forgets the recently added URLs.
-void Queue_ClearSeen();
+void clearSeen();
 
 /// Refills the prefetch buffer from the queue database.
-void Queue_FillBuffer();
+void fillBuffer();
 
 /// Appends the five lines of an aborted entry to the project's "Aborted.txt".
-void Queue_LogAborted(qint32 projectId,
+void logAborted(qint32 projectId,
                       const QString& url,
                       const QString& errorText,
                       const QString& source,
@@ -94,18 +96,20 @@ void Queue_LogAborted(qint32 projectId,
 
 /// The saved query a refill reads: `CQ_Next` (priority order) for a random number up to 0.9, else
 /// `CQ_Last` (oldest first), so that entries whose priority sank still advance.
-QString Queue_FillQueryName(double random);
+QString fillQueryName(double random);
 
 /// The 1-based buffer slots that a release puts back, `next` to `count`, in statements of at most ten:
 /// each batch ends at a multiple of ten or at the last slot.
-QList<QList<int>> Queue_ReleaseBatches(int next, int count);
+QList<QList<int>> releaseBatches(int next, int count);
 
 /// A priority within the range of the `Priority` column.
-qint16 Queue_ClampPriority(qint64 priority);
+qint16 clampPriority(qint64 priority);
 
 /// The project numbers above 0 in a publish list such as ",5,,9,".
-QList<qint32> Queue_PublishProjects(const QString& publishList);
+QList<qint32> publishProjects(const QString& publishList);
 
 /// The search engine's webmaster site whose sitemap page opens after a crawl that published sitemaps.
-QString Queue_WebmasterSite();
-void Queue_SetWebmasterSite(const QString& site);
+QString webmasterSite();
+void setWebmasterSite(const QString& site);
+
+} // namespace CrawlerQueue

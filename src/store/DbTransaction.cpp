@@ -1,6 +1,6 @@
 #include "store/DbTransaction.h"
 
-#include "foundation/modXDAO.h"
+#include "foundation/SqlDatabase.h"
 
 DbTransaction::DbTransaction(const QSqlDatabase& db, Mode mode)
     : m_db(db)
@@ -43,7 +43,7 @@ void DbTransaction::rollback()
 
 bool DbTransaction::run(const QString& sql)
 {
-    QSqlQuery query = Db_Run(m_db, sql);
+    QSqlQuery query = SqlDatabase::run(m_db, sql);
     if (query.isActive())
         return true;
     m_error = query.lastError();

@@ -6,8 +6,8 @@
 
 #include <QLocale>
 
-#include "foundation/modXTimeConverter.h"
-#include "foundation/mod_WinInet.h"
+#include "foundation/DateText.h"
+#include "foundation/WebEscape.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ ExchangeRecord parseRecord(const QString& text)
         const qsizetype end = findAnyCase(text, endTag, close + 1);
         if (end < 0)
             break;
-        record.fields.append({Exchange_Decode(name), Exchange_Decode(text.mid(close + 1, end - close - 1))});
+        record.fields.append({ExchangeFile::decode(name), ExchangeFile::decode(text.mid(close + 1, end - close - 1))});
         at = end + endTag.size();
     }
     return record;
@@ -134,7 +134,7 @@ ExchangeContent brokenContent(const QString& problem)
 
 } // namespace
 
-ExchangeKind Exchange_ColumnKind(const QString& column, const QString& declaredType)
+ExchangeKind ExchangeFile::columnKind(const QString& column, const QString& declaredType)
 {
     if (isOneOf(column, {"CaseSensitive", "RemoveSlash", "SimpleAutomation", "Manual", "Crawl", "Include"}))
         return ExchangeKind::YesNo;
@@ -159,7 +159,7 @@ ExchangeKind Exchange_ColumnKind(const QString& column, const QString& declaredT
     return ExchangeKind::Text;
 }
 
-QString Exchange_NumberText(double value)
+QString ExchangeFile::numberText(double value)
 {
     QString text = QString::number(value, 'f', 10);
     while (text.endsWith(QLatin1Char('0')))
@@ -171,7 +171,7 @@ QString Exchange_NumberText(double value)
     return text;
 }
 
-QString Exchange_TypedValue(const QVariant& value, ExchangeKind kind)
+QString ExchangeFile::typedValue(const QVariant& value, ExchangeKind kind)
 {
     if (value.isNull() || !value.isValid())
         return {};
@@ -188,17 +188,17 @@ QString Exchange_TypedValue(const QVariant& value, ExchangeKind kind)
     }
     case ExchangeKind::Number: {
         const std::optional<double> number = numberOf(value);
-        return number ? QStringLiteral("N:") + Exchange_NumberText(*number) : QString();
+        return number ? QStringLiteral("N:") + ExchangeFile::numberText(*number) : QString();
     }
     case ExchangeKind::Date: {
         const std::optional<double> serial = numberOf(value);
-        return serial ? QStringLiteral("D:") + TimeConv_ToW3cDateTime(*serial) : QString();
+        return serial ? QStringLiteral("D:") + DateText::toW3cDateTime(*serial) : QString();
     }
     }
     return {};
 }
 
-QVariant Exchange_ReadTypedValue(const QString& typedValue)
+QVariant ExchangeFile::readTypedValue(const QString& typedValue)
 {
     if (typedValue.size() <= 2)
         return {};
@@ -211,10 +211,10 @@ QVariant Exchange_ReadTypedValue(const QString& typedValue)
         return number ? QVariant(*number) : QVariant();
     }
     case 'D': {
-        const DateSerial local = TimeConv_ParseW3c(text);
+        const DateSerial local = DateText::parseW3c(text);
         if (local == 0)
             return {};
-        return TimeConv_LocalToUtc(local);
+        return DateText::localToUtc(local);
     }
     case 'B':
         return text == QStringLiteral("1");
@@ -223,7 +223,7 @@ QVariant Exchange_ReadTypedValue(const QString& typedValue)
     }
 }
 
-QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind)
+QVariant ExchangeFile::columnValue(const QVariant& value, ExchangeKind kind)
 {
     if (!value.isValid())
         return {};
@@ -232,7 +232,7 @@ QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind)
     if (kind == ExchangeKind::Text) {
         if (isBool)
             return value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
-        return isText ? value : QVariant(Exchange_NumberText(value.toDouble()));
+        return isText ? value : QVariant(ExchangeFile::numberText(value.toDouble()));
     }
     const std::optional<double> number =
         isBool ? std::optional<double>(value.toBool() ? -1.0 : 0.0) : numberOf(value);
@@ -243,7 +243,7 @@ QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind)
     return *number;
 }
 
-QString Exchange_Decode(const QString& text)
+QString ExchangeFile::decode(const QString& text)
 {
     static const std::pair<QString, QChar> kNamed[] = {{QStringLiteral("&lt;"), QLatin1Char('<')},
                                                        {QStringLiteral("&gt;"), QLatin1Char('>')},
@@ -284,33 +284,33 @@ QString Exchange_Decode(const QString& text)
     return result;
 }
 
-QString Exchange_FieldLine(const QString& name, const QString& typedValue)
+QString ExchangeFile::fieldLine(const QString& name, const QString& typedValue)
 {
-    const QString escapedName = Html_Encode(name);
-    return QStringLiteral("      <") + escapedName + QLatin1Char('>') + Html_Encode(typedValue)
+    const QString escapedName = WebEscape::htmlEncode(name);
+    return QStringLiteral("      <") + escapedName + QLatin1Char('>') + WebEscape::htmlEncode(typedValue)
            + QStringLiteral("</") + escapedName + QLatin1Char('>');
 }
 
-QString Exchange_Record(const QStringList& fieldLines)
+QString ExchangeFile::record(const QStringList& fieldLines)
 {
     return QStringLiteral("    <RECORD>") + kCrLf + fieldLines.join(kCrLf) + kCrLf
            + QStringLiteral("    </RECORD>");
 }
 
 QString
-Exchange_Header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope)
+ExchangeFile::header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope)
 {
     static const char* const kContents[] = {
         "Contains: complete project", "Contains: Settings + Filters", "Contains: Filters"};
     const QLocale locale;
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-        QStringLiteral("<!-- Project Export: ") + Html_Encode(projectName) + QStringLiteral(" -->"),
+        QStringLiteral("<!-- Project Export: ") + WebEscape::htmlEncode(projectName) + QStringLiteral(" -->"),
         QStringLiteral("<!-- Exported by Quarrimondel ") + versionText + QStringLiteral(" -->"),
-        QStringLiteral("<!-- ") + Html_Encode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
-            + QStringLiteral(" / ") + Html_Encode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
-            + QStringLiteral(" on \\\\") + Html_Encode(stamp.computerName) + QStringLiteral(" by ")
-            + Html_Encode(stamp.userName) + QStringLiteral("-->"),
+        QStringLiteral("<!-- ") + WebEscape::htmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
+            + QStringLiteral(" / ") + WebEscape::htmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
+            + QStringLiteral(" on \\\\") + WebEscape::htmlEncode(stamp.computerName) + QStringLiteral(" by ")
+            + WebEscape::htmlEncode(stamp.userName) + QStringLiteral("-->"),
         QStringLiteral("<!-- ") + QLatin1String(kContents[std::clamp(scope, 1, 3) - 1])
             + QStringLiteral(" -->"),
         QStringLiteral("<QuarrimondelProject>"),
@@ -318,12 +318,12 @@ Exchange_Header(const QString& projectName, const QString& versionText, const Ex
     return lines.join(kCrLf) + kCrLf;
 }
 
-QString Exchange_Footer()
+QString ExchangeFile::footer()
 {
     return QStringLiteral("</QuarrimondelProject>") + kCrLf + QStringLiteral("<!-- End of file -->") + kCrLf;
 }
 
-ExchangeContent Exchange_Parse(const QString& text)
+ExchangeContent ExchangeFile::parse(const QString& text)
 {
     const qsizetype rootOpen = findAnyCase(text, QStringLiteral("<QuarrimondelProject>"), 0);
     if (rootOpen < 0)

@@ -24,37 +24,41 @@ enum class ExchangeKind
     Date,
 };
 
+namespace ExchangeFile {
+
 /// The kind of a column by its name (the program's Yes/No and date columns) or else by its declared
 /// SQLite type: integer and real types are numbers, anything else text.
-ExchangeKind Exchange_ColumnKind(const QString& column, const QString& declaredType);
+ExchangeKind columnKind(const QString& column, const QString& declaredType);
 
 /// A number as the file writes it: up to 10 decimals, trailing zeros and point removed, point as decimal
 /// separator, sign kept ("0.5", "-1404", "100").
-QString Exchange_NumberText(double value);
+QString numberText(double value);
 
 /// The typed value of a stored value ("S:Shop", "N:0.5", "B:1", "D:2007-12-28T14:05:09+00:00"); empty
 /// when the value is Null, its text is empty, or it cannot be written as its kind.
-QString Exchange_TypedValue(const QVariant& value, ExchangeKind kind);
+QString typedValue(const QVariant& value, ExchangeKind kind);
 
 /// The value a decoded typed value stands for: a text (S), a double (N, D: the written date and time
 /// moved to UTC by the written offset) or a bool (B: only "1" is true); an invalid value for an unknown
 /// type, a value of two characters or fewer, or a number or date that cannot be read.
-QVariant Exchange_ReadTypedValue(const QString& typedValue);
+QVariant readTypedValue(const QString& typedValue);
 
 /// The value to store into a column of the kind: numbers for number, Yes/No (-1/0) and date columns,
 /// texts for text columns; an invalid value when the column cannot take it.
-QVariant Exchange_ColumnValue(const QVariant& value, ExchangeKind kind);
+QVariant columnValue(const QVariant& value, ExchangeKind kind);
 
 /// The escaping undone in one pass: "&#n;" (decimal) and "&lt;", "&gt;", "&quot;", "&apos;", "&amp;";
 /// a decoded character never starts another reference.
-QString Exchange_Decode(const QString& text);
+QString decode(const QString& text);
 
 /// "      <Name>typed value</Name>", name and value escaped.
-QString Exchange_FieldLine(const QString& name, const QString& typedValue);
+QString fieldLine(const QString& name, const QString& typedValue);
 
 /// One record element: its field lines between "    <RECORD>" and "    </RECORD>" (an empty line when
 /// there are none).
-QString Exchange_Record(const QStringList& fieldLines);
+QString record(const QStringList& fieldLines);
+
+} // namespace ExchangeFile
 
 /// What the header lines say about the export.
 struct ExchangeStamp
@@ -64,15 +68,19 @@ struct ExchangeStamp
     QString userName;
 };
 
+namespace ExchangeFile {
+
 /// The declaration, the four comment lines and the opening root tag, each line ended by CR LF; scope 1
 /// complete project, 2 settings and filters, 3 filters only.
-QString Exchange_Header(const QString& projectName,
+QString header(const QString& projectName,
                         const QString& versionText,
                         const ExchangeStamp& stamp,
                         int scope);
 
 /// The closing root tag and the end comment, each line ended by CR LF.
-QString Exchange_Footer();
+QString footer();
+
+} // namespace ExchangeFile
 
 /// One record as read: its fields in file order, names and typed values decoded.
 struct ExchangeRecord
@@ -94,7 +102,11 @@ struct ExchangeContent
     bool hasSection(const QString& name) const { return sections.contains(name.toLower()); }
 };
 
+namespace ExchangeFile {
+
 /// Reads the sections "Projects", "URLBan", "ParamDrop", "ParamRemove" and "URLs" of the text. Table and
 /// field tags match in any letter case, record tags only as "<RECORD>" and "</RECORD>"; a field whose
 /// closing tag is missing ends its record.
-ExchangeContent Exchange_Parse(const QString& text);
+ExchangeContent parse(const QString& text);
+
+} // namespace ExchangeFile

@@ -4,52 +4,52 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXStrings.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "store/Connections.h"
 #include "store/DbTransaction.h"
 
 namespace {
 
 /// The non-empty texts of the first column, in the order in which the rows were added.
-clsXSimpleList loadList(const QString& sql, qint32 projectId, bool pumpNowAndThen)
+TextList loadList(const QString& sql, qint32 projectId, bool pumpNowAndThen)
 {
-    clsXSimpleList list;
-    QSqlQuery rows = CrawlDb_Query(g_objDbMain(), sql, {projectId});
+    TextList list;
+    QSqlQuery rows = Connections::query(Connections::main(), sql, {projectId});
     while (rows.next()) {
         // Long ban lists keep the window alive; no transaction is open here.
         if (pumpNowAndThen && QRandomGenerator::global()->generateDouble() > 0.98)
             QCoreApplication::processEvents();
-        const QString value = Db_NzString(rows.value(0));
+        const QString value = SqlValues::nzString(rows.value(0));
         if (!value.isEmpty())
-            list.Add(value, true);
+            list.add(value, true);
     }
     return list;
 }
 
 } // namespace
 
-qint32 Project_New()
+qint32 ProjectRows::newProject()
 {
-    const QSqlDatabase db = g_objDbMain();
+    const QSqlDatabase db = Connections::main();
     // Inside a caller's transaction this one does not begin, and the caller's commit covers the rows.
     DbTransaction transaction(db, DbTransaction::Mode::Immediate);
 
-    const QString tempKey = Db_MakeTempKey();
-    if (CrawlDb_Execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {tempKey}) != 1)
+    const QString tempKey = SqlValues::makeTempKey();
+    if (Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {tempKey}) != 1)
         return 0;
-    const qint32 projectId = Db_NzLong(CrawlDb_Scalar(
+    const qint32 projectId = SqlValues::nzLong(Connections::scalar(
         db, QStringLiteral("SELECT ProjectId FROM [TAB]Projects WHERE TempKey = ?"), {tempKey}));
     if (projectId == 0)
         return 0;
 
-    const int updated = CrawlDb_Execute(
+    const int updated = Connections::execute(
         QStringLiteral(
             "UPDATE [TAB]Projects SET ProjectName = ?, MainUrl = ?, CaseSensitive = 0, ExtentionList = ?, "
             "RemoveSlash = 0, FtpSettings = '', Sitemap_DateInclude = 1, Sitemap_PriorityInclude = 1, "
             "Sitemap_FrequencyInclude = 1, Custom404 = '' WHERE ProjectId = ?"),
-        {Str_ReplaceParams(g_objTranslator.T(108), projectId),
+        {Strings::replaceParams(Translator::text(108), projectId),
          QStringLiteral("http://....."),
          QStringLiteral("htm,html"),
          projectId});
@@ -60,30 +60,30 @@ qint32 Project_New()
     return projectId;
 }
 
-QString Project_GetExtentionList(qint32 projectId)
+QString ProjectRows::extensionList(qint32 projectId)
 {
-    return Db_NzString(
-        CrawlDb_Scalar(g_objDbMain(),
+    return SqlValues::nzString(
+        Connections::scalar(Connections::main(),
                        QStringLiteral("SELECT ExtentionList FROM [TAB]Projects WHERE ProjectId = ?"),
                        {projectId}));
 }
 
-bool Project_GetCaseSensitive(qint32 projectId)
+bool ProjectRows::caseSensitive(qint32 projectId)
 {
-    return Db_NzLong(
-               CrawlDb_Scalar(g_objDbMain(),
+    return SqlValues::nzLong(
+               Connections::scalar(Connections::main(),
                               QStringLiteral("SELECT CaseSensitive FROM [TAB]Projects WHERE ProjectId = ?"),
                               {projectId}))
            != 0;
 }
 
-clsXSimpleList Project_GetBanUrls(qint32 projectId)
+TextList ProjectRows::banUrls(qint32 projectId)
 {
     return loadList(
         QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY UrlBanId"), projectId, true);
 }
 
-clsXSimpleList Project_GetParamDrop(qint32 projectId)
+TextList ProjectRows::paramDrop(qint32 projectId)
 {
     return loadList(
         QStringLiteral("SELECT ParamText FROM [TAB]ParamDrop WHERE ProjectId = ? ORDER BY ParamDropId"),
@@ -91,7 +91,7 @@ clsXSimpleList Project_GetParamDrop(qint32 projectId)
         false);
 }
 
-clsXSimpleList Project_GetParamRemove(qint32 projectId)
+TextList ProjectRows::paramRemove(qint32 projectId)
 {
     return loadList(
         QStringLiteral("SELECT ParamText FROM [TAB]ParamRemove WHERE ProjectId = ? ORDER BY ParamRemoveId"),

@@ -1,6 +1,6 @@
 #include "store/RowValues.h"
 
-#include "foundation/modXDAO.h"
+#include "foundation/SqlDatabase.h"
 
 qsizetype RowValues::indexOf(const QString& column) const
 {
@@ -37,20 +37,20 @@ void RowValues::remove(const QString& column)
     m_values.removeAt(at);
 }
 
-QSqlQuery RowValues_Insert(const QSqlDatabase& db, const QString& table, const RowValues& row)
+QSqlQuery RowValues::insertRow(const QSqlDatabase& db, const QString& table, const RowValues& row)
 {
     QStringList names;
     for (const QString& column : row.columns())
-        names.append(Db_Quote(column));
+        names.append(SqlValues::quoteIdentifier(column));
     const QStringList marks(names.size(), QStringLiteral("?"));
-    return Db_Run(db,
-                  QStringLiteral("INSERT INTO ") + Db_Quote(table) + QStringLiteral(" (")
+    return SqlDatabase::run(db,
+                  QStringLiteral("INSERT INTO ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" (")
                       + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                       + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
                   row.values());
 }
 
-QSqlQuery RowValues_Update(const QSqlDatabase& db,
+QSqlQuery RowValues::updateRow(const QSqlDatabase& db,
                            const QString& table,
                            const RowValues& row,
                            const QString& keyColumn,
@@ -58,12 +58,12 @@ QSqlQuery RowValues_Update(const QSqlDatabase& db,
 {
     QStringList assignments;
     for (const QString& column : row.columns())
-        assignments.append(Db_Quote(column) + QStringLiteral(" = ?"));
+        assignments.append(SqlValues::quoteIdentifier(column) + QStringLiteral(" = ?"));
     QVariantList values = row.values();
     values.append(key);
-    return Db_Run(db,
-                  QStringLiteral("UPDATE ") + Db_Quote(table) + QStringLiteral(" SET ")
+    return SqlDatabase::run(db,
+                  QStringLiteral("UPDATE ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" SET ")
                       + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                      + Db_Quote(keyColumn) + QStringLiteral(" = ?"),
+                      + SqlValues::quoteIdentifier(keyColumn) + QStringLiteral(" = ?"),
                   values);
 }

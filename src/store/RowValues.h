@@ -11,6 +11,22 @@
 class RowValues
 {
 public:
+    /// Adds a row to the table with the values bound and the column names quoted.
+    static QSqlQuery insertRow(const QSqlDatabase& db, const QString& table, const RowValues& row);
+
+    /// Updates the rows whose `keyColumn` equals `key`. The row must not be empty.
+    static QSqlQuery updateRow(const QSqlDatabase& db,
+                               const QString& table,
+                               const RowValues& row,
+                               const QString& keyColumn,
+                               const QVariant& key);
+
+    /// A value for a text column: an absent text is stored as the empty text, never as Null.
+    static QVariant storedText(const QString& text)
+    {
+        return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+    }
+
     qsizetype indexOf(const QString& column) const;
 
     bool contains(const QString& column) const { return indexOf(column) >= 0; }
@@ -30,13 +46,3 @@ private:
     QStringList m_columns;
     QVariantList m_values;
 };
-
-/// Adds a row to the table with the values bound and the column names quoted.
-QSqlQuery RowValues_Insert(const QSqlDatabase& db, const QString& table, const RowValues& row);
-
-/// Updates the rows whose `keyColumn` equals `key`. The row must not be empty.
-QSqlQuery RowValues_Update(const QSqlDatabase& db,
-                           const QString& table,
-                           const RowValues& row,
-                           const QString& keyColumn,
-                           const QVariant& key);

@@ -1,6 +1,6 @@
 #include "store/StoreServices.h"
 
-#include "foundation/clsXCollection.h"
+#include "foundation/KeyedList.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ StoreServices* g_installedServices = nullptr;
 
 void StoreServices::Sitemap_Generate(qint32, const SitemapGenerateFlags&) {}
 
-void StoreServices::Crawlers_ForgetProject(qint32) {}
+void StoreServices::forgetProject(qint32) {}
 
 void StoreServices::CrawlerWatch_Hide() {}
 
@@ -21,9 +21,9 @@ void StoreServices::setMainCaption(const QString&) {}
 
 void StoreServices::openWebPage(const QString&) {}
 
-void StoreServices::ShortMsg_Show(const QString&, const QString&, int) {}
+void StoreServices::showNotice(const QString&, const QString&, int) {}
 
-bool StoreServices::Crawl_IsRunning()
+bool StoreServices::isCrawlRunning()
 {
     return false;
 }
@@ -73,7 +73,3 @@ void StoreServices::install(StoreServices* services)
     g_installedServices = services;
 }
 
-bool FtpSettings_IsOn(const clsXCollection& ftpSettings)
-{
-    return ftpSettings.Item(QString::fromLatin1(kFtpOnKey)).toString() == QStringLiteral("1");
-}

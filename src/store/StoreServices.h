@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class clsXCollection;
+class KeyedList;
 
 /// The options of a sitemap run (`Sitemap_Generate`), in the order the generators take them.
 struct SitemapGenerateFlags
@@ -39,8 +39,8 @@ public:
     /// `Sitemap_Generate` for one project with the main window as owner.
     virtual void Sitemap_Generate(qint32 projectId, const SitemapGenerateFlags& flags);
 
-    /// `Crawlers_ForgetProject`: every worker drops what it holds of the project.
-    virtual void Crawlers_ForgetProject(qint32 projectId);
+    /// `CrawlerPool::forgetProject`: every worker drops what it holds of the project.
+    virtual void forgetProject(qint32 projectId);
 
     /// Hides the crawler watch window.
     virtual void CrawlerWatch_Hide();
@@ -54,20 +54,20 @@ public:
     /// Opens a web page in the desktop's browser (callers pass only http and https addresses).
     virtual void openWebPage(const QString& url);
 
-    /// `ShortMsg_Show`: a self-closing notice (never shown in an unattended run).
-    virtual void ShortMsg_Show(const QString& caption, const QString& text, int seconds);
+    /// `NoticeWindow::showNotice`: a self-closing notice (never shown in an unattended run).
+    virtual void showNotice(const QString& caption, const QString& text, int seconds);
 
     // Crawl state (the crawl driver's) and the main window's parts that the store's commands use.
-    /// `Crawl_IsRunning`: crawling is switched on.
-    virtual bool Crawl_IsRunning();
-    /// `g_blnCrawlerBusy`: a worker had a URL in work at the watch window's last refresh.
+    /// `CrawlDriver::isRunning`: crawling is switched on.
+    virtual bool isCrawlRunning();
+    /// `CrawlDriver::crawlerBusy()`: a worker had a URL in work at the watch window's last refresh.
     virtual bool crawlerBusy();
     /// True while the crawl works on the project (its entries are being fetched or wait to be).
     virtual bool isProjectCrawled(qint32 projectId);
     /// A progress window with that caption, not blocking the main window, with the busy pointer; it
     /// closes when released. The default shows nothing.
     virtual std::unique_ptr<StoreProgress> openProgress(const QString& caption);
-    /// The save / open dialog on the main window's `cmDialog` (filters as `Dialog_SaveFile` takes them);
+    /// The save / open dialog on the main window's `cmDialog` (filters as `FileDialogs::saveFile` takes them);
     /// the chosen path, or empty when cancelled. The default cancels.
     virtual QString saveFileName(const QString& proposedPath, const QString& filter);
     virtual QString openFileName(const QString& startPath, const QString& filter);
@@ -88,9 +88,3 @@ public:
     /// Installs services (not owned); nullptr restores the default.
     static void install(StoreServices* services);
 };
-
-/// The key of the FTP settings that tells whether a project uploads its files ("1" when it does).
-inline constexpr char kFtpOnKey[] = "FtpOn";
-
-/// True when the project's FTP settings have `FtpOn` set to "1".
-bool FtpSettings_IsOn(const clsXCollection& ftpSettings);

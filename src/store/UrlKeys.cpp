@@ -1,7 +1,7 @@
 #include "store/UrlKeys.h"
 
-#include "foundation/clsXCrc32.h"
-#include "store/clsCProject.h"
+#include "foundation/Crc32.h"
+#include "store/ProjectRecord.h"
 
 namespace {
 
@@ -12,38 +12,38 @@ QString caseKey(const QString& url, bool caseSensitive)
 
 } // namespace
 
-qint32 UrlKey_Hash(const QString& key)
+qint32 UrlKeys::hash(const QString& key)
 {
-    static const clsXCrc32 crc32;
-    return crc32.GetStringCrc32(key);
+    static const Crc32 crc32;
+    return crc32.ofString(key);
 }
 
-UrlKey Urls_Key(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl)
+UrlKey UrlKeys::storeKey(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl)
 {
     UrlKey result;
     result.url = url;
     if (removeSlash && url.size() > mainUrl.size() && url.endsWith(QLatin1Char('/')))
         result.url.chop(1);
     result.key = caseKey(result.url, caseSensitive);
-    result.hash = UrlKey_Hash(result.key);
+    result.hash = UrlKeys::hash(result.key);
     return result;
 }
 
-UrlKey Urls_Key(const QString& url, const clsCProject& project)
+UrlKey UrlKeys::storeKey(const QString& url, const ProjectRecord& project)
 {
-    return Urls_Key(url, project.CaseSensitive(), project.RemoveSlash(), project.MainUrl());
+    return UrlKeys::storeKey(url, project.caseSensitive(), project.removeSlash(), project.mainUrl());
 }
 
-UrlKey Queue_Key(const QString& url, bool caseSensitive)
+UrlKey UrlKeys::queueKey(const QString& url, bool caseSensitive)
 {
     UrlKey result;
     result.url = url;
     result.key = caseKey(url, caseSensitive);
-    result.hash = UrlKey_Hash(result.key);
+    result.hash = UrlKeys::hash(result.key);
     return result;
 }
 
-UrlKey Queue_Key(const QString& url, const clsCProject& project)
+UrlKey UrlKeys::queueKey(const QString& url, const ProjectRecord& project)
 {
-    return Queue_Key(url, project.CaseSensitive());
+    return UrlKeys::queueKey(url, project.caseSensitive());
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class clsCProject;
+class ProjectRecord;
 
 /// The identity of a URL inside one project: the key text and its CRC-32, `UrlHash`.
 /// Every writer of `URLs` and `CrawlerQueue` rows takes its hash from here, and every lookup by hash
@@ -13,15 +13,19 @@ struct UrlKey
     qint32 hash = 0; ///< `UrlHash`, the signed CRC-32 of the key
 };
 
+namespace UrlKeys {
+
 /// Key of a `URLs` row: the URL in lower case unless the project is case-sensitive; when the project
 /// removes trailing slashes and the URL is longer than the main URL, a final "/" is dropped from the key
 /// and from the URL to store (the main URL itself keeps its slash).
-UrlKey Urls_Key(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl);
-UrlKey Urls_Key(const QString& url, const clsCProject& project);
+UrlKey storeKey(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl);
+UrlKey storeKey(const QString& url, const ProjectRecord& project);
 
 /// Key of a `CrawlerQueue` row: the same case rule, the trailing "/" kept.
-UrlKey Queue_Key(const QString& url, bool caseSensitive);
-UrlKey Queue_Key(const QString& url, const clsCProject& project);
+UrlKey queueKey(const QString& url, bool caseSensitive);
+UrlKey queueKey(const QString& url, const ProjectRecord& project);
 
 /// CRC-32 of a key text as stored in `UrlHash`.
-qint32 UrlKey_Hash(const QString& key);
+qint32 hash(const QString& key);
+
+} // namespace UrlKeys

@@ -7,15 +7,15 @@
 
 #include "foundation/Clock.h"
 #include "foundation/UrlRules.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXStrings.h"
-#include "foundation/modXTimeConverter.h"
-#include "foundation/mod_Settings.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/DateText.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
 #include "store/DbTransaction.h"
-#include "store/StoreText.h"
+#include "store/RowValues.h"
 #include "store/UrlKeys.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 
 namespace {
 
@@ -33,46 +33,46 @@ struct KeyRules
     bool removeSlash = false;
     QString mainUrl;
 
-    UrlKey key(const QString& url) const { return Urls_Key(url, caseSensitive, removeSlash, mainUrl); }
+    UrlKey key(const QString& url) const { return UrlKeys::storeKey(url, caseSensitive, removeSlash, mainUrl); }
 };
 
 /// The key rules of the project, read afresh; none for a project that does not exist (deleted meanwhile).
 std::optional<KeyRules> keyRules(qint32 projectId)
 {
     CrawlDbStatement row(
-        g_objDbMain(),
+        Connections::main(),
         QStringLiteral("SELECT CaseSensitive, RemoveSlash, MainUrl FROM [TAB]Projects WHERE ProjectId = ?"),
         {projectId});
     if (row.isActive()) {
         if (!row.next())
             return std::nullopt;
         return KeyRules{
-            projectId, Db_NzLong(row.value(0)) != 0, Db_NzLong(row.value(1)) != 0, Db_NzString(row.value(2))};
+            projectId, SqlValues::nzLong(row.value(0)) != 0, SqlValues::nzLong(row.value(1)) != 0, SqlValues::nzString(row.value(2))};
     }
     // A file without one of the columns: the project record reads what there is.
-    clsCProject project;
-    if (!project.GetProject(projectId))
+    ProjectRecord project;
+    if (!project.load(projectId))
         return std::nullopt;
-    return KeyRules{projectId, project.CaseSensitive(), project.RemoveSlash(), project.MainUrl()};
+    return KeyRules{projectId, project.caseSensitive(), project.removeSlash(), project.mainUrl()};
 }
 
 /// The project's row of the key. Rows that share the hash but not the key belong to other URLs.
 std::optional<StoredRow> findRow(const KeyRules& project, const UrlKey& key)
 {
-    CrawlDbStatement rows(g_objDbMain(),
+    CrawlDbStatement rows(Connections::main(),
                           QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
                                          "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
                           {project.projectId, key.hash});
     while (rows.next()) {
-        if (project.key(Db_NzString(rows.value(1))).key == key.key)
-            return StoredRow{rows.value(0).toLongLong(), Db_NzLong(rows.value(2))};
+        if (project.key(SqlValues::nzString(rows.value(1))).key == key.key)
+            return StoredRow{rows.value(0).toLongLong(), SqlValues::nzLong(rows.value(2))};
     }
     return std::nullopt;
 }
 
 DateSerial nowLocal()
 {
-    return DateSerial_FromDateTime(Clock::now());
+    return toDateSerial(Clock::now());
 }
 
 void insertRow(const KeyRules& project,
@@ -82,16 +82,16 @@ void insertRow(const KeyRules& project,
                double priority,
                qint16 frequency)
 {
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
                        "FullSourceUrl, Crawl, Include, Priority, Frequency) "
                        "VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)"),
         {project.projectId,
-         Store_Text(Str_LimitLenB(key.url, 250)),
-         Store_Text(key.url),
+         RowValues::storedText(Strings::limitBytes(key.url, 250)),
+         RowValues::storedText(key.url),
          key.hash,
-         Store_Text(Str_LimitLenB(source, 250)),
-         Store_Text(source),
+         RowValues::storedText(Strings::limitBytes(source, 250)),
+         RowValues::storedText(source),
          checkedOnly ? 0 : -1,
          priority,
          frequency});
@@ -99,7 +99,7 @@ void insertRow(const KeyRules& project,
 
 } // namespace
 
-qint16 Urls_FrequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc)
+qint16 UrlStore::frequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc)
 {
     const double days = std::floor(nowUtc) - std::floor(dateLastChangeUtc);
     if (!(days >= 1))
@@ -107,7 +107,7 @@ qint16 Urls_FrequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc)
     return qint16(std::min(days, 30000.0));
 }
 
-void Urls_Save(qint32 projectId,
+void UrlStore::save(qint32 projectId,
                const QString& url,
                const QString& source,
                const QString& description,
@@ -128,15 +128,15 @@ void Urls_Save(qint32 projectId,
     if (!project)
         return;
 
-    const QString cleanUrl = g_udtSettings.CrawlerCleanUrl ? Url_EscapeChars(url) : url;
+    const QString cleanUrl = Settings::current().CrawlerCleanUrl ? UrlRules::escapeChars(url) : url;
     const UrlKey key = project->key(cleanUrl);
 
     // One commit for the insert and the page data (none of its own inside a caller's transaction).
-    DbTransaction transaction(g_objDbMain());
+    DbTransaction transaction(Connections::main());
     std::optional<StoredRow> row = findRow(*project, key);
     if (!row) {
         if (frequency == kFrequencyFromChangeDate)
-            frequency = Urls_FrequencyFromDate(dateLastChange, TimeConv_LocalToUtc());
+            frequency = UrlStore::frequencyFromDate(dateLastChange, DateText::localToUtc());
         insertRow(*project, key, source, checkedOnly, priority, frequency);
         row = findRow(*project, key);
         if (!row)
@@ -147,10 +147,10 @@ void Urls_Save(qint32 projectId,
                                  "Description = ?, Keywords = ?, Title = ?, DateLastCrawl = ?");
     QVariantList values = {dateLastChange,
                            dateLastChange,
-                           Store_Text(Str_LimitLenB(robots, 50)),
-                           Store_Text(Str_LimitLenB(description, 249)),
-                           Store_Text(Str_LimitLenB(keywords, 249)),
-                           Store_Text(Str_LimitLenB(title, 249)),
+                           RowValues::storedText(Strings::limitBytes(robots, 50)),
+                           RowValues::storedText(Strings::limitBytes(description, 249)),
+                           RowValues::storedText(Strings::limitBytes(keywords, 249)),
+                           RowValues::storedText(Strings::limitBytes(title, 249)),
                            nowLocal()};
     if (row->pageHash != pageHash) {
         sql += QStringLiteral(", PageHash = ?, PageSize = ?");
@@ -166,13 +166,13 @@ void Urls_Save(qint32 projectId,
     }
     sql += QStringLiteral(" WHERE UrlId = ?");
     values << row->urlId;
-    CrawlDb_Execute(sql, values);
+    Connections::execute(sql, values);
     if (transaction.isActive())
         transaction.commit();
     Dao_Idle();
 }
 
-void Urls_NotFoundAction(qint32 projectId, const QString& url, qint16 action)
+void UrlStore::notFoundAction(qint32 projectId, const QString& url, qint16 action)
 {
     if (action != 1 && action != 2)
         return;
@@ -183,9 +183,9 @@ void Urls_NotFoundAction(qint32 projectId, const QString& url, qint16 action)
     if (!row)
         return;
     if (action == 1)
-        CrawlDb_Execute(QStringLiteral("DELETE FROM [TAB]URLs WHERE UrlId = ?"), {row->urlId});
+        Connections::execute(QStringLiteral("DELETE FROM [TAB]URLs WHERE UrlId = ?"), {row->urlId});
     else
-        CrawlDb_Execute(QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"),
+        Connections::execute(QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"),
                         {row->urlId});
     Dao_Idle();
 }

@@ -6,15 +6,17 @@
 /// The URL store: the one routine that adds a URL to a project's `URLs` or refreshes the page data of a
 /// URL already there, and the action for a URL that turned out not to exist.
 
-/// The change frequency that asks `Urls_Save` to derive it from the page's change date.
+/// The change frequency that asks `save` to derive it from the page's change date.
 inline constexpr qint16 kFrequencyFromChangeDate = -999;
 
-/// Adds or updates the project's row of the URL (found by its key, see `Urls_Key`). A new row gets the
+namespace UrlStore {
+
+/// Adds or updates the project's row of the URL (found by its key, see `UrlKeys::storeKey`). A new row gets the
 /// URL, its source, `Manual` off, `Crawl` on unless only checked, `Include` on, the priority and the
 /// frequency; new and known rows get the page data: page hash and size when the hash changed, the timings
 /// when above -1, change date, robots value, description, keywords, title and the crawl date. What the
 /// user set on a known row (include, crawl, priority, frequency, manual) stays. Reports nothing.
-void Urls_Save(qint32 projectId,
+void save(qint32 projectId,
                const QString& url,
                const QString& source,
                const QString& description,
@@ -32,8 +34,10 @@ void Urls_Save(qint32 projectId,
 
 /// What to do with the row of a URL that was not found on its server: 1 deletes it, 2 excludes it
 /// (`Include` and `Crawl` off); anything else does nothing.
-void Urls_NotFoundAction(qint32 projectId, const QString& url, qint16 action);
+void notFoundAction(qint32 projectId, const QString& url, qint16 action);
 
 /// The change frequency derived from a change date (UTC): the calendar days from it to `nowUtc`, at least
 /// 1 (also for today and the future) and at most 30000.
-qint16 Urls_FrequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc);
+qint16 frequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowUtc);
+
+} // namespace UrlStore

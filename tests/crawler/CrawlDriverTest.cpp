@@ -7,12 +7,12 @@
 
 #include "CrawlTestWorld.h"
 #include "crawler/CrawlerPool.h"
-#include "crawler/frmCrawler.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXFiles.h"
-#include "store/CrawlDb.h"
+#include "crawler/CrawlWorker.h"
+#include "foundation/Translator.h"
+#include "foundation/Files.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
 
@@ -80,7 +80,7 @@ TEST(CrawlerWorker, PauseBetweenPages)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.averageWait << " / " << c.random);
-        EXPECT_EQ(frmCrawler::drawInterval(c.averageWait, c.random), c.ms);
+        EXPECT_EQ(CrawlWorker::drawInterval(c.averageWait, c.random), c.ms);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(CrawlerWorker, TrailingSlashOfFoundLinks)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.link);
-        EXPECT_EQ(Crawler_LinkToQueue(QString::fromLatin1(c.link), c.removeSlash, main),
+        EXPECT_EQ(CrawlWorker::linkToQueue(QString::fromLatin1(c.link), c.removeSlash, main),
                   QString::fromLatin1(c.queued));
     }
 }
@@ -125,7 +125,7 @@ TEST(CrawlDriver, EndOfCrawl)
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message()
                      << c.activity.crawling << c.activity.workerBusy << c.activity.openEntries);
-        EXPECT_EQ(Crawl_HasEnded(c.activity), c.ended);
+        EXPECT_EQ(CrawlDriver::hasEnded(c.activity), c.ended);
     }
 }
 
@@ -135,19 +135,19 @@ TEST(CrawlDriver, StartQueuesTheMainUrlOfANewProject)
     RecordingPrompter prompter;
     const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
     // Left over from an earlier crawl: an old entry and the aborted list.
-    Queue_Add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true);
-    clsCProject project;
-    project.GetProject(id);
-    ASSERT_TRUE(File_WriteText(project.FileName_Aborted(), QStringLiteral("old")));
+    CrawlerQueue::add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true);
+    ProjectRecord project;
+    project.load(id);
+    ASSERT_TRUE(Files::writeText(project.abortedFileName(), QStringLiteral("old")));
 
-    Crawl_StartProject(id, true);
+    CrawlDriver::startProject(id, true);
 
     EXPECT_EQ(world.queueColumn(
                   QStringLiteral("SELECT FullURL || '|' || FullLinkFrom || '|' || State FROM CrawlerQueue "
                                  "WHERE ProjectId = ?"),
                   {id}),
               QStringList{QStringLiteral("http://ex.com/|[Main URL]|0")});
-    EXPECT_FALSE(QFile::exists(project.FileName_Aborted()));
+    EXPECT_FALSE(QFile::exists(project.abortedFileName()));
     EXPECT_TRUE(prompter.requests.isEmpty());
 }
 
@@ -163,11 +163,11 @@ TEST(CrawlDriver, StartQueuesTheKnownUrlsOfAProject)
     } kRows[] = {{"http://ex.com/b.html", -1}, {"http://ex.com/a.html", -1}, {"http://ex.com/skip.html", 0}};
 
     for (const auto& row : kRows)
-        CrawlDb_Execute(
+        Connections::execute(
             QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, Crawl) VALUES (?, ?, ?, ?)"),
             {id, QString::fromLatin1(row.url), QString::fromLatin1(row.url), row.crawl});
 
-    Crawl_StartProject(id, true);
+    CrawlDriver::startProject(id, true);
 
     // In the stored order; a URL not to be crawled is only known; the main URL is not added.
     EXPECT_EQ(world.queueColumn(
@@ -204,17 +204,17 @@ TEST(CrawlDriver, StartAsksWhetherToCrawl)
         prompter.script({c.answer});
         const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
         if (c.runningBefore)
-            Crawl_Run();
+            CrawlDriver::run();
 
-        Crawl_StartProject(id, c.quiet);
+        CrawlDriver::startProject(id, c.quiet);
 
         ASSERT_EQ(prompter.requests.size(), c.questions);
         if (c.questions > 0) {
             EXPECT_EQ(prompter.requests[0].text,
-                      g_objTranslator.T(621) + QStringLiteral("\n\n") + g_objTranslator.T(622));
+                      Translator::text(621) + QStringLiteral("\n\n") + Translator::text(622));
             EXPECT_EQ(prompter.requests[0].buttons, Prompt::Buttons::YesNo);
         }
-        EXPECT_EQ(Crawl_IsRunning(), c.runningAfter);
+        EXPECT_EQ(CrawlDriver::isRunning(), c.runningAfter);
     }
 }
 
@@ -222,23 +222,23 @@ TEST(CrawlDriver, RefusesToRunOnAnOversizedDatabase)
 {
     CrawlTestWorld world;
     RecordingPrompter prompter;
-    CrawlDb_Close();
-    QFile queueFile(CrawlDb_QueueFile(true));
+    Connections::close();
+    QFile queueFile(Connections::queueFile(true));
     const qint64 size = queueFile.size();
     ASSERT_TRUE(queueFile.resize(kTooLarge)); // sparse: takes no disk space
 
-    Crawl_Run();
+    CrawlDriver::run();
 
-    EXPECT_FALSE(Crawl_IsRunning());
+    EXPECT_FALSE(CrawlDriver::isRunning());
     ASSERT_EQ(prompter.requests.size(), 1);
     EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
     EXPECT_TRUE(prompter.requests[0].text.contains(QStringLiteral("900MB")));
-    EXPECT_TRUE(prompter.requests[0].text.startsWith(g_objTranslator.T(245) + QStringLiteral("\n\n")));
-    EXPECT_TRUE(prompter.requests[0].text.endsWith(QStringLiteral("\n") + g_objTranslator.T(247)));
+    EXPECT_TRUE(prompter.requests[0].text.startsWith(Translator::text(245) + QStringLiteral("\n\n")));
+    EXPECT_TRUE(prompter.requests[0].text.endsWith(QStringLiteral("\n") + Translator::text(247)));
 
     ASSERT_TRUE(queueFile.resize(size));
-    Crawl_Run();
-    EXPECT_TRUE(Crawl_IsRunning());
+    CrawlDriver::run();
+    EXPECT_TRUE(CrawlDriver::isRunning());
 }
 
 TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
@@ -254,22 +254,22 @@ TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
     }
     const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     for (const char* path : {"/1.html", "/2.html", "/3.html"})
-        Queue_Add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true);
-    Crawl_Run();
+        CrawlerQueue::add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true);
+    CrawlDriver::run();
     world.startPool(3);
     // All three workers have a page in work when the file has grown.
     QSignalSpy requests(&server, &TestHttpServer::requestReceived);
     while (server.requests().size() < 3)
         ASSERT_TRUE(requests.wait(10000));
-    ASSERT_TRUE(QFile(CrawlDb_DbFile(true)).resize(kTooLarge));
+    ASSERT_TRUE(QFile(Connections::dbFile(true)).resize(kTooLarge));
 
     ASSERT_TRUE(waitForTicks([&] { return urlCount(id) == 3 && !prompter.requests.isEmpty(); }));
     // A few more ticks: no second message, nothing more fetched.
     ASSERT_TRUE(waitForTicks([n = 0]() mutable { return ++n > 6; }));
 
-    EXPECT_FALSE(Crawl_IsRunning());
+    EXPECT_FALSE(CrawlDriver::isRunning());
     EXPECT_EQ(prompter.requests.size(), 1);
-    EXPECT_EQ(prompter.requests[0].text, CrawlDb_TooLargeMessage());
+    EXPECT_EQ(prompter.requests[0].text, Connections::tooLargeMessage());
     EXPECT_EQ(server.requests().size(), 3);
 }
 
@@ -283,8 +283,8 @@ TEST(CrawlerWorker, PageReachedFromAMarkerIsStoredDespiteNoindex)
     const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     world.startPool(2);
 
-    Crawl_StartProject(id, true);
-    Crawl_Run();
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
     ASSERT_TRUE(world.waitForCrawlEnd(id));
 
     // The start page came from "[Main URL]"; the child forbids indexing but its links are followed.
@@ -299,12 +299,12 @@ TEST(CrawlerWorker, EntriesOfADeletedProjectAreRemovedUnfetched)
     TestHttpServer server;
     server.addPage("/", page("Start", {}, {}));
     const qint32 gone = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
-    Crawl_StartProject(gone, true);
-    Queue_Add(gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true);
-    CrawlDb_Execute(QStringLiteral("DELETE FROM Projects WHERE ProjectId = ?"), {gone});
+    CrawlDriver::startProject(gone, true);
+    CrawlerQueue::add(gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true);
+    Connections::execute(QStringLiteral("DELETE FROM Projects WHERE ProjectId = ?"), {gone});
     world.startPool(2);
 
-    Crawl_Run();
+    CrawlDriver::run();
     ASSERT_TRUE(waitForTicks([&] { return queueCount(gone) == 0; }));
 
     EXPECT_TRUE(server.requests().isEmpty());
@@ -319,9 +319,9 @@ TEST(CrawlerWorker, ForgottenProjectKeepsNothingOfThePageInWork)
     ASSERT_NE(id, 0);
 
     // As the re-filter does: crawling off, then the workers forget the project.
-    Crawl_Pause();
-    Crawlers_ForgetProject(id);
-    ASSERT_TRUE(waitForTicks([&] { return !Crawlers_AnyBusy(); }));
+    CrawlDriver::pause();
+    CrawlerPool::forgetProject(id);
+    ASSERT_TRUE(waitForTicks([&] { return !CrawlerPool::anyBusy(); }));
 
     EXPECT_EQ(urlCount(id), 0);
     // No link queued; the entry waits again rather than staying in work.
@@ -341,9 +341,9 @@ TEST(CrawlerPool, UnloadDuringAFetchAbortsItAndRequeuesTheEntry)
 
     world.unloadPool();
 
-    EXPECT_EQ(Crawlers_Count(), 1);
-    EXPECT_EQ(Crawlers_Status(0), QString());
-    EXPECT_EQ(Crawlers_Status(5), QString());
+    EXPECT_EQ(CrawlerPool::count(), 1);
+    EXPECT_EQ(CrawlerPool::status(0), QString());
+    EXPECT_EQ(CrawlerPool::status(5), QString());
     EXPECT_EQ(
         world.queueValue(QStringLiteral("SELECT State FROM CrawlerQueue WHERE ProjectId = ?"), {id}).toInt(),
         QueueState::Waiting);
@@ -356,8 +356,8 @@ TEST(CrawlerPool, CreatesTheConfiguredNumberOfWorkers)
 {
     CrawlTestWorld world;
     world.startPool(3);
-    EXPECT_EQ(Crawlers_Count(), 3);
-    EXPECT_EQ(Crawlers_Status(-1), QString());
-    EXPECT_EQ(Crawlers_Status(3), QString());
-    EXPECT_FALSE(Crawlers_AnyBusy());
+    EXPECT_EQ(CrawlerPool::count(), 3);
+    EXPECT_EQ(CrawlerPool::status(-1), QString());
+    EXPECT_EQ(CrawlerPool::status(3), QString());
+    EXPECT_FALSE(CrawlerPool::anyBusy());
 }

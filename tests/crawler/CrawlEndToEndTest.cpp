@@ -5,10 +5,10 @@
 
 #include "CrawlTestWorld.h"
 #include "crawler/CrawlDriver.h"
-#include "foundation/clsXCrc32.h"
-#include "foundation/modXFiles.h"
+#include "foundation/Crc32.h"
+#include "foundation/Files.h"
 #include "store/CrawlerQueue.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 #include "support/RecordingPrompter.h"
 #include "support/StaticSiteServer.h"
 
@@ -41,9 +41,9 @@ TEST(CrawlEndToEnd, CrawlsTheFixtureSiteIntoTheUrlStore)
     const qint32 id = world.addProject(options);
     world.startPool(3);
 
-    Crawl_StartProject(id, false);
+    CrawlDriver::startProject(id, false);
     ASSERT_EQ(prompter.requests.size(), 1); // "start crawling?" answered Yes
-    ASSERT_TRUE(Crawl_IsRunning());
+    ASSERT_TRUE(CrawlDriver::isRunning());
     ASSERT_TRUE(world.waitForCrawlEnd(id));
 
     const auto url = [&](const char* path) { return server.url(QString::fromLatin1(path)); };
@@ -99,7 +99,7 @@ TEST(CrawlEndToEnd, CrawlsTheFixtureSiteIntoTheUrlStore)
         EXPECT_EQ(world.mainValue(QStringLiteral("SELECT FullSourceUrl") + where, key).toString(), source);
         EXPECT_EQ(world.mainValue(QStringLiteral("SELECT PageSize") + where, key).toLongLong(), text.size());
         EXPECT_EQ(world.mainValue(QStringLiteral("SELECT PageHash") + where, key).toInt(),
-                  clsXCrc32().GetStringCrc32(text));
+                  Crc32().ofString(text));
         EXPECT_NE(world.mainValue(QStringLiteral("SELECT Crawl") + where, key).toInt(), 0);
         EXPECT_NE(world.mainValue(QStringLiteral("SELECT Include") + where, key).toInt(), 0);
     }
@@ -124,9 +124,9 @@ TEST(CrawlEndToEnd, CrawlsTheFixtureSiteIntoTheUrlStore)
         EXPECT_FALSE(queued.contains(never));
     }
 
-    clsCProject project;
-    project.GetProject(id);
-    const QString aborted = File_ReadAll(project.FileName_Aborted(true));
+    ProjectRecord project;
+    project.load(id);
+    const QString aborted = Files::readAll(project.abortedFileName(true));
     EXPECT_TRUE(aborted.contains(url("/missing.html"))) << qPrintable(aborted);
     EXPECT_TRUE(aborted.contains(QStringLiteral("404"))) << qPrintable(aborted);
 }

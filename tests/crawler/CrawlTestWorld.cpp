@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "crawler/CrawlDriver.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
-#include "store/CrawlDbRegen.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
-#include "store/DbVersion.h"
+#include "store/SchemaUpgrade.h"
 #include "store/ProjectRows.h"
 #include "support/TestHttpServer.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query = CrawlDb_Query(db, sql, values);
+    QSqlQuery query = Connections::query(db, sql, values);
     QStringList texts;
     while (query.next())
         texts << query.value(0).toString();
@@ -30,36 +30,36 @@ QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantLis
 } // namespace
 
 CrawlTestWorld::CrawlTestWorld()
-    : m_savedSettings(g_udtSettings)
+    : m_savedSettings(Settings::current())
 {
-    Settings_Read();
-    g_udtSettings.DatabaseFileNow = CrawlDb_DefaultDbFile();
-    EXPECT_TRUE(Db_Test_Version(CrawlDb_DbFile(true), CrawlDb_DbFile(false)));
-    CrawlDb_Regen();
-    EXPECT_TRUE(g_objDbMain().isOpen());
-    EXPECT_TRUE(g_objDbQueue().isOpen());
+    Settings::read();
+    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
+    EXPECT_TRUE(SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false)));
+    StartupRepair::run();
+    EXPECT_TRUE(Connections::main().isOpen());
+    EXPECT_TRUE(Connections::queue().isOpen());
     StoreServices::install(&m_services);
     // The queue module outlives a test: forget its buffer, its recent URLs and its cached project.
-    Queue_Delete(0, QString());
-    Crawl_Pause();
-    g_blnCrawlerBusy = false;
+    CrawlerQueue::remove(0, QString());
+    CrawlDriver::pause();
+    CrawlDriver::setCrawlerBusy(false);
 }
 
 CrawlTestWorld::~CrawlTestWorld()
 {
-    Crawl_Pause();
+    CrawlDriver::pause();
     unloadPool();
-    Queue_ReleaseBuffer();
-    CrawlDb_Close();
+    CrawlerQueue::releaseBuffer();
+    Connections::close();
     StoreServices::install(nullptr);
-    g_udtSettings = m_savedSettings;
+    Settings::current() = m_savedSettings;
 }
 
 qint32 CrawlTestWorld::addProject(const CrawlProject& options)
 {
-    const qint32 projectId = Project_New();
+    const qint32 projectId = ProjectRows::newProject();
     EXPECT_GT(projectId, 0);
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("UPDATE Projects SET MainUrl = ?, RemoveSlash = ?, CaseSensitive = ?, "
                        "ExtentionList = ?, ExtentionCheckList = ?, ActionError404 = ? WHERE ProjectId = ?"),
         {options.mainUrl,
@@ -70,36 +70,36 @@ qint32 CrawlTestWorld::addProject(const CrawlProject& options)
          options.actionError404,
          projectId});
     for (const QString& entry : options.banned)
-        CrawlDb_Execute(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, ?)"),
+        Connections::execute(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, ?)"),
                         {projectId, entry});
     return projectId;
 }
 
 QVariant CrawlTestWorld::mainValue(const QString& sql, const QVariantList& values)
 {
-    return CrawlDb_Scalar(g_objDbMain(), sql, values);
+    return Connections::scalar(Connections::main(), sql, values);
 }
 
 QVariant CrawlTestWorld::queueValue(const QString& sql, const QVariantList& values)
 {
-    return CrawlDb_Scalar(g_objDbQueue(), sql, values);
+    return Connections::scalar(Connections::queue(), sql, values);
 }
 
 QStringList CrawlTestWorld::mainColumn(const QString& sql, const QVariantList& values)
 {
-    return column(g_objDbMain(), sql, values);
+    return column(Connections::main(), sql, values);
 }
 
 QStringList CrawlTestWorld::queueColumn(const QString& sql, const QVariantList& values)
 {
-    return column(g_objDbQueue(), sql, values);
+    return column(Connections::queue(), sql, values);
 }
 
 void CrawlTestWorld::startPool(int workers, double averageWait)
 {
-    g_udtSettings.NumberCrawlers = qint16(workers);
-    g_udtSettings.AverageWait = averageWait;
-    Crawlers_Init();
+    Settings::current().NumberCrawlers = qint16(workers);
+    Settings::current().AverageWait = averageWait;
+    CrawlerPool::init();
 }
 
 qint32 CrawlTestWorld::crawlSlowStartPage(TestHttpServer& server,
@@ -113,8 +113,8 @@ qint32 CrawlTestWorld::crawlSlowStartPage(TestHttpServer& server,
     server.addRoute("/", slow);
     const qint32 id = addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     startPool(workers);
-    Crawl_StartProject(id, true);
-    Crawl_Run();
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
     QSignalSpy requests(&server, &TestHttpServer::requestReceived);
     return server.requests().isEmpty() && !requests.wait(10000) ? 0 : id;
 }
@@ -123,7 +123,7 @@ bool CrawlTestWorld::waitForCrawlEnd(qint32 projectId, int timeoutMs)
 {
     QSignalSpy ticks(&CrawlerEvents::instance(), &CrawlerEvents::tickDone);
     const QDeadlineTimer deadline(timeoutMs);
-    while (!Crawl_HasEnded(Crawl_CurrentActivity(projectId))) {
+    while (!CrawlDriver::hasEnded(CrawlDriver::currentActivity(projectId))) {
         if (deadline.hasExpired())
             return false;
         ticks.wait(int(qMax<qint64>(1, deadline.remainingTime())));
@@ -133,6 +133,6 @@ bool CrawlTestWorld::waitForCrawlEnd(qint32 projectId, int timeoutMs)
 
 void CrawlTestWorld::unloadPool()
 {
-    Crawlers_Unload();
+    CrawlerPool::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

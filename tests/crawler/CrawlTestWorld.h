@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 #include "crawler/CrawlerPool.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/Settings.h"
 #include "support/TestHome.h"
 
 class TestHttpServer;
@@ -58,7 +58,7 @@ public:
     /// the page is then in work. 0 when the request did not come.
     qint32 crawlSlowStartPage(TestHttpServer& server, int delayMs, const QByteArray& body, int workers);
 
-    /// Waits until the crawl of the project has ended (`Crawl_HasEnded`); false after `timeoutMs`.
+    /// Waits until the crawl of the project has ended (`CrawlDriver::hasEnded`); false after `timeoutMs`.
     static bool waitForCrawlEnd(qint32 projectId, int timeoutMs = 60000);
 
     /// Removes the pool and lets the removed workers go.
@@ -68,6 +68,6 @@ public:
 
 private:
     TestHome m_home;
-    typSettings m_savedSettings;
+    Settings m_savedSettings;
     CrawlerStoreServices m_services;
 };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "crawler/FetchOptions.h"
-#include "foundation/AppGlobals.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/AppInfo.h"
+#include "foundation/Settings.h"
 
 TEST(FetchProxy, BypassList)
 {
@@ -30,7 +30,7 @@ TEST(FetchProxy, BypassList)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.list) + " / " + c.host);
-        EXPECT_EQ(FetchProxy_IsBypassed(QString::fromLatin1(c.list), QString::fromLatin1(c.host)),
+        EXPECT_EQ(FetchProxy::isBypassed(QString::fromLatin1(c.list), QString::fromLatin1(c.host)),
                   c.bypassed);
     }
 }
@@ -57,7 +57,7 @@ TEST(FetchProxy, ServerText)
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.server) + " / " + c.scheme);
         const QNetworkProxy proxy =
-            FetchProxy_Parse(QString::fromLatin1(c.server), QString::fromLatin1(c.scheme));
+            FetchProxy::parse(QString::fromLatin1(c.server), QString::fromLatin1(c.scheme));
         if (*c.host == '\0') {
             EXPECT_EQ(proxy.type(), QNetworkProxy::NoProxy);
             continue;
@@ -70,18 +70,18 @@ TEST(FetchProxy, ServerText)
 
 TEST(FetchOptions, FromSettings)
 {
-    const typSettings saved = g_udtSettings;
-    g_strVersion = QStringLiteral("v2.00 rev. 1");
-    g_udtSettings.UserAgent = QStringLiteral("Quarrimondel [VERSION]");
-    g_udtSettings.TimeoutSec = 25;
-    g_udtSettings.MaxPageSizeKB = 500;
-    g_udtSettings.ProxyOn = true;
-    g_udtSettings.ProxyServer = QStringLiteral("proxy:3128");
-    g_udtSettings.ProxyUsername = QStringLiteral("me");
-    g_udtSettings.ProxyPassword = QStringLiteral("pw");
-    g_udtSettings.ProxyBypass = QStringLiteral("<local>");
+    const Settings saved = Settings::current();
+    AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
+    Settings::current().UserAgent = QStringLiteral("Quarrimondel [VERSION]");
+    Settings::current().TimeoutSec = 25;
+    Settings::current().MaxPageSizeKB = 500;
+    Settings::current().ProxyOn = true;
+    Settings::current().ProxyServer = QStringLiteral("proxy:3128");
+    Settings::current().ProxyUsername = QStringLiteral("me");
+    Settings::current().ProxyPassword = QStringLiteral("pw");
+    Settings::current().ProxyBypass = QStringLiteral("<local>");
 
-    const FetchOptions options = FetchOptions_FromSettings();
+    const FetchOptions options = FetchOptions::fromSettings();
     EXPECT_EQ(options.UserAgent, QStringLiteral("Quarrimondel v2.00 rev. 1"));
     EXPECT_EQ(options.TimeoutSec, 25);
     EXPECT_EQ(options.MaxPageSizeKB, 500);
@@ -90,5 +90,5 @@ TEST(FetchOptions, FromSettings)
     EXPECT_EQ(options.ProxyUsername, QStringLiteral("me"));
     EXPECT_EQ(options.ProxyPassword, QStringLiteral("pw"));
     EXPECT_EQ(options.ProxyBypass, QStringLiteral("<local>"));
-    g_udtSettings = saved;
+    Settings::current() = saved;
 }

@@ -4,11 +4,11 @@
 
 namespace {
 
-clsXSimpleList listOf(const QStringList& texts)
+TextList listOf(const QStringList& texts)
 {
-    clsXSimpleList list;
+    TextList list;
     for (const QString& text : texts)
-        list.Add(text, true);
+        list.add(text, true);
     return list;
 }
 
@@ -16,16 +16,16 @@ clsXSimpleList listOf(const QStringList& texts)
 
 TEST(LinkFilter, ExtensionLists)
 {
-    EXPECT_EQ(LinkFilter::StoredList(QStringLiteral("htm,html")), QStringLiteral(",htm,html,"));
-    EXPECT_EQ(LinkFilter::CombinedList(LinkFilter::StoredList(QStringLiteral("htm,html")),
-                                       LinkFilter::StoredList(QStringLiteral("pdf"))),
+    EXPECT_EQ(LinkFilter::storedList(QStringLiteral("htm,html")), QStringLiteral(",htm,html,"));
+    EXPECT_EQ(LinkFilter::combinedList(LinkFilter::storedList(QStringLiteral("htm,html")),
+                                       LinkFilter::storedList(QStringLiteral("pdf"))),
               QStringLiteral(",htm,html,pdf,"));
-    EXPECT_EQ(LinkFilter::CombinedList(LinkFilter::StoredList(QString()), LinkFilter::StoredList(QString())),
+    EXPECT_EQ(LinkFilter::combinedList(LinkFilter::storedList(QString()), LinkFilter::storedList(QString())),
               QStringLiteral(","));
 
-    EXPECT_TRUE(LinkFilter::ListContains(QStringLiteral(",htm,html,"), QStringLiteral("HTML")));
-    EXPECT_FALSE(LinkFilter::ListContains(QStringLiteral(",htm,html,"), QStringLiteral("ht")));
-    EXPECT_FALSE(LinkFilter::ListContains(QStringLiteral(","), QString()));
+    EXPECT_TRUE(LinkFilter::listContains(QStringLiteral(",htm,html,"), QStringLiteral("HTML")));
+    EXPECT_FALSE(LinkFilter::listContains(QStringLiteral(",htm,html,"), QStringLiteral("ht")));
+    EXPECT_FALSE(LinkFilter::listContains(QStringLiteral(","), QString()));
 
     struct Case
     {
@@ -42,15 +42,15 @@ TEST(LinkFilter, ExtensionLists)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(LinkFilter::UrlExtension(QString::fromUtf8(c.url)), QString::fromUtf8(c.extension));
+        EXPECT_EQ(LinkFilter::urlExtension(QString::fromUtf8(c.url)), QString::fromUtf8(c.extension));
     }
 }
 
 TEST(LinkFilter, Chain)
 {
     LinkFilter::Rules rules;
-    rules.extensions = LinkFilter::CombinedList(LinkFilter::StoredList(QStringLiteral("htm,html,php")),
-                                                LinkFilter::StoredList(QStringLiteral("pdf")));
+    rules.extensions = LinkFilter::combinedList(LinkFilter::storedList(QStringLiteral("htm,html,php")),
+                                                LinkFilter::storedList(QStringLiteral("pdf")));
     rules.UrlMain = QStringLiteral("http://ex.com/");
     rules.SetBanUrls = listOf({QStringLiteral("/private/")});
     rules.SetParamDrop = listOf({QStringLiteral("index.html^")});
@@ -87,7 +87,7 @@ TEST(LinkFilter, Chain)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.link);
         rules.CaseSensitive = c.caseSensitive;
-        const std::optional<QString> kept = LinkFilter::Apply(QString::fromUtf8(c.link), rules);
+        const std::optional<QString> kept = LinkFilter::apply(QString::fromUtf8(c.link), rules);
         if (c.result) {
             ASSERT_TRUE(kept.has_value());
             EXPECT_EQ(*kept, QString::fromUtf8(c.result));

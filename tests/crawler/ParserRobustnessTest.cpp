@@ -14,12 +14,12 @@
 #include "crawler/HtmlScan.h"
 #include "crawler/LinkFilter.h"
 #include "crawler/PageDates.h"
-#include "crawler/clsHtmlParse.h"
+#include "crawler/PageParser.h"
 #include "foundation/UrlRules.h"
-#include "foundation/modXStrings.h"
-#include "foundation/modXTimeConverter.h"
-#include "foundation/mod_Settings.h"
-#include "foundation/mod_WinInet.h"
+#include "foundation/Strings.h"
+#include "foundation/DateText.h"
+#include "foundation/Settings.h"
+#include "foundation/WebEscape.h"
 
 using namespace Qt::StringLiterals;
 
@@ -299,7 +299,7 @@ void checkScan(const QString& text)
     qsizetype from = 0;
     qsizetype steps = 0;
     for (;;) {
-        const HtmlScan::LinkStep step = scanner.FindNextLink(from);
+        const HtmlScan::LinkStep step = scanner.findNextLink(from);
         if (step.atEnd)
             break;
         ASSERT_GT(step.next, from) << "the scan did not advance";
@@ -313,7 +313,7 @@ void checkScan(const QString& text)
 
 void checkParse(Generator& gen, const QString& text)
 {
-    clsHtmlParse parser;
+    PageParser parser;
     parser.URL = kPageUrl;
     parser.OptionRemoveHtmlComments = gen.chance(50);
     if (gen.chance(5))
@@ -324,17 +324,17 @@ void checkParse(Generator& gen, const QString& text)
                                         QString(),
                                         u"ex.com/x"_s,
                                         u":"_s};
-    const int count = parser.ParseText(kRealUrls[gen.below(6)], gen.headers(), text);
+    const int count = parser.parseText(kRealUrls[gen.below(6)], gen.headers(), text);
 
     if (count == -1404) {
         EXPECT_EQ(parser.LastErrorText, QStringLiteral("Custom 404"));
-        EXPECT_EQ(parser.UrlLinks.Count(), 0);
+        EXPECT_EQ(parser.UrlLinks.count(), 0);
         return;
     }
     ASSERT_GE(count, 1);
-    ASSERT_EQ(count, parser.UrlLinks.Count());
-    EXPECT_EQ(parser.UrlLinks.Item(1), kPageUrl);
-    for (const QString& link : parser.UrlLinks.Texts())
+    ASSERT_EQ(count, parser.UrlLinks.count());
+    EXPECT_EQ(parser.UrlLinks.item(1), kPageUrl);
+    for (const QString& link : parser.UrlLinks.texts())
         ASSERT_FALSE(holdsLineBreakOrTab(link)) << link.toStdString();
     EXPECT_EQ(parser.PageSize, text.size());
     EXPECT_LE(parser.HEADBlock.size(), text.size());
@@ -345,15 +345,15 @@ void checkParse(Generator& gen, const QString& text)
     EXPECT_FALSE(holdsLineBreakOrTab(parser.UrlDescription));
 
     LinkFilter::Rules rules;
-    rules.extensions = LinkFilter::CombinedList(LinkFilter::StoredList(QStringLiteral("htm,html,php")),
-                                                LinkFilter::StoredList(QStringLiteral("pdf")));
+    rules.extensions = LinkFilter::combinedList(LinkFilter::storedList(QStringLiteral("htm,html,php")),
+                                                LinkFilter::storedList(QStringLiteral("pdf")));
     rules.UrlMain = QStringLiteral("http://ex.com/");
     rules.CaseSensitive = gen.chance(50);
-    rules.SetBanUrls.Add(gen.fragment(), true);
-    rules.SetParamDrop.Add(gen.fragment(), true);
-    rules.SetParamRemove.Add(gen.fragment(), true);
-    for (const QString& link : parser.UrlLinks.Texts()) {
-        const auto kept = LinkFilter::Apply(link, rules);
+    rules.SetBanUrls.add(gen.fragment(), true);
+    rules.SetParamDrop.add(gen.fragment(), true);
+    rules.SetParamRemove.add(gen.fragment(), true);
+    for (const QString& link : parser.UrlLinks.texts()) {
+        const auto kept = LinkFilter::apply(link, rules);
         if (kept) {
             EXPECT_FALSE(kept->contains(u'\r') || kept->contains(u'\n'));
         }
@@ -363,34 +363,34 @@ void checkParse(Generator& gen, const QString& text)
 void checkTextRoutines(Generator& gen, const QString& text)
 {
     const QString piece = gen.slice(text);
-    const QString decoded = Html_Decode(piece);
+    const QString decoded = WebEscape::htmlDecode(piece);
     EXPECT_FALSE(holdsLineBreakOrTab(decoded)) << piece.toStdString();
 
-    QXmlStreamReader xml(QStringLiteral("<a>") + Html_Encode(piece) + QStringLiteral("</a>"));
+    QXmlStreamReader xml(QStringLiteral("<a>") + WebEscape::htmlEncode(piece) + QStringLiteral("</a>"));
     while (!xml.atEnd())
         xml.readNext();
     EXPECT_FALSE(xml.hasError()) << piece.toStdString();
 
-    Url_Encode(piece);
-    Str_GetTagValue(text, QStringLiteral("title"));
-    Str_ReplaceAll(piece, QStringLiteral("  "), QStringLiteral(" "));
-    Str_ReplaceAll(piece, QStringLiteral("&"), QStringLiteral("&amp;"), StrCompareAnyCase);
-    EXPECT_LE(Html_RemoveComments(text).size(), text.size());
-    Html_StripTags(piece);
+    WebEscape::urlEncode(piece);
+    Strings::tagValue(text, QStringLiteral("title"));
+    Strings::replaceAll(piece, QStringLiteral("  "), QStringLiteral(" "));
+    Strings::replaceAll(piece, QStringLiteral("&"), QStringLiteral("&amp;"), TextCompare::AnyCase);
+    EXPECT_LE(UrlRules::removeHtmlComments(text).size(), text.size());
+    UrlRules::stripHtmlTags(piece);
 }
 
 void checkDates(Generator& gen, const QString& text)
 {
     const QString piece = gen.chance(50) ? gen.slice(text) : gen.fragment() + gen.fragment();
-    const DateSerial dates[] = {TimeConv_Parse(piece),
-                                TimeConv_ParseW3c(piece),
-                                TimeConv_ParseRfc1123(piece),
-                                TimeConv_ParseYmd(piece),
-                                PageDates::ParseDateScheme(piece, gen.fragment(), 2008)};
+    const DateSerial dates[] = {DateText::parse(piece),
+                                DateText::parseW3c(piece),
+                                DateText::parseRfc1123(piece),
+                                DateText::parseYmd(piece),
+                                PageDates::parseDateScheme(piece, gen.fragment(), 2008)};
     for (const DateSerial date : dates) {
         ASSERT_TRUE(std::isfinite(date)) << piece.toStdString();
         PageDates::yearOf(date);
-        EXPECT_TRUE(std::isfinite(TimeConv_LocalToUtc(date)));
+        EXPECT_TRUE(std::isfinite(DateText::localToUtc(date)));
     }
 }
 
@@ -398,25 +398,25 @@ void checkUrlRules(Generator& gen, const QString& text)
 {
     const QString url = gen.chance(50) ? kPageUrl + gen.slice(text) : gen.slice(text);
     const QString link = gen.slice(text);
-    Url_Split(url);
-    const QString resolved = Url_Resolve(url, link);
-    EXPECT_FALSE(Url_StripFragment(resolved).contains(u'#'));
-    Url_EscapeChars(url);
-    Robots_FollowAllowed(link);
-    Robots_IndexAllowed(link);
-    Url_IsInside(url, link, gen.chance(50));
-    EXPECT_GE(Text_CountOccurrences(text, link), 0);
+    UrlRules::split(url);
+    const QString resolved = UrlRules::resolve(url, link);
+    EXPECT_FALSE(UrlRules::stripFragment(resolved).contains(u'#'));
+    UrlRules::escapeChars(url);
+    UrlRules::robotsFollowAllowed(link);
+    UrlRules::robotsIndexAllowed(link);
+    UrlRules::isInside(url, link, gen.chance(50));
+    EXPECT_GE(UrlRules::countOccurrences(text, link), 0);
 
-    clsXSimpleList entries;
+    TextList entries;
     for (int i = gen.below(4); i >= 0; --i)
-        entries.Add(gen.chance(20) ? QStringLiteral("(a*)*b") : gen.fragment() + gen.fragment(), true);
+        entries.add(gen.chance(20) ? QStringLiteral("(a*)*b") : gen.fragment() + gen.fragment(), true);
     for (qint16 mode = 0; mode <= 2; ++mode) {
-        g_udtSettings.PatternMatchMode = mode;
-        Url_IsAllowed(url, gen.chance(50), entries);
+        Settings::current().PatternMatchMode = mode;
+        UrlRules::isAllowed(url, gen.chance(50), entries);
     }
-    g_udtSettings.PatternMatchMode = 0;
-    Url_ApplyParamDrop(url, entries);
-    Url_ApplyParamRemove(url, entries);
+    Settings::current().PatternMatchMode = 0;
+    UrlRules::applyParamDrop(url, entries);
+    UrlRules::applyParamRemove(url, entries);
 }
 
 } // namespace
@@ -450,13 +450,13 @@ TEST(ParserRobustness, LongRunsOfLinkPatternsStayBounded)
         QStringLiteral("<a ") + QStringLiteral("href='x ").repeated(20000) + u'>',
     };
     for (const QString& page : pages) {
-        clsHtmlParse parser;
+        PageParser parser;
         parser.URL = kPageUrl;
-        const int count = parser.ParseText(kPageUrl, QString(), page);
+        const int count = parser.parseText(kPageUrl, QString(), page);
         EXPECT_GE(count, 1);
         EXPECT_LE(count, 20001);
         qsizetype total = 0;
-        for (const QString& link : parser.UrlLinks.Texts())
+        for (const QString& link : parser.UrlLinks.texts())
             total += link.size();
         EXPECT_LE(total, qsizetype(20001) * (HtmlScan::kMaxLinkLength + kPageUrl.size()));
     }

@@ -8,8 +8,8 @@
 #include "WatchTestQueue.h"
 #include "crawler/CrawlTestWorld.h"
 #include "foundation/AppPaths.h"
-#include "foundation/modXFiles.h"
-#include "store/CrawlDb.h"
+#include "foundation/Files.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 
 namespace {
@@ -19,7 +19,7 @@ const QString kFixtures = QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/crawler
 qint32 addNamedProject(CrawlTestWorld& world, const QString& name, const QString& mainUrl)
 {
     const qint32 id = world.addProject(CrawlProject::at(mainUrl));
-    CrawlDb_Execute(QStringLiteral("UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"), {name, id});
+    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"), {name, id});
     return id;
 }
 
@@ -61,7 +61,7 @@ TEST(WatchAbortReport, ListsTheAbortedEntriesByProjectWithCounts)
         addNamedProject(world, QStringLiteral("Beta news"), QStringLiteral("http://beta.example/"));
     const qint32 alpha =
         addNamedProject(world, QStringLiteral("Alpha shop"), QStringLiteral("http://alpha.example/"));
-    CrawlDb_Execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = ?"),
+    Connections::execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = ?"),
                     {QStringLiteral("FtpOn=1\tFtpPassword=protected"), alpha});
     addAborted(beta, "http://beta.example/b", "HTTP-Error 404 Not Found", "http://beta.example/a");
     addAborted(alpha,
@@ -76,10 +76,10 @@ TEST(WatchAbortReport, ListsTheAbortedEntriesByProjectWithCounts)
     addAborted(beta, "http://beta.example/a", "Timeout", "[Main URL]");
     WatchTestEntry{alpha, QStringLiteral("http://alpha.example/waiting")}.add();
 
-    const QString path = Watch_WriteAbortReport();
+    const QString path = WatchAbortReport::write();
 
     EXPECT_EQ(path, AppPaths::dataDir() + QStringLiteral("/$Aborted_20080106-1405.TXT"));
-    QString golden = File_ReadAll(kFixtures + QStringLiteral("AbortReport_TwoProjects.txt"));
+    QString golden = Files::readAll(kFixtures + QStringLiteral("AbortReport_TwoProjects.txt"));
     golden.replace(QStringLiteral("{DATE}"), dateLine(clock.now()));
     golden.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(reportLines(path).join(QLatin1Char('\n')) + QLatin1Char('\n'), golden);
@@ -96,7 +96,7 @@ TEST(WatchAbortReport, WithoutAbortedEntriesShowsZeroCounts)
     WatchTestClock clock(QDateTime(QDate(2008, 1, 6), QTime(14, 5, 30)));
     addNamedProject(world, QStringLiteral("Alpha shop"), QStringLiteral("http://alpha.example/"));
 
-    const QString path = Watch_WriteAbortReport();
+    const QString path = WatchAbortReport::write();
 
     const QString dashes(40, QLatin1Char('-'));
     const QString equals(40, QLatin1Char('='));
@@ -116,12 +116,12 @@ TEST(WatchAbortReport, ASecondReportInTheSameMinuteReplacesTheFirst)
 {
     CrawlTestWorld world;
     WatchTestClock clock(QDateTime(QDate(2008, 1, 6), QTime(14, 5, 1)));
-    const QString first = Watch_WriteAbortReport();
+    const QString first = WatchAbortReport::write();
     const qint32 id =
         addNamedProject(world, QStringLiteral("Alpha shop"), QStringLiteral("http://alpha.example/"));
     addAborted(id, "http://alpha.example/x", "Timeout", "[Main URL]");
     clock.advance(50);
 
-    EXPECT_EQ(Watch_WriteAbortReport(), first);
+    EXPECT_EQ(WatchAbortReport::write(), first);
     EXPECT_TRUE(reportLines(first).contains(QStringLiteral("Aborted URLs in all projects: 1")));
 }

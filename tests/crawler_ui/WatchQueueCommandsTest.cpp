@@ -46,7 +46,7 @@ TEST(WatchQueueCommands, RetryOneChangesExactlyThatRow)
     WatchTestEntry{1, QStringLiteral("http://ex.com/waiting"), QueueState::Waiting, 3}.add();
     const QStringList before = queueRows();
 
-    Watch_RetryAborted(b);
+    WatchQueueCommands::retryAborted(b);
 
     QStringList expected = before;
     expected[1] =
@@ -56,7 +56,7 @@ TEST(WatchQueueCommands, RetryOneChangesExactlyThatRow)
               QString::number(a) + QStringLiteral("|3|-40|10|45000.5|HTTP-Error 500 Internal Server Error"));
 
     // A row without an id retries nothing.
-    Watch_RetryAborted(0);
+    WatchQueueCommands::retryAborted(0);
     EXPECT_EQ(queueRows(), expected);
 }
 
@@ -66,12 +66,12 @@ TEST(WatchQueueCommands, RetryAllTakesEveryAbortedEntryAndNothingElse)
     WatchTestEntry{1, QStringLiteral("http://ex.com/done"), QueueState::Crawled, 1, 2}.add();
     WatchTestEntry{2, QStringLiteral("http://ex.com/waiting"), QueueState::Waiting, 1, 3}.add();
     const QStringList untouched = queueRows();
-    Watch_RetryAllAborted();
+    WatchQueueCommands::retryAllAborted();
     EXPECT_EQ(queueRows(), untouched);
 
     aborted("http://ex.com/a", 45000.5).add();
     aborted("http://ex.com/b", 45000.5).add();
-    Watch_RetryAllAborted();
+    WatchQueueCommands::retryAllAborted();
     EXPECT_EQ(
         CrawlTestWorld::queueColumn(QStringLiteral("SELECT FullURL || '|' || State || '|' || Priority || "
                                                    "'|' || ErrorCount FROM CrawlerQueue ORDER BY FullURL")),
@@ -86,21 +86,21 @@ TEST(WatchQueueCommands, ClearDeletesEveryEntryAndItsPrefetchedCopies)
     CrawlTestWorld world;
     const qint32 first = world.addProject(CrawlProject::at(QStringLiteral("http://one.example/")));
     const qint32 second = world.addProject(CrawlProject::at(QStringLiteral("http://two.example/")));
-    Queue_Add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true);
-    Queue_Add(
+    CrawlerQueue::add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true);
+    CrawlerQueue::add(
         first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true);
-    Queue_Add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true);
+    CrawlerQueue::add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true);
     aborted("http://two.example/gone", 45000).add();
     // Into the prefetch buffer: one handed out, the others waiting there.
-    typQueueEntry entry;
-    ASSERT_TRUE(Queue_GetNext(entry));
+    QueueEntry entry;
+    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
 
-    Watch_DeleteWholeQueue();
+    WatchQueueCommands::deleteWholeQueue();
 
     EXPECT_EQ(queueCount(), 0);
-    EXPECT_FALSE(Queue_GetNext(entry));
+    EXPECT_FALSE(CrawlerQueue::takeNext(entry));
     // URLs found later are queued again, although they were added a moment ago.
-    Queue_Add(
+    CrawlerQueue::add(
         first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true);
     EXPECT_EQ(queueCount(), 1);
 }
@@ -114,12 +114,12 @@ TEST(WatchQueueCommands, ClearKeepsTheLinksOfAPageInWorkOutOfTheQueue)
     ASSERT_NE(id, 0);
 
     // Crawling stays on: the worker finishes its page and then finds the queue empty.
-    Watch_DeleteWholeQueue();
+    WatchQueueCommands::deleteWholeQueue();
     QSignalSpy ticks(&CrawlerEvents::instance(), &CrawlerEvents::tickDone);
     const QDeadlineTimer deadline(20000);
-    while (Crawlers_AnyBusy() && !deadline.hasExpired())
+    while (CrawlerPool::anyBusy() && !deadline.hasExpired())
         ticks.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    ASSERT_FALSE(Crawlers_AnyBusy());
+    ASSERT_FALSE(CrawlerPool::anyBusy());
 
     EXPECT_EQ(queueCount(), 0);
     EXPECT_EQ(CrawlTestWorld::mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs")).toInt(), 0);

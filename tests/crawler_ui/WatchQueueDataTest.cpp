@@ -33,17 +33,17 @@ TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
     WatchTestEntry{2, url(2), 0, 10}.add();
     WatchTestEntry{1, url(3), 0, 0}.add();
 
-    const QList<WatchQueueRow> three = Watch_ReadQueueHead(20);
+    const QList<WatchQueueRow> three = WatchQueueData::readQueueHead(20);
     EXPECT_EQ(urlsOf(three), (QStringList{url(2), url(1), url(3)})); // priority first, then queued order
     EXPECT_EQ(three[1].errorCount, 2);
     EXPECT_EQ(three[1].dateAdded, 45000.25);
     EXPECT_EQ(three[0].priority, 10);
-    EXPECT_TRUE(Watch_ReadQueueHead(0).isEmpty());
+    EXPECT_TRUE(WatchQueueData::readQueueHead(0).isEmpty());
 
     // 50 more waiting entries, every fifth of them retried first: 20 rows, the highest priorities first.
     for (int n = 10; n < 60; ++n)
         WatchTestEntry{1, url(n), 0, n % 5 == 0 ? 9999 : -n}.add();
-    const QStringList head = urlsOf(Watch_ReadQueueHead(20));
+    const QStringList head = urlsOf(WatchQueueData::readQueueHead(20));
     ASSERT_EQ(head.size(), 20);
     EXPECT_EQ(head.mid(0, 11),
               (QStringList{url(10),
@@ -71,7 +71,7 @@ TEST(WatchQueueData, AbortedEntriesOfEveryProjectByUrl)
     const qint32 secondId = second.add();
     const qint32 firstId = WatchTestEntry{1, QStringLiteral("http://a.example/timeout"), 3}.add();
 
-    const QList<WatchAbortedRow> rows = Watch_ReadAborted();
+    const QList<WatchAbortedRow> rows = WatchQueueData::readAborted();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].url, QStringLiteral("http://a.example/timeout"));
     EXPECT_EQ(rows[0].crawlerQueueId, firstId);
@@ -86,7 +86,7 @@ TEST(WatchQueueData, RatesCountEveryProjectWithinTheWindowAndCountsTheQueue)
     CrawlTestWorld world;
     WatchTestClock clock(QDateTime(QDate(2024, 3, 9), QTime(12, 0, 0)));
     const auto minutesAgo = [&](double minutes) {
-        return DateSerial_FromDateTime(clock.now()) - minutes / 1440.0;
+        return toDateSerial(clock.now()) - minutes / 1440.0;
     };
     // Added: 6 within the last 2 minutes (two projects), one within 5. Crawled: 4 recently. Aborted: 1.
     for (int n = 0; n < 6; ++n)
@@ -98,10 +98,10 @@ TEST(WatchQueueData, RatesCountEveryProjectWithinTheWindowAndCountsTheQueue)
     old.add();
     WatchTestEntry{1, url(21), 2, 0, 0, minutesAgo(30), minutesAgo(29)}.add();
 
-    EXPECT_DOUBLE_EQ(Watch_RatePerMinute(WatchRateField::DateAdded, 2), 3.0);
-    EXPECT_DOUBLE_EQ(Watch_RatePerMinute(WatchRateField::DateCrawled, 2), 2.0);
-    EXPECT_DOUBLE_EQ(Watch_RatePerMinute(WatchRateField::DateAborted, 2), 0.5);
-    EXPECT_DOUBLE_EQ(Watch_RatePerMinute(WatchRateField::DateAdded, 5), 7.0 / 5);
-    EXPECT_EQ(Watch_CountQueue(false), 2);
-    EXPECT_EQ(Watch_CountQueue(true), 8);
+    EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateAdded, 2), 3.0);
+    EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateCrawled, 2), 2.0);
+    EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateAborted, 2), 0.5);
+    EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateAdded, 5), 7.0 / 5);
+    EXPECT_EQ(WatchQueueData::countQueue(false), 2);
+    EXPECT_EQ(WatchQueueData::countQueue(true), 8);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Clock.h"
-#include "store/CrawlDb.h"
+#include "store/Connections.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ QVariant dateOrNull(DateSerial serial)
 
 qint32 WatchTestEntry::add() const
 {
-    QSqlQuery insert = CrawlDb_Query(
-        g_objDbQueue(),
+    QSqlQuery insert = Connections::query(
+        Connections::queue(),
         QStringLiteral("INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, LinkFrom, FullLinkFrom, State, "
                        "Priority, ErrorCount, DateAdded, DateCrawled, DateAborted, ErrorText) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

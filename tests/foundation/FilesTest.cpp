@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/modXFiles.h"
+#include "foundation/Files.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(Files, SafeName)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(File_SafeName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+        EXPECT_EQ(Files::safeName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
 }
 
@@ -58,9 +58,9 @@ TEST(Files, PathParts)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromUtf8(c.path);
-        EXPECT_EQ(File_PathPart(path), QString::fromUtf8(c.folder));
-        EXPECT_EQ(File_NamePart(path), QString::fromUtf8(c.name));
-        EXPECT_EQ(File_Extension(path), QString::fromUtf8(c.extension));
+        EXPECT_EQ(Files::pathPart(path), QString::fromUtf8(c.folder));
+        EXPECT_EQ(Files::namePart(path), QString::fromUtf8(c.name));
+        EXPECT_EQ(Files::extension(path), QString::fromUtf8(c.extension));
     }
 }
 
@@ -85,7 +85,7 @@ TEST(Files, ResolveRelative)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(File_ResolveRelative(QString::fromUtf8(c.path), QString::fromUtf8(c.base)),
+        EXPECT_EQ(Files::resolveRelative(QString::fromUtf8(c.path), QString::fromUtf8(c.base)),
                   QString::fromUtf8(c.out));
     }
 }
@@ -110,11 +110,11 @@ TEST(Files, FormatSize)
     QLocale::setDefault(QLocale::c());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(File_FormatSize(c.bytes), QString::fromUtf8(c.out));
+        EXPECT_EQ(Files::formatSize(c.bytes), QString::fromUtf8(c.out));
     }
     // The user's decimal separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(File_FormatSize(1536), QStringLiteral("1,5 kB"));
+    EXPECT_EQ(Files::formatSize(1536), QStringLiteral("1,5 kB"));
     QLocale::setDefault(previous);
 }
 
@@ -122,27 +122,27 @@ TEST(Files, WriteAppendAndRead)
 {
     TestHome home;
     const QString path = home.file(QStringLiteral("t.txt"));
-    EXPECT_EQ(File_ReadAll(path), QString());
-    EXPECT_TRUE(File_AppendText(path, QStringLiteral("a")));
-    EXPECT_TRUE(File_AppendText(path, QStringLiteral("b")));
+    EXPECT_EQ(Files::readAll(path), QString());
+    EXPECT_TRUE(Files::appendText(path, QStringLiteral("a")));
+    EXPECT_TRUE(Files::appendText(path, QStringLiteral("b")));
     EXPECT_EQ(readBytes(path), QByteArray("ab"));
-    EXPECT_TRUE(File_AppendLine(path, QStringLiteral("c")));
+    EXPECT_TRUE(Files::appendLine(path, QStringLiteral("c")));
     EXPECT_EQ(readBytes(path), QByteArray("abc\r\n"));
-    EXPECT_TRUE(File_WriteText(path, QStringLiteral("Ünïcode")));
-    EXPECT_EQ(File_ReadAll(path), QStringLiteral("Ünïcode\r\n"));
-    EXPECT_TRUE(File_Exists(path));
-    EXPECT_TRUE(File_Exists(home.path()));
-    EXPECT_FALSE(File_Exists(QString()));
-    EXPECT_FALSE(File_AppendLine(home.file(QStringLiteral("missing/folder/x.txt")), QStringLiteral("x")));
+    EXPECT_TRUE(Files::writeText(path, QStringLiteral("Ünïcode")));
+    EXPECT_EQ(Files::readAll(path), QStringLiteral("Ünïcode\r\n"));
+    EXPECT_TRUE(Files::exists(path));
+    EXPECT_TRUE(Files::exists(home.path()));
+    EXPECT_FALSE(Files::exists(QString()));
+    EXPECT_FALSE(Files::appendLine(home.file(QStringLiteral("missing/folder/x.txt")), QStringLiteral("x")));
 }
 
 TEST(Files, DecodeTextFallsBackToWindows1252)
 {
-    EXPECT_EQ(File_DecodeText(QByteArray("\xef\xbb\xbf"
+    EXPECT_EQ(Files::decodeText(QByteArray("\xef\xbb\xbf"
                                          "Gr\xc3\xbc\xc3\x9f"
                                          "e")),
               QStringLiteral("Grüße"));
-    EXPECT_EQ(File_DecodeText(QByteArray("Gr\xfc\xdf"
+    EXPECT_EQ(Files::decodeText(QByteArray("Gr\xfc\xdf"
                                          "e \x80 \x93q\x94")),
               QStringLiteral("Grüße € “q”"));
 }
@@ -160,19 +160,19 @@ TEST(Files, ListFolder)
         QFile(home.file(name)).open(QIODevice::WriteOnly);
     QDir(home.path()).mkdir(QStringLiteral("folder.d"));
 
-    const auto keys = [](const clsXCollection& files) {
+    const auto keys = [](const KeyedList& files) {
         QStringList result;
-        for (qsizetype n = 1; n <= files.Count(); ++n)
-            result << files.Key(n);
+        for (qsizetype n = 1; n <= files.count(); ++n)
+            result << files.key(n);
         return result;
     };
-    EXPECT_EQ(keys(Files_ListFolder(home.path(), QStringLiteral("*.*"), QStringLiteral("vssver.scc"))),
+    EXPECT_EQ(keys(Files::listFolder(home.path(), QStringLiteral("*.*"), QStringLiteral("vssver.scc"))),
               QStringList({QStringLiteral("A.txt"),
                            QStringLiteral("b.html"),
                            QStringLiteral("noext"),
                            QStringLiteral("VSSVER.SCC")}));
-    EXPECT_EQ(keys(Files_ListFolder(home.path(), QStringLiteral("*.TXT"), QString())),
+    EXPECT_EQ(keys(Files::listFolder(home.path(), QStringLiteral("*.TXT"), QString())),
               QStringList({QStringLiteral("A.txt")}));
     EXPECT_EQ(
-        Files_ListFolder(home.file(QStringLiteral("nowhere")), QStringLiteral("*.*"), QString()).Count(), 0);
+        Files::listFolder(home.file(QStringLiteral("nowhere")), QStringLiteral("*.*"), QString()).count(), 0);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/modXXGzip.h"
+#include "foundation/Gzip.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(Gzip, OutputPassesGzipTestAndRoundTrips)
     writeBytes(source, content);
     writeBytes(target, "an older, longer target that must be replaced entirely");
 
-    ASSERT_TRUE(Gzip_CompressFile(source, target));
+    ASSERT_TRUE(Gzip::compressFile(source, target));
     EXPECT_EQ(runGzip({QStringLiteral("-t"), target}).first, 0);
     const auto [code, unpacked] = runGzip({QStringLiteral("-dc"), target});
     EXPECT_EQ(code, 0);
@@ -51,7 +51,7 @@ TEST(Gzip, OutputPassesGzipTestAndRoundTrips)
 
     const QString empty = home.file(QStringLiteral("empty.txt"));
     writeBytes(empty, QByteArray());
-    ASSERT_TRUE(Gzip_CompressFile(empty, empty + QStringLiteral(".gz")));
+    ASSERT_TRUE(Gzip::compressFile(empty, empty + QStringLiteral(".gz")));
     EXPECT_EQ(runGzip({QStringLiteral("-dc"), empty + QStringLiteral(".gz")}).second, QByteArray());
 }
 
@@ -60,6 +60,6 @@ TEST(Gzip, FailureLeavesNoTarget)
     TestHome home;
     const QString target = home.file(QStringLiteral("gone.xml.gz"));
     writeBytes(target, "stale copy from an earlier run");
-    EXPECT_FALSE(Gzip_CompressFile(home.file(QStringLiteral("gone.xml")), target));
+    EXPECT_FALSE(Gzip::compressFile(home.file(QStringLiteral("gone.xml")), target));
     EXPECT_FALSE(QFile::exists(target));
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/AppGlobals.h"
+#include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
 #include "support/TestHome.h"
 
@@ -33,11 +33,11 @@ TEST(Log, LineLayout)
 {
     TestHome home;
     FixedClock clock;
-    g_strVersion = QStringLiteral("v2.00 rev. 1");
-    Log_Write(QStringLiteral("Main_Do"), QStringLiteral("Open databases"), 1);
-    Log_Write(QStringLiteral("Place"), QStringLiteral("Other"), 7);
+    AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
+    Log::write(QStringLiteral("Main_Do"), QStringLiteral("Open databases"), 1);
+    Log::write(QStringLiteral("Place"), QStringLiteral("Other"), 7);
     EXPECT_EQ(
-        readAll(Log_FilePath()),
+        readAll(Log::filePath()),
         QByteArray("2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: Startup: Main_Do / Open databases\r\n"
                    "2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 7: Place / Other\r\n"));
 }
@@ -46,8 +46,8 @@ TEST(Log, RollsOverAboveOneMebibyte)
 {
     TestHome home;
     FixedClock clock;
-    g_strVersion.clear();
-    const QString path = Log_FilePath();
+    AppInfo::setVersion(QString());
+    const QString path = Log::filePath();
     const QString backup = path.left(path.size() - 4) + QStringLiteral(".BAK");
 
     // Exactly 1,048,576 bytes: kept.
@@ -57,12 +57,12 @@ TEST(Log, RollsOverAboveOneMebibyte)
         file.write(QByteArray(1048576, 'x'));
     }
     QFile(backup).open(QIODevice::WriteOnly); // an older backup that must go
-    Log_Write(QStringLiteral("P"), QStringLiteral("first"));
+    Log::write(QStringLiteral("P"), QStringLiteral("first"));
     EXPECT_GT(QFile(path).size(), 1048576);
     EXPECT_EQ(QFile(backup).size(), 0);
 
     // Now larger: rolled over.
-    Log_Write(QStringLiteral("P"), QStringLiteral("second"));
+    Log::write(QStringLiteral("P"), QStringLiteral("second"));
     EXPECT_TRUE(readAll(backup).endsWith("2026-03-04 05:06:07  File rolled over.\r\n"));
     EXPECT_EQ(readAll(path),
               QByteArray("2026-03-04 05:06:07  Created log file.\r\n"
@@ -73,8 +73,8 @@ TEST(Log, KeepsTheLogWhenTheBackupCannotBeReplaced)
 {
     TestHome home;
     FixedClock clock;
-    g_strVersion.clear();
-    const QString path = Log_FilePath();
+    AppInfo::setVersion(QString());
+    const QString path = Log::filePath();
     const QString backup = path.left(path.size() - 4) + QStringLiteral(".BAK");
     {
         QFile file(path);
@@ -84,7 +84,7 @@ TEST(Log, KeepsTheLogWhenTheBackupCannotBeReplaced)
     // A folder with content in the backup's place: it can be neither removed nor replaced.
     ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/keep")));
 
-    Log_Write(QStringLiteral("P"), QStringLiteral("still here"));
+    Log::write(QStringLiteral("P"), QStringLiteral("still here"));
     const QByteArray log = readAll(path);
     EXPECT_TRUE(log.startsWith(QByteArray(1048577, 'x')));
     EXPECT_TRUE(log.endsWith("Quarrimondel.EXE : Startup: P / still here\r\n"));

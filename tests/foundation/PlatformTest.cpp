@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/AppPaths.h"
-#include "foundation/modXUtilities.h"
-#include "foundation/modXWinAPI.h"
+#include "foundation/IniFile.h"
+#include "foundation/SystemInfo.h"
 #include "support/TestHome.h"
 
 TEST(AppPaths, HomeFolderHoldsEveryWritableFileAndNewFoldersAreOwnerOnly)
@@ -32,11 +32,10 @@ TEST(AppPaths, ResourcesBesideTheBuiltProgram)
 
 TEST(WinApi, SystemValues)
 {
-    EXPECT_FALSE(Win_UserName().isEmpty());
-    EXPECT_FALSE(Win_ComputerName().isEmpty());
-    EXPECT_TRUE(Win_TempPath().endsWith(QLatin1Char('/')));
-    EXPECT_TRUE(QDir(Win_TempPath()).exists());
-    EXPECT_EQ(Win_StripNul(QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd")), QStringLiteral("ab"));
+    EXPECT_FALSE(SystemInfo::userName().isEmpty());
+    EXPECT_FALSE(SystemInfo::computerName().isEmpty());
+    EXPECT_TRUE(SystemInfo::tempPath().endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QDir(SystemInfo::tempPath()).exists());
 }
 
 TEST(WinApi, IniReadsCutToTheirBuffers)
@@ -47,19 +46,8 @@ TEST(WinApi, IniReadsCutToTheirBuffers)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[S]\r\nK=" + QByteArray(3000, 'v') + "\r\n");
     file.close();
-    EXPECT_EQ(Win_IniRead(path, QStringLiteral("S"), QStringLiteral("K"), QString()).size(), 1999);
-    EXPECT_EQ(Ini_Read(path, QStringLiteral("S"), QStringLiteral("K"), QString()).size(), 199);
-    EXPECT_EQ(Ini_Read(path, QStringLiteral("S"), QStringLiteral("X"), QStringLiteral("d")),
+    EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("K"), QString(), 2000).size(), 1999);
+    EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("K"), QString(), 200).size(), 199);
+    EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("X"), QStringLiteral("d")),
               QStringLiteral("d"));
-}
-
-TEST(Utilities, MinMax)
-{
-    EXPECT_EQ(Util_Max(3, 7.5), 7.5);
-    EXPECT_EQ(Util_Min(3, 7.5), 3.0);
-    EXPECT_EQ(Util_Max(QStringLiteral("apple"), QStringLiteral("Banana")), QStringLiteral("Banana"));
-    EXPECT_EQ(Util_Min(QStringLiteral("apple"), QStringLiteral("Banana")), QStringLiteral("apple"));
-    // Equal without letter case: the first one.
-    EXPECT_EQ(Util_Max(QStringLiteral("abc"), QStringLiteral("ABC")), QStringLiteral("abc"));
-    EXPECT_EQ(Util_Min(QStringLiteral("ABC"), QStringLiteral("abc")), QStringLiteral("ABC"));
 }

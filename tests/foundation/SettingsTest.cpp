@@ -6,7 +6,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/SecretBox.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/Settings.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -23,7 +23,7 @@ QByteArray readBytes(const QString& path)
 
 void writeSettings(const QByteArray& lines)
 {
-    QFile file(Settings_FilePath());
+    QFile file(Settings::filePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[Settings]\r\n" + lines);
 }
@@ -34,10 +34,10 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_udtSettings = typSettings();
+        Settings::current() = Settings();
         for (int n = 1; n <= 6; ++n)
-            g_strUserAgentBuiltIn[n] = QStringLiteral("Agent %1").arg(n);
-        g_strUserAgentBuiltIn[4] += QStringLiteral("/[VERSION]");
+            Settings::builtInUserAgents()[n] = QStringLiteral("Agent %1").arg(n);
+        Settings::builtInUserAgents()[4] += QStringLiteral("/[VERSION]");
     }
 
     TestHome home;
@@ -47,8 +47,8 @@ protected:
 
 TEST_F(SettingsTest, NoFileGivesDefaultsAndFirstSaveMatchesGoldenFile)
 {
-    Settings_Read();
-    const typSettings& s = g_udtSettings;
+    Settings::read();
+    const Settings& s = Settings::current();
     EXPECT_TRUE(s.CrawlerOnStart);
     EXPECT_TRUE(s.UseStyleSheet);
     EXPECT_EQ(s.NumberCrawlers, 6);
@@ -59,12 +59,12 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndFirstSaveMatchesGoldenFile)
     EXPECT_EQ(s.UserAgentLast[7], QString());
     EXPECT_EQ(s.DatabaseFileLast[1], s.DatabaseFileNow);
 
-    ASSERT_TRUE(Settings_Save());
+    ASSERT_TRUE(Settings::save());
     QByteArray golden =
         readBytes(QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/foundation/fixtures/Settings.default.Ini"));
     golden.replace("@HOME@", AppPaths::dataDir().toUtf8());
-    EXPECT_EQ(readBytes(Settings_FilePath()), golden);
-    EXPECT_EQ(QFile::permissions(Settings_FilePath()), kOwnerOnly);
+    EXPECT_EQ(readBytes(Settings::filePath()), golden);
+    EXPECT_EQ(QFile::permissions(Settings::filePath()), kOwnerOnly);
 }
 
 TEST_F(SettingsTest, BadValuesGiveTheDefaultAndNumbersAreClamped)
@@ -86,8 +86,8 @@ TEST_F(SettingsTest, BadValuesGiveTheDefaultAndNumbersAreClamped)
                   "UserAgentLast-03=\r\n"
                   "UserAgentLast-08=\r\n"
                   "UserAgentLast-09=mine\r\n");
-    Settings_Read();
-    const typSettings& s = g_udtSettings;
+    Settings::read();
+    const Settings& s = Settings::current();
     EXPECT_TRUE(s.CrawlerOnStart); // empty: default
     EXPECT_FALSE(s.UseStyleSheet); // a number other than 1
     EXPECT_TRUE(s.CaseSensitive);
@@ -110,50 +110,50 @@ TEST_F(SettingsTest, BadValuesGiveTheDefaultAndNumbersAreClamped)
 TEST_F(SettingsTest, SaveWritesPointDecimalsAndKeepsForeignLines)
 {
     writeSettings("; my note\r\nunknownkey=kept\r\nnumbercrawlers=3\r\n");
-    QFile file(Settings_FilePath());
+    QFile file(Settings::filePath());
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("[Other]\r\nX=1\r\n");
     file.close();
 
-    Settings_Read();
-    g_udtSettings.AverageWait = 2.5;
-    g_udtSettings.CaseSensitive = true;
+    Settings::read();
+    Settings::current().AverageWait = 2.5;
+    Settings::current().CaseSensitive = true;
     // A comma locale must not change the file: an unattended run elsewhere reads the same text.
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const bool saved = Settings_Save();
+    const bool saved = Settings::save();
     QLocale::setDefault(previous);
     ASSERT_TRUE(saved);
-    const IniFile ini = IniFile::load(Settings_FilePath());
+    const IniFile ini = IniFile::load(Settings::filePath());
     EXPECT_EQ(ini.value(QStringLiteral("Settings"), QStringLiteral("AverageWait"), {}),
               QStringLiteral("2.5"));
     EXPECT_EQ(ini.value(QStringLiteral("Settings"), QStringLiteral("CaseSensitive"), {}),
               QStringLiteral("1"));
     EXPECT_EQ(ini.value(QStringLiteral("Other"), QStringLiteral("X"), {}), QStringLiteral("1"));
-    const QByteArray text = readBytes(Settings_FilePath());
+    const QByteArray text = readBytes(Settings::filePath());
     EXPECT_TRUE(text.startsWith("[Settings]\r\n; my note\r\nunknownkey=kept\r\nnumbercrawlers=3\r\n"));
 }
 
 TEST_F(SettingsTest, ClearProxyPasswordIsSavedProtected)
 {
     writeSettings("ProxyPassword=s3cret-Pass\r\n");
-    Settings_Read();
-    EXPECT_EQ(g_udtSettings.ProxyPassword, QStringLiteral("s3cret-Pass"));
-    ASSERT_TRUE(Settings_Save());
+    Settings::read();
+    EXPECT_EQ(Settings::current().ProxyPassword, QStringLiteral("s3cret-Pass"));
+    ASSERT_TRUE(Settings::save());
 
-    const QByteArray text = readBytes(Settings_FilePath());
+    const QByteArray text = readBytes(Settings::filePath());
     EXPECT_FALSE(text.contains("s3cret-Pass"));
     EXPECT_TRUE(text.contains("ProxyPassword=QMSEC1:"));
     EXPECT_EQ(QFile::permissions(SecretBox::keyFilePath()), kOwnerOnly);
 
-    g_udtSettings = typSettings();
-    Settings_Read();
-    EXPECT_EQ(g_udtSettings.ProxyPassword, QStringLiteral("s3cret-Pass"));
+    Settings::current() = Settings();
+    Settings::read();
+    EXPECT_EQ(Settings::current().ProxyPassword, QStringLiteral("s3cret-Pass"));
 
     // Another user's key (or a lost one): the value reads as empty, nothing worse.
     QFile::remove(SecretBox::keyFilePath());
-    Settings_Read();
-    EXPECT_EQ(g_udtSettings.ProxyPassword, QString());
+    Settings::read();
+    EXPECT_EQ(Settings::current().ProxyPassword, QString());
 }
 
 TEST(SecretBox, DamagedValuesReadAsEmpty)
@@ -178,35 +178,35 @@ TEST(SecretBox, DamagedValuesReadAsEmpty)
 
 TEST_F(SettingsTest, RecentUserAgents)
 {
-    Settings_Read();
-    Settings_UserAgentAdd(QStringLiteral("Agent 5"));
-    EXPECT_EQ(g_udtSettings.UserAgent, QStringLiteral("Agent 5"));
-    EXPECT_EQ(g_udtSettings.UserAgentLast[5], QStringLiteral("Agent 5"));
-    EXPECT_EQ(g_udtSettings.UserAgentLast[1], QStringLiteral("Agent 1"));
+    Settings::read();
+    Settings::addUserAgent(QStringLiteral("Agent 5"));
+    EXPECT_EQ(Settings::current().UserAgent, QStringLiteral("Agent 5"));
+    EXPECT_EQ(Settings::current().UserAgentLast[5], QStringLiteral("Agent 5"));
+    EXPECT_EQ(Settings::current().UserAgentLast[1], QStringLiteral("Agent 1"));
 
     for (int n = 7; n <= 10; ++n)
-        g_udtSettings.UserAgentLast[n] = QStringLiteral("Old %1").arg(n);
-    Settings_UserAgentAdd(QStringLiteral("agent 5")); // letter case counts: a new agent
-    EXPECT_EQ(g_udtSettings.UserAgentLast[1], QStringLiteral("agent 5"));
-    EXPECT_EQ(g_udtSettings.UserAgentLast[2], QStringLiteral("Agent 1"));
-    EXPECT_EQ(g_udtSettings.UserAgentLast[10], QStringLiteral("Old 9"));
+        Settings::current().UserAgentLast[n] = QStringLiteral("Old %1").arg(n);
+    Settings::addUserAgent(QStringLiteral("agent 5")); // letter case counts: a new agent
+    EXPECT_EQ(Settings::current().UserAgentLast[1], QStringLiteral("agent 5"));
+    EXPECT_EQ(Settings::current().UserAgentLast[2], QStringLiteral("Agent 1"));
+    EXPECT_EQ(Settings::current().UserAgentLast[10], QStringLiteral("Old 9"));
 }
 
 TEST_F(SettingsTest, RecentDatabaseFiles)
 {
-    auto& list = g_udtSettings.DatabaseFileLast;
+    auto& list = Settings::current().DatabaseFileLast;
     list[1] = QStringLiteral("/a.db3");
     list[3] = QStringLiteral("/c.db3");
     list[5] = QStringLiteral("/E.db3");
-    Settings_DatabaseSet(QStringLiteral("/new.db3"));
+    Settings::setDatabase(QStringLiteral("/new.db3"));
     EXPECT_EQ(list[1], QStringLiteral("/new.db3"));
     EXPECT_EQ(list[2], QStringLiteral("/a.db3"));
     EXPECT_EQ(list[3], QStringLiteral("/c.db3"));
     EXPECT_EQ(list[4], QStringLiteral("/E.db3"));
     EXPECT_EQ(list[5], QString());
-    EXPECT_EQ(g_udtSettings.DatabaseFileNow, QStringLiteral("/new.db3"));
+    EXPECT_EQ(Settings::current().DatabaseFileNow, QStringLiteral("/new.db3"));
 
-    Settings_DatabaseSet(QStringLiteral("/e.DB3"));
+    Settings::setDatabase(QStringLiteral("/e.DB3"));
     const QStringList expected = {QStringLiteral("/e.DB3"),
                                   QStringLiteral("/new.db3"),
                                   QStringLiteral("/a.db3"),
@@ -214,6 +214,6 @@ TEST_F(SettingsTest, RecentDatabaseFiles)
     for (int n = 1; n <= 10; ++n)
         EXPECT_EQ(list[n], n <= expected.size() ? expected[n - 1] : QString()) << n;
 
-    EXPECT_EQ(Settings_RecentDatabaseCaption(3), QStringLiteral("&3  /a.db3"));
-    EXPECT_EQ(Settings_RecentDatabaseCaption(5), QString());
+    EXPECT_EQ(Settings::recentDatabaseCaption(3), QStringLiteral("&3  /a.db3"));
+    EXPECT_EQ(Settings::recentDatabaseCaption(5), QString());
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/AppPaths.h"
-#include "foundation/clsXTranslator.h"
+#include "foundation/Translator.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -59,47 +59,47 @@ TEST_F(TranslatorTest, FallbackChainWithAndWithoutCache)
         {2100, "Zweitausendeinhundert", "Zweitausendeinhundert"},
         {77, "", ""}, // in no file
     };
-    clsXTranslator translator(home.path());
-    translator.SetLanguageCode(QStringLiteral("de"));
-    EXPECT_EQ(translator.LanguageCode(), QStringLiteral("DE"));
+    Translator translator(home.path());
+    translator.setLanguageCode(QStringLiteral("de"));
+    EXPECT_EQ(translator.languageCode(), QStringLiteral("DE"));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.textNr);
-        EXPECT_EQ(translator.T(c.textNr), QString::fromUtf8(c.withoutCache));
+        EXPECT_EQ(translator.lookup(c.textNr), QString::fromUtf8(c.withoutCache));
     }
-    translator.LoadCache();
+    translator.loadCache();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.textNr);
-        EXPECT_EQ(translator.T(c.textNr), QString::fromUtf8(c.withCache));
+        EXPECT_EQ(translator.lookup(c.textNr), QString::fromUtf8(c.withCache));
     }
 }
 
 TEST_F(TranslatorTest, MissingLanguageFileFallsBackToEnglishAndThenToEmpty)
 {
-    clsXTranslator translator(home.path());
-    translator.SetLanguageCode(QStringLiteral("FR"));
-    translator.LoadCache();
-    EXPECT_EQ(translator.T(2), QStringLiteral("Two"));
+    Translator translator(home.path());
+    translator.setLanguageCode(QStringLiteral("FR"));
+    translator.loadCache();
+    EXPECT_EQ(translator.lookup(2), QStringLiteral("Two"));
 
     QFile::remove(home.file(QStringLiteral("StringsEN.INI")));
-    EXPECT_EQ(translator.T(2), QString());
+    EXPECT_EQ(translator.lookup(2), QString());
 }
 
 TEST_F(TranslatorTest, ProfileLookupIsCutTo249Characters)
 {
     const QByteArray longText(300, 'x');
     writeFile(home.file(QStringLiteral("StringsXX.INI")), "[Strings]\r\nString00001=" + longText + "\r\n");
-    clsXTranslator translator(home.path());
-    translator.SetLanguageCode(QStringLiteral("XX"));
-    EXPECT_EQ(translator.T(1).size(), 249);
-    translator.LoadCache();
-    EXPECT_EQ(translator.T(1).size(), 300);
+    Translator translator(home.path());
+    translator.setLanguageCode(QStringLiteral("XX"));
+    EXPECT_EQ(translator.lookup(1).size(), 249);
+    translator.loadCache();
+    EXPECT_EQ(translator.lookup(1).size(), 300);
 }
 
 TEST_F(TranslatorTest, LanguageList)
 {
     writeFile(home.file(QStringLiteral("StringsFR.INI")), "[Strings]\r\n");
     writeFile(home.file(QStringLiteral("Strings.INI")), "[languages]\r\nLanguageEN=English\r\n");
-    const auto languages = Translator_Languages(home.path());
+    const auto languages = Translator::languages(home.path());
     ASSERT_EQ(languages.size(), 3);
     EXPECT_EQ(languages[0].code, QStringLiteral("de"));
     EXPECT_EQ(languages[0].name, QStringLiteral("Deutsch"));
@@ -109,7 +109,7 @@ TEST_F(TranslatorTest, LanguageList)
 
 TEST(Translator, ShippedEnglishFileIsFound)
 {
-    const auto languages = Translator_Languages();
+    const auto languages = Translator::languages();
     const bool english = std::any_of(languages.begin(), languages.end(), [](const TranslatorLanguage& l) {
         return l.code == QStringLiteral("EN") && l.name == QStringLiteral("English");
     });

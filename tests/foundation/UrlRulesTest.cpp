@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/clsXSimpleList.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/TextList.h"
+#include "foundation/Settings.h"
 
 namespace {
 
-clsXSimpleList listOf(std::initializer_list<const char*> texts)
+TextList listOf(std::initializer_list<const char*> texts)
 {
-    clsXSimpleList list;
+    TextList list;
     for (const char* text : texts)
-        list.Add(QString::fromUtf8(text), true);
+        list.add(QString::fromUtf8(text), true);
     return list;
 }
 
@@ -49,7 +49,7 @@ TEST(UrlRules, Split)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        const UrlParts parts = Url_Split(q(c.url));
+        const UrlParts parts = UrlRules::split(q(c.url));
         QStringList expected;
         for (const char* part : c.parts)
             expected << q(part);
@@ -91,10 +91,10 @@ TEST(UrlRules, ResolveAndStripFragment)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.link);
-        EXPECT_EQ(Url_Resolve(q(c.base), q(c.link)), q(c.resolved));
+        EXPECT_EQ(UrlRules::resolve(q(c.base), q(c.link)), q(c.resolved));
     }
-    EXPECT_EQ(Url_StripFragment(q("http://ex.com/a.htm?x=1#top#more")), q("http://ex.com/a.htm?x=1"));
-    EXPECT_EQ(Url_StripFragment(q("http://ex.com/a.htm")), q("http://ex.com/a.htm"));
+    EXPECT_EQ(UrlRules::stripFragment(q("http://ex.com/a.htm?x=1#top#more")), q("http://ex.com/a.htm?x=1"));
+    EXPECT_EQ(UrlRules::stripFragment(q("http://ex.com/a.htm")), q("http://ex.com/a.htm"));
 }
 
 TEST(UrlRules, BanMatrix)
@@ -135,27 +135,27 @@ TEST(UrlRules, BanMatrix)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.entry);
-        const clsXSimpleList list = listOf({c.entry});
-        EXPECT_EQ(!Url_IsAllowed(url, false, list, c.mode), c.refusedIgnoringCase);
-        EXPECT_EQ(!Url_IsAllowed(url, true, list, c.mode), c.refusedCaseSensitive);
+        const TextList list = listOf({c.entry});
+        EXPECT_EQ(!UrlRules::isAllowed(url, false, list, c.mode), c.refusedIgnoringCase);
+        EXPECT_EQ(!UrlRules::isAllowed(url, true, list, c.mode), c.refusedCaseSensitive);
     }
 }
 
 TEST(UrlRules, BanListAsAWhole)
 {
     const QString url = q("http://ex.com/private/a.htm");
-    EXPECT_TRUE(Url_IsAllowed(url, false, clsXSimpleList(), PatternMatchPlain));
-    EXPECT_FALSE(Url_IsAllowed(url, false, listOf({"/public/", "/private/"}), PatternMatchPlain));
-    EXPECT_TRUE(Url_IsAllowed(url, false, listOf({"/private/"}), 7));
-    EXPECT_FALSE(Url_IsAllowed(q("mailto:me@ex.com"), false, listOf({"MAILTO:"}), PatternMatchWildcard));
-    EXPECT_TRUE(Url_IsAllowed(url, false, listOf({"MAILTO:"}), PatternMatchWildcard));
+    EXPECT_TRUE(UrlRules::isAllowed(url, false, TextList(), PatternMatchPlain));
+    EXPECT_FALSE(UrlRules::isAllowed(url, false, listOf({"/public/", "/private/"}), PatternMatchPlain));
+    EXPECT_TRUE(UrlRules::isAllowed(url, false, listOf({"/private/"}), 7));
+    EXPECT_FALSE(UrlRules::isAllowed(q("mailto:me@ex.com"), false, listOf({"MAILTO:"}), PatternMatchWildcard));
+    EXPECT_TRUE(UrlRules::isAllowed(url, false, listOf({"MAILTO:"}), PatternMatchWildcard));
 
-    const qint16 savedMode = g_udtSettings.PatternMatchMode;
-    g_udtSettings.PatternMatchMode = PatternMatchWildcard;
-    EXPECT_FALSE(Url_IsAllowed(url, false, listOf({"/priv*/"})));
-    g_udtSettings.PatternMatchMode = PatternMatchPlain;
-    EXPECT_TRUE(Url_IsAllowed(url, false, listOf({"/priv*/"})));
-    g_udtSettings.PatternMatchMode = savedMode;
+    const qint16 savedMode = Settings::current().PatternMatchMode;
+    Settings::current().PatternMatchMode = PatternMatchWildcard;
+    EXPECT_FALSE(UrlRules::isAllowed(url, false, listOf({"/priv*/"})));
+    Settings::current().PatternMatchMode = PatternMatchPlain;
+    EXPECT_TRUE(UrlRules::isAllowed(url, false, listOf({"/priv*/"})));
+    Settings::current().PatternMatchMode = savedMode;
 }
 
 TEST(UrlRules, BadPatternsMatchNothing)
@@ -165,9 +165,9 @@ TEST(UrlRules, BadPatternsMatchNothing)
         "(a*)*b", "(a+)+\\d", "(a|aa)*b", "([a-z]+)*[0-9]$", "(unclosed", "*", "a{2,1}"};
     for (const char* pattern : kPatterns) {
         SCOPED_TRACE(pattern);
-        EXPECT_TRUE(Url_IsAllowed(longUrl, false, listOf({pattern}), PatternMatchRegExp));
+        EXPECT_TRUE(UrlRules::isAllowed(longUrl, false, listOf({pattern}), PatternMatchRegExp));
     }
-    EXPECT_TRUE(Url_IsAllowed(longUrl, false, listOf({"(a*)*b*"}), PatternMatchWildcard));
+    EXPECT_TRUE(UrlRules::isAllowed(longUrl, false, listOf({"(a*)*b*"}), PatternMatchWildcard));
 }
 
 TEST(UrlRules, Wildcard)
@@ -196,7 +196,7 @@ TEST(UrlRules, Wildcard)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.url) + " ~ " + c.entry);
-        EXPECT_EQ(Url_MatchWildcard(q(c.url), q(c.entry), false), c.matches);
+        EXPECT_EQ(UrlRules::matchWildcard(q(c.url), q(c.entry), false), c.matches);
     }
 }
 
@@ -221,10 +221,10 @@ TEST(UrlRules, ParamDrop)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        clsXSimpleList list;
+        TextList list;
         for (const char* entry : c.entries)
-            list.Add(q(entry), true);
-        EXPECT_EQ(Url_ApplyParamDrop(q(c.url), list), q(c.result));
+            list.add(q(entry), true);
+        EXPECT_EQ(UrlRules::applyParamDrop(q(c.url), list), q(c.result));
     }
 }
 
@@ -251,18 +251,18 @@ TEST(UrlRules, ParamRemove)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        clsXSimpleList list;
+        TextList list;
         for (const char* name : c.names)
-            list.Add(q(name), true);
-        EXPECT_EQ(Url_ApplyParamRemove(q(c.url), list), q(c.result));
+            list.add(q(name), true);
+        EXPECT_EQ(UrlRules::applyParamRemove(q(c.url), list), q(c.result));
     }
 }
 
 TEST(UrlRules, EscapeChars)
 {
-    EXPECT_EQ(Url_EscapeChars(q("http://ex.com/a b'c\"d  e")), q("http://ex.com/a%20b%27c%22d%20%20e"));
-    EXPECT_EQ(Url_EscapeChars(q("a b'c\"d")), q("a b'c\"d"));
-    EXPECT_EQ(Url_EscapeChars(q("ab cdefghij k")), q("ab cdefghij%20k"));
+    EXPECT_EQ(UrlRules::escapeChars(q("http://ex.com/a b'c\"d  e")), q("http://ex.com/a%20b%27c%22d%20%20e"));
+    EXPECT_EQ(UrlRules::escapeChars(q("a b'c\"d")), q("a b'c\"d"));
+    EXPECT_EQ(UrlRules::escapeChars(q("ab cdefghij k")), q("ab cdefghij%20k"));
 }
 
 TEST(UrlRules, RobotsDirectives)
@@ -289,29 +289,29 @@ TEST(UrlRules, RobotsDirectives)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(Robots_IndexAllowed(q(c.value)), c.index);
-        EXPECT_EQ(Robots_FollowAllowed(q(c.value)), c.follow);
+        EXPECT_EQ(UrlRules::robotsIndexAllowed(q(c.value)), c.index);
+        EXPECT_EQ(UrlRules::robotsFollowAllowed(q(c.value)), c.follow);
     }
 }
 
 TEST(UrlRules, CommentsAndTags)
 {
-    EXPECT_EQ(Html_RemoveComments(q("x<!--a-->y<!--b")), q("xy<!--b"));
-    EXPECT_EQ(Html_RemoveComments(q("a<!--1--><!--2-->b<!-->c")), q("abc"));
-    EXPECT_EQ(Html_RemoveComments(q("<!<!--x-->--y-->z")), q("z"));
+    EXPECT_EQ(UrlRules::removeHtmlComments(q("x<!--a-->y<!--b")), q("xy<!--b"));
+    EXPECT_EQ(UrlRules::removeHtmlComments(q("a<!--1--><!--2-->b<!-->c")), q("abc"));
+    EXPECT_EQ(UrlRules::removeHtmlComments(q("<!<!--x-->--y-->z")), q("z"));
 
-    EXPECT_EQ(Html_StripTags(q("a<b>c")), q("a c"));
-    EXPECT_EQ(Html_StripTags(q("a<b")), q("a "));
-    EXPECT_EQ(Html_StripTags(q("a<bcd")), q("a cd"));
-    EXPECT_EQ(Html_StripTags(q("<p>Hello  <b>big</b>   world</p>")), q(" Hello big world "));
+    EXPECT_EQ(UrlRules::stripHtmlTags(q("a<b>c")), q("a c"));
+    EXPECT_EQ(UrlRules::stripHtmlTags(q("a<b")), q("a "));
+    EXPECT_EQ(UrlRules::stripHtmlTags(q("a<bcd")), q("a cd"));
+    EXPECT_EQ(UrlRules::stripHtmlTags(q("<p>Hello  <b>big</b>   world</p>")), q(" Hello big world "));
 }
 
 TEST(UrlRules, CountOccurrences)
 {
-    EXPECT_EQ(Text_CountOccurrences(q("aaa"), q("aa")), 2);
-    EXPECT_EQ(Text_CountOccurrences(q("a/b/c/"), q("/")), 3);
-    EXPECT_EQ(Text_CountOccurrences(q("ABC"), q("b")), 0);
-    EXPECT_EQ(Text_CountOccurrences(q("abc"), QString()), 0);
+    EXPECT_EQ(UrlRules::countOccurrences(q("aaa"), q("aa")), 2);
+    EXPECT_EQ(UrlRules::countOccurrences(q("a/b/c/"), q("/")), 3);
+    EXPECT_EQ(UrlRules::countOccurrences(q("ABC"), q("b")), 0);
+    EXPECT_EQ(UrlRules::countOccurrences(q("abc"), QString()), 0);
 }
 
 TEST(UrlRules, IsInside)
@@ -335,6 +335,6 @@ TEST(UrlRules, IsInside)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.url) + " in " + c.mainUrl);
-        EXPECT_EQ(Url_IsInside(q(c.url), q(c.mainUrl), c.caseSensitive), c.inside);
+        EXPECT_EQ(UrlRules::isInside(q(c.url), q(c.mainUrl), c.caseSensitive), c.inside);
     }
 }

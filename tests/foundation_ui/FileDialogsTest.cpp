@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalDialogs.h"
-#include "foundation/AppGlobals.h"
+#include "foundation/AppInfo.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -83,7 +83,7 @@ TEST(FileDialogs, SaveAsksBeforeReplacingAndShowsTheDialogAgainOnNo)
     Shown second;
     ModalAnswers answers{choose(existing, &first), choose(fresh, &second)};
 
-    EXPECT_EQ(Dialog_SaveFile(nullptr, existing, QStringLiteral("Sitemap (*.xml)|*.xml")), fresh);
+    EXPECT_EQ(FileDialogs::saveFile(nullptr, existing, QStringLiteral("Sitemap (*.xml)|*.xml")), fresh);
 
     EXPECT_EQ(answers.pending(), 0u);
     ASSERT_EQ(prompter.requests.size(), 1);
@@ -107,18 +107,18 @@ TEST(FileDialogs, ReplacingOnYesCancellingAndUnattendedRunsGiveTheExpectedPath)
     Shown startedIn;
     {
         ModalAnswers answers{choose(existing), choose({}, &startedIn), choose({})};
-        EXPECT_EQ(Dialog_SaveFile(nullptr, existing, {}), existing);
+        EXPECT_EQ(FileDialogs::saveFile(nullptr, existing, {}), existing);
         // A proposed folder opens the dialog in it; cancelling gives the empty text.
-        EXPECT_EQ(Dialog_SaveFile(nullptr, folder.path(), {}), QString());
-        EXPECT_EQ(Dialog_OpenFile(nullptr, {}, QStringLiteral("Text|*.txt")), QString());
+        EXPECT_EQ(FileDialogs::saveFile(nullptr, folder.path(), {}), QString());
+        EXPECT_EQ(FileDialogs::openFile(nullptr, {}, QStringLiteral("Text|*.txt")), QString());
         EXPECT_EQ(answers.pending(), 0u);
     }
     EXPECT_EQ(startedIn.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(QDir::currentPath(), cwd);
 
-    g_blnAutomated = true;
-    const QString unattended = Dialog_OpenFile(nullptr, existing, {});
-    g_blnAutomated = false;
+    AppInfo::setAutomated(true);
+    const QString unattended = FileDialogs::openFile(nullptr, existing, {});
+    AppInfo::setAutomated(false);
     EXPECT_EQ(unattended, QString());
 }
 
@@ -129,7 +129,7 @@ TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
     touch(existing);
     Shown shown;
     ModalAnswers answers{choose(existing, &shown)};
-    EXPECT_EQ(Dialog_OpenFile(nullptr, folder.path(), QStringLiteral("Log files|*.log")), existing);
+    EXPECT_EQ(FileDialogs::openFile(nullptr, folder.path(), QStringLiteral("Log files|*.log")), existing);
     EXPECT_EQ(shown.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(shown.filters, QStringList{QStringLiteral("Log files (*.log)")});
 }

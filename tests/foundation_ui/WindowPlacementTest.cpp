@@ -60,7 +60,7 @@ TEST(WindowPlacement, AMaximisedWindowSavesItsNormalPlaceAndComesBackThere)
         window.setGeometry(normal);
         window.show();
         window.setWindowState(Qt::WindowMaximized);
-        Form_PositionSave(&window, {});
+        WindowPlacement::save(&window, {});
     }
     const QSettings stored(WindowPlacement::settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(stored.value(QStringLiteral("Windows/frmMain/State")).toString(), QStringLiteral("2"));
@@ -68,12 +68,12 @@ TEST(WindowPlacement, AMaximisedWindowSavesItsNormalPlaceAndComesBackThere)
     QWidget restored;
     restored.setObjectName(QStringLiteral("frmMain"));
     restored.resize(100, 100);
-    Form_PositionRestore(&restored, {}, true, false, true);
+    WindowPlacement::restore(&restored, {}, true, false, true);
     EXPECT_EQ(restored.geometry(), normal);
     EXPECT_FALSE(restored.windowState() & Qt::WindowMaximized);
 
     QWidget maximised;
-    Form_PositionRestore(&maximised, QStringLiteral("frmMain"), false, true, false);
+    WindowPlacement::restore(&maximised, QStringLiteral("frmMain"), false, true, false);
     EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
 }
 
@@ -83,16 +83,16 @@ TEST(WindowPlacement, RestoresOnlyWhatItIsAskedFor)
     const QPoint origin = screenArea().topLeft();
     QWidget saved;
     saved.setGeometry(QRect(origin + QPoint(60, 70), QSize(300, 200)));
-    Form_PositionSave(&saved, QStringLiteral("frmCrawlerwatch"));
+    WindowPlacement::save(&saved, QStringLiteral("frmCrawlerwatch"));
 
     QWidget positionOnly;
     positionOnly.setGeometry(QRect(origin, QSize(150, 120)));
-    Form_PositionRestore(&positionOnly, QStringLiteral("frmCrawlerwatch"), false, false, true);
+    WindowPlacement::restore(&positionOnly, QStringLiteral("frmCrawlerwatch"), false, false, true);
     EXPECT_EQ(positionOnly.geometry(), QRect(origin + QPoint(60, 70), QSize(150, 120)));
 
     QWidget sizeOnly;
     sizeOnly.setGeometry(QRect(origin, QSize(150, 120)));
-    Form_PositionRestore(&sizeOnly, QStringLiteral("frmCrawlerwatch"), true, false, false);
+    WindowPlacement::restore(&sizeOnly, QStringLiteral("frmCrawlerwatch"), true, false, false);
     EXPECT_EQ(sizeOnly.geometry(), QRect(origin, QSize(300, 200)));
 }
 
@@ -111,7 +111,7 @@ TEST(WindowPlacement, WithoutUsableStoredValuesTheWindowIsCentredWithItsOwnSize)
         QWidget window;
         window.setObjectName(name);
         window.resize(200, 100);
-        Form_PositionRestore(&window, {}, true, false, true);
+        WindowPlacement::restore(&window, {}, true, false, true);
         EXPECT_EQ(
             window.geometry(),
             QRect(

@@ -2,29 +2,29 @@
 
 #include <QDir>
 
-#include "store/CrawlDb.h"
+#include "store/Connections.h"
 
 void ProjectDbTest::SetUp()
 {
-    m_savedSettings = g_udtSettings;
+    m_savedSettings = Settings::current();
     m_db.makePair();
-    CrawlDb_Open();
-    ASSERT_TRUE(g_objDbMain().isOpen());
+    Connections::open();
+    ASSERT_TRUE(Connections::main().isOpen());
 }
 
 void ProjectDbTest::TearDown()
 {
-    CrawlDb_Close();
-    g_udtSettings = m_savedSettings;
+    Connections::close();
+    Settings::current() = m_savedSettings;
 }
 
 qint32 ProjectDbTest::addProject(const QString& mainUrl, bool lastmod, bool changefreq, bool priority)
 {
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("INSERT INTO [TAB]Projects (ProjectName, MainUrl, Sitemap_DateInclude, "
                        "Sitemap_FrequencyInclude, Sitemap_PriorityInclude) VALUES (?, ?, ?, ?, ?)"),
         {QStringLiteral("Site"), mainUrl, lastmod ? 1 : 0, changefreq ? 1 : 0, priority ? 1 : 0});
-    return CrawlDb_Scalar(g_objDbMain(), QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects")).toInt();
+    return Connections::scalar(Connections::main(), QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects")).toInt();
 }
 
 void ProjectDbTest::addUrl(qint32 projectId,
@@ -36,7 +36,7 @@ void ProjectDbTest::addUrl(qint32 projectId,
                            const QVariant& title)
 {
     ASSERT_EQ(
-        CrawlDb_Execute(QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, FullURL, Include, DateLastChange, "
+        Connections::execute(QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, FullURL, Include, DateLastChange, "
                                        "Frequency, Priority, Title) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         {projectId, fullUrl, include, date, frequency, priority, title}),
         1);

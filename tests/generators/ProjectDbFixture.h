@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/mod_Settings.h"
+#include "foundation/Settings.h"
 #include "store/StoreTestDb.h"
 #include "support/RecordingPrompter.h"
 
@@ -33,7 +33,7 @@ protected:
     QString output(const QString& name) const;
 
     StoreTestDb m_db;
-    typSettings m_savedSettings;
+    Settings m_savedSettings;
     RecordingPrompter m_prompter;
     QTemporaryDir m_out;
 };

@@ -38,7 +38,7 @@ TEST(SitemapLocTest, PublishesAbsoluteHttpAddressesEncodedAndEscaped)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(Sitemap_LocText(QString::fromUtf8(c.url)), QByteArray(c.loc));
+        EXPECT_EQ(SitemapLoc::locText(QString::fromUtf8(c.url)), QByteArray(c.loc));
     }
 }
 
@@ -46,12 +46,12 @@ TEST(SitemapLocTest, KeepsWithinTheLengthLimitAfterEncoding)
 {
     const QString prefix = QStringLiteral("http://www.example.com/");
     const QString longest = prefix + QString(kSitemapLocMaxLength - prefix.size(), QLatin1Char('a'));
-    EXPECT_EQ(Sitemap_PublishedUrl(longest).size(), kSitemapLocMaxLength);
-    EXPECT_TRUE(Sitemap_PublishedUrl(longest + QLatin1Char('a')).isEmpty());
+    EXPECT_EQ(SitemapLoc::publishedUrl(longest).size(), kSitemapLocMaxLength);
+    EXPECT_TRUE(SitemapLoc::publishedUrl(longest + QLatin1Char('a')).isEmpty());
     // Short enough as stored, too long once "é" becomes "%C3%A9".
     const QString growing = prefix + QString(kSitemapLocMaxLength - prefix.size() - 2, QLatin1Char('a'))
                             + QString::fromUtf8("\xc3\xa9");
-    EXPECT_TRUE(Sitemap_PublishedUrl(growing).isEmpty());
+    EXPECT_TRUE(SitemapLoc::publishedUrl(growing).isEmpty());
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 
 #include "GeneratorsTestSupport.h"
 #include "ProjectDbFixture.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/mod_Settings.h"
+#include "foundation/Translator.h"
+#include "foundation/Settings.h"
 #include "generators/ProjectUrlReader.h"
-#include "generators/mod_Sitemap_Export.h"
-#include "generators/mod_Yahoo_Urllist_Export.h"
-#include "store/CrawlDb.h"
-#include "store/clsCProject.h"
+#include "generators/SitemapWriter.h"
+#include "generators/UrlListWriter.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,13 +59,13 @@ TEST_F(SitemapProjectTest, WritesWithTheProjectsSwitchesAndTheSettings)
     const qint32 site = addProject(u"http://www.example.com/"_s, false, true, false);
     for (int n = 1; n <= 102; ++n)
         addUrl(site, u"http://www.example.com/p%1"_s.arg(n));
-    g_udtSettings.SplitUrlCount = 100;
-    g_udtSettings.SplitKByte = 9000;
-    g_udtSettings.UseStyleSheet = false;
-    clsCProject project;
-    ASSERT_TRUE(project.GetProject(site));
+    Settings::current().SplitUrlCount = 100;
+    Settings::current().SplitKByte = 9000;
+    Settings::current().UseStyleSheet = false;
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
 
-    const WriteResult result = Sitemap_WriteFiles(project, output(u"sitemap.xml"_s), project.MainUrl());
+    const WriteResult result = SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.files.size(), 6);
     EXPECT_TRUE(m_prompter.requests.isEmpty());
@@ -82,15 +82,15 @@ TEST_F(SitemapProjectTest, NothingToWriteIsReportedAndWritesNothing)
     const qint32 site = addProject(u"http://www.example.com/"_s);
     addUrl(site, u"http://www.example.com/excluded"_s, 0);
     addUrl(site, QVariant());
-    clsCProject project;
-    ASSERT_TRUE(project.GetProject(site));
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
 
-    const WriteResult result = Sitemap_WriteFiles(project, output(u"sitemap.xml"_s), project.MainUrl());
+    const WriteResult result = SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
     EXPECT_EQ(result.status, WriteStatus::NothingToWrite);
     EXPECT_TRUE(result.files.isEmpty());
     EXPECT_FALSE(QFile::exists(output(u"sitemap.xml"_s)));
     ASSERT_EQ(m_prompter.requests.size(), 1);
-    EXPECT_EQ(m_prompter.requests[0].text, g_objTranslator.T(197));
+    EXPECT_EQ(m_prompter.requests[0].text, Translator::text(197));
     EXPECT_FALSE(m_prompter.requests[0].text.isEmpty());
 }
 
@@ -98,17 +98,17 @@ TEST_F(SitemapProjectTest, AFailedReadIsShownAndKeepsTheEarlierFiles)
 {
     const qint32 site = addProject(u"http://www.example.com/"_s);
     addUrl(site, u"http://www.example.com/"_s);
-    clsCProject project;
-    ASSERT_TRUE(project.GetProject(site));
-    ASSERT_TRUE(Sitemap_WriteFiles(project, output(u"sitemap.xml"_s), project.MainUrl()).ok());
-    ASSERT_TRUE(Urllist_WriteFile(project, output(u"urllist.txt"_s)).ok());
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
+    ASSERT_TRUE(SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl()).ok());
+    ASSERT_TRUE(UrlListWriter::writeFile(project, output(u"urllist.txt"_s)).ok());
     const QByteArray sitemap = readFile(output(u"sitemap.xml"_s));
     const QByteArray list = readFile(output(u"urllist.txt"_s));
 
-    CrawlDb_Execute(u"ALTER TABLE [TAB]URLs RENAME TO URLs_gone"_s);
-    EXPECT_EQ(Sitemap_WriteFiles(project, output(u"sitemap.xml"_s), project.MainUrl()).status,
+    Connections::execute(u"ALTER TABLE [TAB]URLs RENAME TO URLs_gone"_s);
+    EXPECT_EQ(SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl()).status,
               WriteStatus::ReadFailed);
-    EXPECT_EQ(Urllist_WriteFile(project, output(u"urllist.txt"_s)).status, WriteStatus::ReadFailed);
+    EXPECT_EQ(UrlListWriter::writeFile(project, output(u"urllist.txt"_s)).status, WriteStatus::ReadFailed);
 
     ASSERT_EQ(m_prompter.requests.size(), 2);
     for (const auto& request : m_prompter.requests) {
@@ -125,10 +125,10 @@ TEST_F(SitemapProjectTest, UrlListHoldsTheIncludedUrlsAsStored)
     addUrl(site, u"http://www.example.com/?a=1&b=2"_s);
     addUrl(site, u"http://www.example.com/hidden"_s, 0);
     addUrl(site, u"relative/as/stored"_s);
-    clsCProject project;
-    ASSERT_TRUE(project.GetProject(site));
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
 
-    const WriteResult result = Urllist_WriteFile(project, output(u"urllist.txt"_s));
+    const WriteResult result = UrlListWriter::writeFile(project, output(u"urllist.txt"_s));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(readFile(output(u"urllist.txt"_s)),
               "http://www.example.com/?a=1&b=2\r\nrelative/as/stored\r\n");

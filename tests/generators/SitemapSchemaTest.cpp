@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ProjectDbFixture.h"
-#include "foundation/mod_Settings.h"
-#include "generators/mod_Sitemap_Export.h"
-#include "store/clsCProject.h"
+#include "foundation/Settings.h"
+#include "generators/SitemapWriter.h"
+#include "store/ProjectRecord.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,25 +38,25 @@ protected:
         ProjectDbTest::SetUp();
         if (QStandardPaths::findExecutable(u"xmllint"_s).isEmpty())
             FAIL() << "xmllint is missing (Debian package libxml2-utils)";
-        g_udtSettings.SplitUrlCount = 100;
-        g_udtSettings.SplitKByte = 9000;
-        g_udtSettings.UseStyleSheet = true;
+        Settings::current().SplitUrlCount = 100;
+        Settings::current().SplitKByte = 9000;
+        Settings::current().UseStyleSheet = true;
         m_site = addProject(u"https://www.example.com/"_s);
     }
 
     WriteResult writeAndValidate()
     {
-        clsCProject project;
-        EXPECT_TRUE(project.GetProject(m_site));
+        ProjectRecord project;
+        EXPECT_TRUE(project.load(m_site));
         const QString target = output(u"sitemap.xml"_s);
-        const WriteResult result = Sitemap_WriteFiles(project, target, project.MainUrl());
+        const WriteResult result = SitemapWriter::writeFiles(project, target, project.mainUrl());
         EXPECT_TRUE(result.ok()) << result.detail.toStdString();
         for (const QString& file : result.files) {
             if (file.endsWith(u".gz"_s))
                 continue;
             SCOPED_TRACE(file.toStdString());
             EXPECT_EQ(
-                schemaErrors(file, file == Sitemap_IndexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
+                schemaErrors(file, file == SitemapWriter::indexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
                 QString());
         }
         return result;
@@ -86,7 +86,7 @@ TEST_F(SitemapSchemaTest, SmallProjectWithEveryElement)
 
     for (const bool styleSheet : {true, false}) {
         SCOPED_TRACE(styleSheet);
-        g_udtSettings.UseStyleSheet = styleSheet;
+        Settings::current().UseStyleSheet = styleSheet;
         EXPECT_EQ(writeAndValidate().urlsWritten, 7);
     }
 }

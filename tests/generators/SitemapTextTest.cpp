@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/modXTimeConverter.h"
-#include "generators/mod_Sitemap_Export.h"
+#include "foundation/DateText.h"
+#include "generators/SitemapWriter.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(SitemapTextTest, ChangeFrequencyWords)
                            {-999, "daily"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.days);
-        EXPECT_EQ(Sitemap_ChangeFreq(c.days), QLatin1String(c.word));
+        EXPECT_EQ(SitemapWriter::changeFreq(c.days), QLatin1String(c.word));
     }
 }
 
@@ -84,7 +84,7 @@ TEST(SitemapTextTest, PriorityHasTwoDecimalsAndAPointUnderEveryLocale)
             locale.emplace();
         for (const auto& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.value.toString().toStdString() << (comma ? " (comma)" : ""));
-            EXPECT_EQ(Sitemap_PriorityText(c.value), QLatin1String(c.text));
+            EXPECT_EQ(SitemapWriter::priorityText(c.value), QLatin1String(c.text));
         }
     }
 }
@@ -108,7 +108,7 @@ TEST(SitemapTextTest, LastmodOnlyForReadableDates)
                            {std::numeric_limits<double>::infinity(), ""}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.value.toString().toStdString());
-        EXPECT_EQ(Sitemap_LastmodText(c.value), QLatin1String(c.text));
+        EXPECT_EQ(SitemapWriter::lastmodText(c.value), QLatin1String(c.text));
     }
 }
 
@@ -119,7 +119,7 @@ TEST(SitemapTextTest, LastmodMatchesTheDateWriter)
         1.0, 36585.5, 39087.99999, 39087.999994, 39087.0000058, 43890.75, 2958465.5, -1.25, -600000.1};
     for (const double serial : kSerials) {
         SCOPED_TRACE(serial);
-        EXPECT_EQ(Sitemap_LastmodText(serial), TimeConv_ToW3cDateTime(serial));
+        EXPECT_EQ(SitemapWriter::lastmodText(serial), DateText::toW3cDateTime(serial));
     }
 }
 
@@ -143,7 +143,7 @@ TEST(SitemapTextTest, PartAndIndexNames)
         SCOPED_TRACE(testing::Message() << c.target << " " << c.part);
         const QString target = QString::fromUtf8(c.target);
         const QString name =
-            c.part == 0 ? Sitemap_IndexFileName(target) : Sitemap_PartFileName(target, c.part);
+            c.part == 0 ? SitemapWriter::indexFileName(target) : SitemapWriter::partFileName(target, c.part);
         EXPECT_EQ(name, QString::fromUtf8(c.name));
     }
 }
@@ -155,25 +155,25 @@ TEST(SitemapTextTest, UrlLineCarriesTheElementsAskedFor)
     row.DateLastChange = 39087.5;
     row.Frequency = 7;
     row.Priority = 0.5;
-    EXPECT_EQ(Sitemap_UrlLine(row, {true, true, true}),
+    EXPECT_EQ(SitemapWriter::urlLine(row, {true, true, true}),
               "<url><loc>http://www.example.com/a&amp;b</loc><lastmod>2007-01-05T12:00:00+00:00</lastmod>"
               "<changefreq>weekly</changefreq><priority>0.50</priority></url>\r\n");
-    EXPECT_EQ(Sitemap_UrlLine(row, {false, false, false}),
+    EXPECT_EQ(SitemapWriter::urlLine(row, {false, false, false}),
               "<url><loc>http://www.example.com/a&amp;b</loc></url>\r\n");
 
     // A value that cannot be read loses its element, not the URL.
     row.DateLastChange = QStringLiteral("soon");
     row.Frequency = 70000;
-    EXPECT_EQ(Sitemap_UrlLine(row, {true, true, false}),
+    EXPECT_EQ(SitemapWriter::urlLine(row, {true, true, false}),
               "<url><loc>http://www.example.com/a&amp;b</loc></url>\r\n");
 
     row.FullURL = QVariant();
-    EXPECT_TRUE(Sitemap_UrlLine(row, {true, true, true}).isEmpty());
+    EXPECT_TRUE(SitemapWriter::urlLine(row, {true, true, true}).isEmpty());
 }
 
 TEST(SitemapTextTest, CommentNeverHoldsADoubleHyphen)
 {
-    const QByteArray header = Sitemap_Header(false, QStringLiteral("v2.00 rev. 1 -- test---"));
+    const QByteArray header = SitemapWriter::header(false, QStringLiteral("v2.00 rev. 1 -- test---"));
     const qsizetype start = header.indexOf("<!--") + 4;
     const qsizetype end = header.indexOf("-->", start);
     ASSERT_GT(end, start);
@@ -184,13 +184,13 @@ TEST(SitemapTextTest, CommentNeverHoldsADoubleHyphen)
 
 TEST(SitemapTextTest, IndexLineResolvesTheEncodedFileNameAgainstTheMainUrl)
 {
-    const DateSerial utc = DateSerial_FromDateTime(QDateTime(QDate(2024, 3, 1), QTime(8, 30, 0)));
-    EXPECT_EQ(Sitemap_IndexLine(
+    const DateSerial utc = toDateSerial(QDateTime(QDate(2024, 3, 1), QTime(8, 30, 0)));
+    EXPECT_EQ(SitemapWriter::indexLine(
                   QStringLiteral("/out/site map2.xml.gz"), QStringLiteral("http://www.example.com/"), utc),
               "<sitemap><loc>http://www.example.com/site%20map2.xml.gz</loc>"
               "<lastmod>2024-03-01T08:30:00+00:00</lastmod></sitemap>\r\n");
     EXPECT_TRUE(
-        Sitemap_IndexLine(QStringLiteral("/out/sitemap2.xml.gz"), QStringLiteral("x-no-project-x"), utc)
+        SitemapWriter::indexLine(QStringLiteral("/out/sitemap2.xml.gz"), QStringLiteral("x-no-project-x"), utc)
             .isEmpty());
 }
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorsTestSupport.h"
-#include "generators/mod_Sitemap_Export.h"
+#include "generators/SitemapWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,7 +40,7 @@ protected:
     {
         ListRowSource source(std::move(rows), failAfter);
         NoWriteProgress progress;
-        return Sitemap_WriteFiles(job, source, progress);
+        return SitemapWriter::writeFiles(job, source, progress);
     }
 
     /// Every file of the folder with its bytes, to see that a failed run changed nothing.
@@ -100,11 +100,11 @@ TEST_F(SitemapWriterTest, SplitsAfterOneUrlMoreThanTheSplitCount)
 
         QStringList expectedFiles;
         for (int n = 1; n <= c.parts.size(); ++n) {
-            const QString part = Sitemap_PartFileName(split.targetPath, n);
+            const QString part = SitemapWriter::partFileName(split.targetPath, n);
             expectedFiles << part << part + QLatin1String(".gz");
             EXPECT_EQ(countOf(readFile(part), "<url>"), c.parts[n - 1]);
         }
-        const QString index = Sitemap_IndexFileName(split.targetPath);
+        const QString index = SitemapWriter::indexFileName(split.targetPath);
         if (c.parts.size() > 1)
             expectedFiles << index << index + QLatin1String(".gz");
         EXPECT_EQ(result.files, expectedFiles);
@@ -149,8 +149,8 @@ TEST_F(SitemapWriterTest, NoPartOutgrowsTheSplitSize)
 
     QByteArray allLocs;
     int parts = 0;
-    for (int n = 1; QFile::exists(Sitemap_PartFileName(split.targetPath, n)); ++n, ++parts) {
-        const QByteArray part = readFile(Sitemap_PartFileName(split.targetPath, n));
+    for (int n = 1; QFile::exists(SitemapWriter::partFileName(split.targetPath, n)); ++n, ++parts) {
+        const QByteArray part = readFile(SitemapWriter::partFileName(split.targetPath, n));
         EXPECT_LE(part.size(), 10 * 1024) << n;
         EXPECT_TRUE(part.startsWith("<?xml") && part.endsWith("</urlset>\r\n\r\n")) << n;
         for (const QString& line : QString::fromUtf8(part).split(QStringLiteral("\r\n")))

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorsTestSupport.h"
-#include "generators/mod_Yahoo_Urllist_Export.h"
+#include "generators/UrlListWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,7 +19,7 @@ protected:
     {
         ListRowSource source(std::move(rows), failAfter);
         NoWriteProgress progress;
-        return Urllist_WriteFile(UrllistJob{path(u"urllist.txt"_s), 0}, source, progress);
+        return UrlListWriter::writeFile(UrlListJob{path(u"urllist.txt"_s), 0}, source, progress);
     }
 
     QTemporaryDir m_dir;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "StoreOpsFixture.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "foundation/mod_Settings.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
 #include "store/UrlKeys.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -21,17 +21,17 @@ protected:
     void SetUp() override
     {
         StoreOpsTest::SetUp();
-        g_udtSettings.PatternMatchMode = 0;
+        Settings::current().PatternMatchMode = 0;
         TestProject shop;
         shop.mainUrl = QStringLiteral("http://www.example.com/");
         shop.removeSlash = true;
         m_projectId = addProject(shop);
-        m_project.GetProject(m_projectId);
+        m_project.load(m_projectId);
     }
 
     void addList(const QString& table, const QString& column, const QString& text)
     {
-        CrawlDb_Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ProjectId, ") + column
+        Connections::execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ProjectId, ") + column
                             + QStringLiteral(") VALUES (?, ?)"),
                         {m_projectId, text});
     }
@@ -39,17 +39,17 @@ protected:
     /// A URL row with the hash of its key, or with the hash given.
     void addUrl(const QString& url, std::optional<qint32> hash = std::nullopt)
     {
-        CrawlDb_Execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Manual, Include) "
+        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Manual, Include) "
                                        "VALUES (?, ?, ?, ?, -1, 0)"),
-                        {m_projectId, url.left(125), url, hash.value_or(Urls_Key(url, m_project).hash)});
+                        {m_projectId, url.left(125), url, hash.value_or(UrlKeys::storeKey(url, m_project).hash)});
     }
 
     void addQueueEntry(const QString& url, int state)
     {
-        CrawlDb_ExecuteQueue(
+        Connections::executeQueue(
             QStringLiteral("INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, UrlHash, State) "
                            "VALUES (?, ?, ?, ?, ?)"),
-            {m_projectId, url, url, Queue_Key(url, m_project).hash, state});
+            {m_projectId, url, url, UrlKeys::queueKey(url, m_project).hash, state});
     }
 
     QStringList urls() const
@@ -62,11 +62,11 @@ protected:
     QString urlRow(const QString& url) const
     {
         return url + QLatin1Char('|') + url + QLatin1Char('|')
-               + QString::number(Urls_Key(url, m_project).hash);
+               + QString::number(UrlKeys::storeKey(url, m_project).hash);
     }
 
     qint32 m_projectId = 0;
-    clsCProject m_project;
+    ProjectRecord m_project;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST_F(BanUrlRefilterTest, UrlRowsFollowTheChangedLists)
     addUrl(kCollidingA + QStringLiteral("?sid=1"));    // the hash of a different stored URL
     addUrl(kCollidingB);
 
-    BanUrl_Refilter(m_projectId);
+    BanUrlRefilter::refilter(m_projectId);
 
     EXPECT_EQ(urls(),
               QStringList({urlRow(site),
@@ -102,7 +102,7 @@ TEST_F(BanUrlRefilterTest, UrlRowsFollowTheChangedLists)
                            urlRow(kCollidingA),
                            urlRow(kCollidingB)}));
     EXPECT_EQ(m_ops.forgotten, QList<qint32>{m_projectId});
-    EXPECT_EQ(m_ops.progressCaptions, QStringList{g_objTranslator.T(732)});
+    EXPECT_EQ(m_ops.progressCaptions, QStringList{Translator::text(732)});
 }
 
 TEST_F(BanUrlRefilterTest, OnlyWaitingQueueEntriesAreRefiltered)
@@ -118,11 +118,11 @@ TEST_F(BanUrlRefilterTest, OnlyWaitingQueueEntriesAreRefiltered)
     addQueueEntry(site + QStringLiteral("x.html"), 2);
     addQueueEntry(site + QStringLiteral("Y.html?sid=1"), 0); // rewritten, with the queue's key
 
-    BanUrl_Refilter(m_projectId);
+    BanUrlRefilter::refilter(m_projectId);
 
     QStringList entries;
-    QSqlQuery query = CrawlDb_Query(
-        g_objDbQueue(),
+    QSqlQuery query = Connections::query(
+        Connections::queue(),
         QStringLiteral("SELECT FullURL, URL, UrlHash, State FROM CrawlerQueue ORDER BY CrawlerQueueId"));
     while (query.next())
         entries << QStringLiteral("%1|%2|%3|%4")
@@ -134,16 +134,16 @@ TEST_F(BanUrlRefilterTest, OnlyWaitingQueueEntriesAreRefiltered)
     EXPECT_EQ(
         entries,
         QStringList({site + QStringLiteral("private/2.html|") + site + QStringLiteral("private/2.html|")
-                         + QString::number(Queue_Key(site + QStringLiteral("private/2.html"), m_project).hash)
+                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/2.html"), m_project).hash)
                          + QStringLiteral("|2"),
                      site + QStringLiteral("private/3.html|") + site + QStringLiteral("private/3.html|")
-                         + QString::number(Queue_Key(site + QStringLiteral("private/3.html"), m_project).hash)
+                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/3.html"), m_project).hash)
                          + QStringLiteral("|3"),
                      site + QStringLiteral("x.html|") + site + QStringLiteral("x.html|")
-                         + QString::number(Queue_Key(site + QStringLiteral("x.html"), m_project).hash)
+                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("x.html"), m_project).hash)
                          + QStringLiteral("|2"),
                      y + QLatin1Char('|') + y + QLatin1Char('|')
-                         + QString::number(Queue_Key(y, m_project).hash) + QStringLiteral("|0")}));
+                         + QString::number(UrlKeys::queueKey(y, m_project).hash) + QStringLiteral("|0")}));
 }
 
 TEST_F(BanUrlRefilterTest, RefusedWhileTheCrawlerWorks)
@@ -156,9 +156,9 @@ TEST_F(BanUrlRefilterTest, RefusedWhileTheCrawlerWorks)
         m_ops.busy = !running;
         RecordingPrompter prompter;
 
-        BanUrl_Refilter(m_projectId);
+        BanUrlRefilter::refilter(m_projectId);
 
-        EXPECT_EQ(prompter.texts(), QStringList{g_objTranslator.T(730)});
+        EXPECT_EQ(prompter.texts(), QStringList{Translator::text(730)});
         EXPECT_EQ(prompter.requests.first().icon, Prompt::Icon::Critical);
         EXPECT_EQ(urls().size(), 1);
         EXPECT_TRUE(m_ops.forgotten.isEmpty());
@@ -168,9 +168,9 @@ TEST_F(BanUrlRefilterTest, RefusedWhileTheCrawlerWorks)
 TEST_F(BanUrlRefilterTest, BanUrlAddKeepsOneEntryInAnyLetterCase)
 {
     const QString url = QStringLiteral("http://www.example.com/it's/");
-    BanUrl_Add(m_projectId, url);
-    BanUrl_Add(m_projectId, url.toUpper());
-    BanUrl_Add(m_projectId, url);
+    BanUrlRefilter::addBanUrl(m_projectId, url);
+    BanUrlRefilter::addBanUrl(m_projectId, url.toUpper());
+    BanUrlRefilter::addBanUrl(m_projectId, url);
 
     EXPECT_EQ(mainRows(QStringLiteral("SELECT Url, TempKey FROM UrlBan WHERE ProjectId = ?"), {m_projectId}),
               QStringList{url + QStringLiteral("|NULL")});

@@ -9,14 +9,14 @@
 
 #include "StoreDataFixture.h"
 #include "foundation/Clock.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXFiles.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "store/Connections.h"
 #include "store/UrlStore.h"
-#include "store/clsCProject.h"
+#include "store/ProjectRecord.h"
 
-class CrawlerQueue : public StoreDataTest
+class CrawlerQueueTest : public StoreDataTest
 {
 protected:
     /// The queue rows' columns joined by "|", rows in `CrawlerQueueId` order joined by ",".
@@ -24,7 +24,7 @@ protected:
     {
         QStringList result;
         QSqlQuery query =
-            CrawlDb_Query(g_objDbQueue(),
+            Connections::query(Connections::queue(),
                           QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM CrawlerQueue WHERE ")
                               + where + QStringLiteral(" ORDER BY CrawlerQueueId"));
         while (query.next()) {
@@ -38,19 +38,19 @@ protected:
 
     qint32 count(const QString& where = QStringLiteral("1"))
     {
-        return Db_NzLong(queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ") + where));
+        return SqlValues::nzLong(queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ") + where));
     }
 
     qint32 idOf(const QString& url)
     {
-        return Db_NzLong(
+        return SqlValues::nzLong(
             queueValue(QStringLiteral("SELECT CrawlerQueueId FROM CrawlerQueue WHERE FullURL = ?"), {url}));
     }
 
     static QString page(int n) { return QStringLiteral("http://www.example.com/p") + QString::number(n); }
 };
 
-TEST_F(CrawlerQueue, AddKeysByCaseRuleAndKeepsTheSlash)
+TEST_F(CrawlerQueueTest, AddKeysByCaseRuleAndKeepsTheSlash)
 {
     TestProject caseless;
     caseless.crawlPriority = 150;
@@ -60,9 +60,9 @@ TEST_F(CrawlerQueue, AddKeysByCaseRuleAndKeepsTheSlash)
     const qint32 b = addProject(exact);
 
     for (qint32 projectId : {a, b}) {
-        Queue_Add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true);
-        Queue_Add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true);
-        Queue_Add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true);
     }
     EXPECT_EQ(
         rows(QStringLiteral("ProjectId, FullURL, FullLinkFrom, Priority, State, ErrorCount"),
@@ -73,61 +73,61 @@ TEST_F(CrawlerQueue, AddKeysByCaseRuleAndKeepsTheSlash)
     EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(b)), 3);
 }
 
-TEST_F(CrawlerQueue, RecentlyAddedUrlsAreRefusedWithoutAskingTheDatabase)
+TEST_F(CrawlerQueueTest, RecentlyAddedUrlsAreRefusedWithoutAskingTheDatabase)
 {
     const qint32 projectId = addProject();
-    Queue_Add(projectId, page(1), QString(), true);
+    CrawlerQueue::add(projectId, page(1), QString(), true);
     // Gone from the table behind the queue's back: the memory still refuses it.
-    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
-    Queue_Add(projectId, page(1), QString(), true);
+    Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+    CrawlerQueue::add(projectId, page(1), QString(), true);
     EXPECT_EQ(count(), 0);
 
     // After a delete the memory is empty and the database decides.
-    Queue_Delete(projectId, QString());
-    Queue_Add(projectId, page(1), QString(), true);
+    CrawlerQueue::remove(projectId, QString());
+    CrawlerQueue::add(projectId, page(1), QString(), true);
     EXPECT_EQ(count(), 1);
-    Queue_ClearSeen();
-    Queue_Add(projectId, page(1), QString(), true);
+    CrawlerQueue::clearSeen();
+    CrawlerQueue::add(projectId, page(1), QString(), true);
     EXPECT_EQ(count(), 1);
 }
 
 /// The memory holds the last 1000 URLs it recorded: the oldest makes room for a new one.
-TEST_F(CrawlerQueue, MemoryForgetsTheOldestAfterAThousand)
+TEST_F(CrawlerQueueTest, MemoryForgetsTheOldestAfterAThousand)
 {
     const qint32 projectId = addProject();
     QStringList urls;
     for (int n = 0; n <= 1000; ++n)
         urls << page(n);
-    Queue_AddAll(projectId, urls, QString(), true);
+    CrawlerQueue::addAll(projectId, urls, QString(), true);
     EXPECT_EQ(count(), 1001);
-    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+    Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
 
-    Queue_Add(projectId, page(1000), QString(), true); // still remembered: refused
-    Queue_Add(projectId, page(1), QString(), true);    // still remembered: refused
+    CrawlerQueue::add(projectId, page(1000), QString(), true); // still remembered: refused
+    CrawlerQueue::add(projectId, page(1), QString(), true);    // still remembered: refused
     EXPECT_EQ(count(), 0);
-    Queue_Add(projectId, page(0), QString(), true); // forgotten: the database decides
+    CrawlerQueue::add(projectId, page(0), QString(), true); // forgotten: the database decides
     EXPECT_EQ(rows(QStringLiteral("FullURL")), page(0));
     // Recording page 0 again pushed page 1 out.
-    Queue_Add(projectId, page(1), QString(), true);
+    CrawlerQueue::add(projectId, page(1), QString(), true);
     EXPECT_EQ(count(), 2);
 }
 
-TEST_F(CrawlerQueue, CollidingUrlsAreTwoEntries)
+TEST_F(CrawlerQueueTest, CollidingUrlsAreTwoEntries)
 {
     const qint32 projectId = addProject();
-    Queue_Add(projectId, kCollidingA, QString(), true);
-    Queue_Add(projectId, kCollidingB, QString(), true);
-    Queue_ClearSeen();
-    Queue_Add(projectId, kCollidingB, QString(), true);
+    CrawlerQueue::add(projectId, kCollidingA, QString(), true);
+    CrawlerQueue::add(projectId, kCollidingB, QString(), true);
+    CrawlerQueue::clearSeen();
+    CrawlerQueue::add(projectId, kCollidingB, QString(), true);
     EXPECT_EQ(rows(QStringLiteral("FullURL, UrlHash")),
               kCollidingA + QStringLiteral("|282726421,") + kCollidingB + QStringLiteral("|282726421"));
-    EXPECT_TRUE(Queue_Exists(projectId, kCollidingA));
-    EXPECT_FALSE(Queue_Exists(projectId, kCollidingA + QStringLiteral("x")));
+    EXPECT_TRUE(CrawlerQueue::exists(projectId, kCollidingA));
+    EXPECT_FALSE(CrawlerQueue::exists(projectId, kCollidingA + QStringLiteral("x")));
 }
 
 /// A list of URLs is queued exactly as the same URLs added one by one: repeats (also in another letter
 /// case), colliding hashes and entries already there, over more than one batch.
-TEST_F(CrawlerQueue, AddAllQueuesAsSingleAdds)
+TEST_F(CrawlerQueueTest, AddAllQueuesAsSingleAdds)
 {
     QStringList urls;
     for (int n = 0; n < 70; ++n)
@@ -138,15 +138,15 @@ TEST_F(CrawlerQueue, AddAllQueuesAsSingleAdds)
     const qint32 single = addProject();
     const qint32 all = addProject();
     for (qint32 projectId : {single, all}) {
-        Queue_Add(projectId, page(7), QStringLiteral("[Main URL]"), true);
-        Queue_Add(projectId, kCollidingB, QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, page(7), QStringLiteral("[Main URL]"), true);
+        CrawlerQueue::add(projectId, kCollidingB, QStringLiteral("[Main URL]"), true);
     }
     // The database decides, not the memory of the adds above.
-    Queue_ClearSeen();
+    CrawlerQueue::clearSeen();
     for (const QString& url : urls)
-        Queue_Add(single, url, source, true);
-    Queue_ClearSeen();
-    Queue_AddAll(all, urls, source, true);
+        CrawlerQueue::add(single, url, source, true);
+    CrawlerQueue::clearSeen();
+    CrawlerQueue::addAll(all, urls, source, true);
 
     const auto entries = [&](qint32 projectId) {
         return rows(QStringLiteral("FullURL, FullLinkFrom, State, Priority"),
@@ -157,33 +157,33 @@ TEST_F(CrawlerQueue, AddAllQueuesAsSingleAdds)
     EXPECT_EQ(entries(all), entries(single));
 
     // Nothing for a project that does not exist.
-    Queue_AddAll(4711, urls, source, true);
+    CrawlerQueue::addAll(4711, urls, source, true);
     EXPECT_EQ(count(QStringLiteral("ProjectId = 4711")), 0);
 }
 
-TEST_F(CrawlerQueue, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
+TEST_F(CrawlerQueueTest, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
 {
     const qint32 projectId = addProject();
-    Queue_Add(projectId, page(1), QStringLiteral("[URL-List]"), false);
-    Queue_ClearSeen();
-    Queue_Add(projectId, page(1), QStringLiteral("[URL-List]"), true);
+    CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), false);
+    CrawlerQueue::clearSeen();
+    CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), true);
     EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("2"));
-    typQueueEntry entry;
-    EXPECT_FALSE(Queue_GetNext(entry));
+    QueueEntry entry;
+    EXPECT_FALSE(CrawlerQueue::takeNext(entry));
 }
 
-TEST_F(CrawlerQueue, MissingProjectGetsNoEntries)
+TEST_F(CrawlerQueueTest, MissingProjectGetsNoEntries)
 {
-    Queue_Add(4711, page(1), QString(), true);
+    CrawlerQueue::add(4711, page(1), QString(), true);
     EXPECT_EQ(count(), 0);
 }
 
-TEST_F(CrawlerQueue, GivesOutByPriorityFiftyAtATime)
+TEST_F(CrawlerQueueTest, GivesOutByPriorityFiftyAtATime)
 {
     const qint32 projectId = addProject();
     for (int n = 1; n <= 60; ++n)
-        Queue_Add(projectId, page(n), QStringLiteral("from"), true);
-    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = 200 WHERE FullURL = ?"),
+        CrawlerQueue::add(projectId, page(n), QStringLiteral("from"), true);
+    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = 200 WHERE FullURL = ?"),
                          {page(60)});
 
     // A refill reads the priority order nine times in ten, else the oldest first.
@@ -195,8 +195,8 @@ TEST_F(CrawlerQueue, GivesOutByPriorityFiftyAtATime)
             byPriority << page(n);
     }
 
-    typQueueEntry entry;
-    ASSERT_TRUE(Queue_GetNext(entry));
+    QueueEntry entry;
+    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
     const bool priorityOrder = entry.FullURL == page(60);
     const QStringList& expected = priorityOrder ? byPriority : oldestFirst;
     EXPECT_EQ(entry.FullURL, expected.first());
@@ -210,7 +210,7 @@ TEST_F(CrawlerQueue, GivesOutByPriorityFiftyAtATime)
     EXPECT_EQ(taken, expectedSorted);
 
     int handedOut = 1;
-    while (Queue_GetNext(entry))
+    while (CrawlerQueue::takeNext(entry))
         ++handedOut;
     EXPECT_EQ(handedOut, 60);
     EXPECT_EQ(count(QStringLiteral("State = 1")), 60);
@@ -218,41 +218,41 @@ TEST_F(CrawlerQueue, GivesOutByPriorityFiftyAtATime)
 
 TEST(CrawlerQueueRules, FillQueryChoice)
 {
-    EXPECT_EQ(Queue_FillQueryName(0.0), QStringLiteral("CQ_Next"));
-    EXPECT_EQ(Queue_FillQueryName(0.9), QStringLiteral("CQ_Next"));
-    EXPECT_EQ(Queue_FillQueryName(0.95), QStringLiteral("CQ_Last"));
+    EXPECT_EQ(CrawlerQueue::fillQueryName(0.0), QStringLiteral("CQ_Next"));
+    EXPECT_EQ(CrawlerQueue::fillQueryName(0.9), QStringLiteral("CQ_Next"));
+    EXPECT_EQ(CrawlerQueue::fillQueryName(0.95), QStringLiteral("CQ_Last"));
 }
 
 TEST(CrawlerQueueRules, ReleaseBatchesOfAtMostTen)
 {
     using Batches = QList<QList<int>>;
-    EXPECT_EQ(Queue_ReleaseBatches(7, 23),
+    EXPECT_EQ(CrawlerQueue::releaseBatches(7, 23),
               (Batches{{7, 8, 9, 10}, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, {21, 22, 23}}));
-    EXPECT_EQ(Queue_ReleaseBatches(51, 50), Batches{});
-    EXPECT_EQ(Queue_ReleaseBatches(0, 0), Batches{});
-    EXPECT_EQ(Queue_ReleaseBatches(50, 50), Batches{{50}});
-    EXPECT_EQ(Queue_ReleaseBatches(1, 50).size(), 5);
+    EXPECT_EQ(CrawlerQueue::releaseBatches(51, 50), Batches{});
+    EXPECT_EQ(CrawlerQueue::releaseBatches(0, 0), Batches{});
+    EXPECT_EQ(CrawlerQueue::releaseBatches(50, 50), Batches{{50}});
+    EXPECT_EQ(CrawlerQueue::releaseBatches(1, 50).size(), 5);
 }
 
-TEST_F(CrawlerQueue, ReleasePutsBackWhatNoWorkerTook)
+TEST_F(CrawlerQueueTest, ReleasePutsBackWhatNoWorkerTook)
 {
     const qint32 projectId = addProject();
     for (int n = 1; n <= 23; ++n)
-        Queue_Add(projectId, page(n), QString(), true);
-    typQueueEntry entry;
+        CrawlerQueue::add(projectId, page(n), QString(), true);
+    QueueEntry entry;
     for (int n = 1; n <= 6; ++n)
-        ASSERT_TRUE(Queue_GetNext(entry));
-    Queue_ReleaseBuffer();
+        ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+    CrawlerQueue::releaseBuffer();
     EXPECT_EQ(rows(QStringLiteral("FullURL"), QStringLiteral("State = 1")),
               QStringList({page(1), page(2), page(3), page(4), page(5), page(6)}).join(QLatin1Char(',')));
     EXPECT_EQ(count(QStringLiteral("State = 0")), 17);
 
     // The next give-out starts with what was put back.
-    ASSERT_TRUE(Queue_GetNext(entry));
+    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
     EXPECT_EQ(entry.FullURL, page(7));
 }
 
-TEST_F(CrawlerQueue, ItemDoneOutcomes)
+TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
 {
     struct Case
     {
@@ -327,23 +327,23 @@ TEST_F(CrawlerQueue, ItemDoneOutcomes)
     Clock::set([now] { return now; });
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        CrawlDb_Execute(QStringLiteral("DELETE FROM URLs"));
-        CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
-        Queue_ClearSeen();
+        Connections::execute(QStringLiteral("DELETE FROM URLs"));
+        Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+        CrawlerQueue::clearSeen();
         TestProject options;
         options.name = QString::fromUtf8(c.name);
         const qint32 projectId = addProject(options);
-        clsCProject project;
-        ASSERT_TRUE(project.GetProject(projectId));
-        const QString abortedFile = project.FileName_Aborted();
+        ProjectRecord project;
+        ASSERT_TRUE(project.load(projectId));
+        const QString abortedFile = project.abortedFileName();
 
-        Urls_Save(projectId, page(1), {}, {}, {}, 39453, {}, {}, 1, 1, 0.5, 1, -1, -1, false);
-        Queue_Add(projectId, page(1), QStringLiteral("http://www.example.com/"), true);
-        CrawlDb_ExecuteQueue(
+        UrlStore::save(projectId, page(1), {}, {}, {}, 39453, {}, {}, 1, 1, 0.5, 1, -1, -1, false);
+        CrawlerQueue::add(projectId, page(1), QStringLiteral("http://www.example.com/"), true);
+        Connections::executeQueue(
             QStringLiteral("UPDATE CrawlerQueue SET ErrorCount = ?, State = 1, ErrorText = 'old'"),
             {c.errorsBefore});
 
-        Queue_ItemDone(projectId,
+        CrawlerQueue::itemDone(projectId,
                        page(1),
                        idOf(page(1)),
                        c.done,
@@ -358,7 +358,7 @@ TEST_F(CrawlerQueue, ItemDoneOutcomes)
                   c.done && !c.failed);
         QStringList urls;
         QSqlQuery query =
-            CrawlDb_Query(g_objDbMain(), QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
+            Connections::query(Connections::main(), QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
         while (query.next())
             urls << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString()
                         + QLatin1Char('|') + query.value(2).toString();
@@ -368,7 +368,7 @@ TEST_F(CrawlerQueue, ItemDoneOutcomes)
             const QLocale locale = QLocale::system();
             const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                                   + locale.toString(now.time(), QLocale::ShortFormat);
-            EXPECT_EQ(File_ReadAll(abortedFile),
+            EXPECT_EQ(Files::readAll(abortedFile),
                       QStringLiteral("Aborted on ") + stamp
                           + QStringLiteral("\r\n   URL:               http://www.example.com/p1\r\n"
                                            "   Error:             ")
@@ -380,83 +380,83 @@ TEST_F(CrawlerQueue, ItemDoneOutcomes)
     }
 }
 
-TEST_F(CrawlerQueue, ItemDoneForAVanishedEntryChangesNothing)
+TEST_F(CrawlerQueueTest, ItemDoneForAVanishedEntryChangesNothing)
 {
     const qint32 projectId = addProject();
-    clsCProject project;
-    ASSERT_TRUE(project.GetProject(projectId));
-    Queue_ItemDone(projectId, page(1), 4711, false, true, QStringLiteral("HTTP-Error 404"), 1, -1404);
-    EXPECT_FALSE(QFile::exists(project.FileName_Aborted(true)));
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(projectId));
+    CrawlerQueue::itemDone(projectId, page(1), 4711, false, true, QStringLiteral("HTTP-Error 404"), 1, -1404);
+    EXPECT_FALSE(QFile::exists(project.abortedFileName(true)));
 }
 
-TEST_F(CrawlerQueue, PriorityStaysWithinItsColumn)
+TEST_F(CrawlerQueueTest, PriorityStaysWithinItsColumn)
 {
     const qint32 projectId = addProject();
-    Queue_Add(projectId, page(1), QString(), true);
-    CrawlDb_ExecuteQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = -32765"));
-    Queue_ItemDone(projectId, page(1), idOf(page(1)), false, true, QStringLiteral("Timeout"), 0, -12002);
+    CrawlerQueue::add(projectId, page(1), QString(), true);
+    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = -32765"));
+    CrawlerQueue::itemDone(projectId, page(1), idOf(page(1)), false, true, QStringLiteral("Timeout"), 0, -12002);
     EXPECT_EQ(rows(QStringLiteral("Priority, State")), QStringLiteral("-32768|0"));
 
-    Queue_SetPriority(projectId, 70000);
+    CrawlerQueue::setPriority(projectId, 70000);
     EXPECT_EQ(rows(QStringLiteral("Priority")), QStringLiteral("32767"));
-    Queue_SetPriority(projectId, 9999);
+    CrawlerQueue::setPriority(projectId, 9999);
     EXPECT_EQ(rows(QStringLiteral("Priority")), QStringLiteral("9999"));
 }
 
-TEST_F(CrawlerQueue, DeleteOneUrlByItsKey)
+TEST_F(CrawlerQueueTest, DeleteOneUrlByItsKey)
 {
     const qint32 projectId = addProject();
     const qint32 other = addProject();
     const QString longUrl = QStringLiteral("http://www.example.com/") + QString(200, QLatin1Char('l'));
     const QString quoted = QStringLiteral("http://www.example.com/it's");
     for (const QString& url : {longUrl, quoted, page(1)}) {
-        Queue_Add(projectId, url, QString(), true);
-        Queue_Add(other, url, QString(), true);
+        CrawlerQueue::add(projectId, url, QString(), true);
+        CrawlerQueue::add(other, url, QString(), true);
     }
 
-    Queue_Delete(projectId, longUrl.toUpper());
-    Queue_Delete(projectId, quoted);
+    CrawlerQueue::remove(projectId, longUrl.toUpper());
+    CrawlerQueue::remove(projectId, quoted);
     EXPECT_EQ(rows(QStringLiteral("FullURL"), QStringLiteral("ProjectId = ") + QString::number(projectId)),
               page(1));
     EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(other)), 3);
     EXPECT_EQ(m_services.forgotten, (QList<qint32>{projectId, projectId}));
 
     // Re-crawl: deleted and queued again.
-    Queue_Add(projectId, longUrl, QStringLiteral("[URL-List]"), true);
+    CrawlerQueue::add(projectId, longUrl, QStringLiteral("[URL-List]"), true);
     EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(projectId)), 2);
 }
 
-TEST_F(CrawlerQueue, DeleteOfProjectZeroOnlyResets)
+TEST_F(CrawlerQueueTest, DeleteOfProjectZeroOnlyResets)
 {
     const qint32 projectId = addProject();
-    Queue_Add(projectId, page(1), QString(), true);
-    Queue_Add(projectId, page(2), QString(), true);
-    typQueueEntry entry;
-    ASSERT_TRUE(Queue_GetNext(entry));
+    CrawlerQueue::add(projectId, page(1), QString(), true);
+    CrawlerQueue::add(projectId, page(2), QString(), true);
+    QueueEntry entry;
+    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
 
-    Queue_Delete(0, QString());
+    CrawlerQueue::remove(0, QString());
     EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("1,0"));
     EXPECT_EQ(m_services.forgotten, QList<qint32>{0});
     // The memory is empty again: a URL deleted behind the queue's back can be queued again.
-    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM CrawlerQueue WHERE FullURL = ?"), {page(2)});
-    Queue_Add(projectId, page(2), QString(), true);
+    Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue WHERE FullURL = ?"), {page(2)});
+    CrawlerQueue::add(projectId, page(2), QString(), true);
     EXPECT_EQ(count(), 2);
 }
 
 TEST(CrawlerQueueRules, PublishListPieces)
 {
-    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(",5,,9,")), (QList<qint32>{5, 9}));
-    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(",0,")), QList<qint32>{});
-    EXPECT_EQ(Queue_PublishProjects(QStringLiteral(", 7x,,99999999999,-3,0000000000012")),
+    EXPECT_EQ(CrawlerQueue::publishProjects(QStringLiteral(",5,,9,")), (QList<qint32>{5, 9}));
+    EXPECT_EQ(CrawlerQueue::publishProjects(QStringLiteral(",0,")), QList<qint32>{});
+    EXPECT_EQ(CrawlerQueue::publishProjects(QStringLiteral(", 7x,,99999999999,-3,0000000000012")),
               (QList<qint32>{7, 12}));
 }
 
-TEST_F(CrawlerQueue, CrawlFinishedGeneratesEachListedProject)
+TEST_F(CrawlerQueueTest, CrawlFinishedGeneratesEachListedProject)
 {
-    g_strPublishAfterCrawl = QStringLiteral(",5,,9,");
-    Queue_CrawlFinished();
+    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",5,,9,");
+    CrawlerQueue::crawlFinished();
 
-    EXPECT_TRUE(g_strPublishAfterCrawl.isEmpty());
+    EXPECT_TRUE(CrawlerQueue::publishAfterCrawl().isEmpty());
     ASSERT_EQ(m_services.generated.size(), 2);
     EXPECT_EQ(m_services.generated[0].projectId, 5);
     EXPECT_EQ(m_services.generated[1].projectId, 9);
@@ -471,37 +471,37 @@ TEST_F(CrawlerQueue, CrawlFinishedGeneratesEachListedProject)
                            QStringLiteral("hide"),
                            QStringLiteral("refresh"),
                            QStringLiteral("notice")}));
-    EXPECT_EQ(m_services.opened, QStringList{Queue_WebmasterSite() + QStringLiteral("/webmasters/sitemaps")});
+    EXPECT_EQ(m_services.opened, QStringList{CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")});
     EXPECT_EQ(m_services.notices,
-              QStringList{g_objTranslator.T(111)
+              QStringList{Translator::text(111)
                           + QStringLiteral("|The sitemaps of 2 projects have been generated.|10")});
 }
 
-TEST_F(CrawlerQueue, CrawlFinishedWithoutProjects)
+TEST_F(CrawlerQueueTest, CrawlFinishedWithoutProjects)
 {
-    Queue_CrawlFinished();
+    CrawlerQueue::crawlFinished();
     EXPECT_TRUE(m_services.calls.isEmpty());
     EXPECT_TRUE(m_services.opened.isEmpty());
 
-    g_strPublishAfterCrawl = QStringLiteral(",0,");
-    Queue_CrawlFinished();
+    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",0,");
+    CrawlerQueue::crawlFinished();
     EXPECT_TRUE(m_services.generated.isEmpty());
     EXPECT_EQ(m_services.opened.size(), 1);
     EXPECT_EQ(m_services.notices,
-              QStringList{g_objTranslator.T(111) + QLatin1Char('|') + g_objTranslator.T(110)
+              QStringList{Translator::text(111) + QLatin1Char('|') + Translator::text(110)
                           + QStringLiteral("|10")});
 }
 
-TEST_F(CrawlerQueue, CrawlFinishedOpensOnlyWebAddresses)
+TEST_F(CrawlerQueueTest, CrawlFinishedOpensOnlyWebAddresses)
 {
-    const QString before = Queue_WebmasterSite();
+    const QString before = CrawlerQueue::webmasterSite();
     for (const char* site : {"file:///etc", "javascript:alert(1)//", ""}) {
         SCOPED_TRACE(site);
-        Queue_SetWebmasterSite(QString::fromUtf8(site));
-        g_strPublishAfterCrawl = QStringLiteral(",1,");
-        Queue_CrawlFinished();
+        CrawlerQueue::setWebmasterSite(QString::fromUtf8(site));
+        CrawlerQueue::publishAfterCrawl() = QStringLiteral(",1,");
+        CrawlerQueue::crawlFinished();
     }
-    Queue_SetWebmasterSite(before);
+    CrawlerQueue::setWebmasterSite(before);
     EXPECT_TRUE(m_services.opened.isEmpty());
     EXPECT_EQ(m_services.generated.size(), 3);
 }

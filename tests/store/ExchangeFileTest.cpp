@@ -10,7 +10,7 @@ namespace {
 
 DateSerial dateOf(int year, int month, int day, int hour, int minute, int second)
 {
-    return DateSerial_FromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+    return toDateSerial(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
 }
 
 /// Sets the default locale for the lifetime of the object.
@@ -55,7 +55,7 @@ TEST(ExchangeFileTest, TypedValuesFollowTheColumnKind)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(Exchange_TypedValue(c.value, c.kind), QString::fromUtf8(c.typed));
+        EXPECT_EQ(ExchangeFile::typedValue(c.value, c.kind), QString::fromUtf8(c.typed));
     }
 }
 
@@ -85,7 +85,7 @@ TEST(ExchangeFileTest, TypedValuesReadBack)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
-        const QVariant value = Exchange_ReadTypedValue(QString::fromUtf8(c.typed));
+        const QVariant value = ExchangeFile::readTypedValue(QString::fromUtf8(c.typed));
         ASSERT_EQ(value.isValid(), c.value.isValid());
         if (c.value.typeId() == QMetaType::Double)
             EXPECT_NEAR(value.toDouble(), c.value.toDouble(), 1e-9);
@@ -98,36 +98,36 @@ TEST(ExchangeFileTest, NumbersIgnoreTheLocale)
 {
     LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
 
-    EXPECT_EQ(Exchange_TypedValue(1234.5, ExchangeKind::Number), QStringLiteral("N:1234.5"));
-    EXPECT_EQ(Exchange_ReadTypedValue(QStringLiteral("N:0.5")).toDouble(), 0.5);
+    EXPECT_EQ(ExchangeFile::typedValue(1234.5, ExchangeKind::Number), QStringLiteral("N:1234.5"));
+    EXPECT_EQ(ExchangeFile::readTypedValue(QStringLiteral("N:0.5")).toDouble(), 0.5);
 }
 
 TEST(ExchangeFileTest, ColumnsTakeOnlyValuesOfTheirKind)
 {
-    EXPECT_EQ(Exchange_ColumnValue(true, ExchangeKind::YesNo), QVariant(-1));
-    EXPECT_EQ(Exchange_ColumnValue(5.0, ExchangeKind::YesNo), QVariant(-1));
-    EXPECT_EQ(Exchange_ColumnValue(QStringLiteral("12"), ExchangeKind::Number), QVariant(12.0));
-    EXPECT_FALSE(Exchange_ColumnValue(QStringLiteral("twelve"), ExchangeKind::Number).isValid());
-    EXPECT_FALSE(Exchange_ColumnValue(true, ExchangeKind::Date).isValid());
-    EXPECT_EQ(Exchange_ColumnValue(0.5, ExchangeKind::Text), QVariant(QStringLiteral("0.5")));
-    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("include"), QStringLiteral("INTEGER")), ExchangeKind::YesNo);
-    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("DateLastCrawl"), QStringLiteral("REAL")),
+    EXPECT_EQ(ExchangeFile::columnValue(true, ExchangeKind::YesNo), QVariant(-1));
+    EXPECT_EQ(ExchangeFile::columnValue(5.0, ExchangeKind::YesNo), QVariant(-1));
+    EXPECT_EQ(ExchangeFile::columnValue(QStringLiteral("12"), ExchangeKind::Number), QVariant(12.0));
+    EXPECT_FALSE(ExchangeFile::columnValue(QStringLiteral("twelve"), ExchangeKind::Number).isValid());
+    EXPECT_FALSE(ExchangeFile::columnValue(true, ExchangeKind::Date).isValid());
+    EXPECT_EQ(ExchangeFile::columnValue(0.5, ExchangeKind::Text), QVariant(QStringLiteral("0.5")));
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("include"), QStringLiteral("INTEGER")), ExchangeKind::YesNo);
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("DateLastCrawl"), QStringLiteral("REAL")),
               ExchangeKind::Date);
-    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("Priority"), QStringLiteral("REAL")), ExchangeKind::Number);
-    EXPECT_EQ(Exchange_ColumnKind(QStringLiteral("Extra"), QString()), ExchangeKind::Text);
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("Priority"), QStringLiteral("REAL")), ExchangeKind::Number);
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("Extra"), QString()), ExchangeKind::Text);
 }
 
 TEST(ExchangeFileTest, EscapingRoundTrips)
 {
     const QString text = QStringLiteral("Not found\r\nÜbersicht 5 € <b>&amp;</b> \"it's\" \U0001F600");
-    const QString line = Exchange_FieldLine(QStringLiteral("Custom404"), QStringLiteral("S:") + text);
+    const QString line = ExchangeFile::fieldLine(QStringLiteral("Custom404"), QStringLiteral("S:") + text);
 
     EXPECT_TRUE(line.startsWith(
         QStringLiteral("      <Custom404>S:Not found&#13;&#10;&#220;bersicht 5 &#8364; &lt;b&gt;&amp;amp;")));
     for (const QChar c : line)
         EXPECT_LT(c.unicode(), 128);
     const ExchangeRecord record =
-        Exchange_Parse(QStringLiteral("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD>") + line
+        ExchangeFile::parse(QStringLiteral("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD>") + line
                        + QStringLiteral("</RECORD></TABLE></QuarrimondelProject>"))
             .section(QStringLiteral("Projects"))
             .value(0);
@@ -156,7 +156,7 @@ TEST(ExchangeFileTest, DecodingIsOnePass)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(Exchange_Decode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+        EXPECT_EQ(ExchangeFile::decode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
     }
 }
 
@@ -170,7 +170,7 @@ TEST(ExchangeFileTest, ScannerFindsRecordsAndFields)
         "<TABLE Name=\"URLBan\"><RECORD><Url>S:c</Url><Other>S:d<Third>S:e</Third></RECORD></TABLE>"
         "</QUARRIMONDELPROJECT>");
 
-    const ExchangeContent content = Exchange_Parse(text);
+    const ExchangeContent content = ExchangeFile::parse(text);
 
     ASSERT_FALSE(content.broken);
     const QList<ExchangeRecord> urls = content.section(QStringLiteral("URLs"));
@@ -191,7 +191,7 @@ TEST(ExchangeFileTest, IncompleteFilesAreBroken)
         QStringLiteral("<QuarrimondelProject>\r\n  <TABLE Name=\"URLS\">\r\n    <RECORD>\r\n"
                        "      <FullURL>S:http://a/</FullURL>\r\n    </RECORD>\r\n  </TABLE>\r\n"
                        "</QuarrimondelProject>\r\n");
-    ASSERT_FALSE(Exchange_Parse(complete).broken);
+    ASSERT_FALSE(ExchangeFile::parse(complete).broken);
     const QString cases[] = {
         QString(),
         QStringLiteral("just text"),
@@ -201,6 +201,6 @@ TEST(ExchangeFileTest, IncompleteFilesAreBroken)
     };
     for (const QString& text : cases) {
         SCOPED_TRACE(qPrintable(text));
-        EXPECT_TRUE(Exchange_Parse(text).broken);
+        EXPECT_TRUE(ExchangeFile::parse(text).broken);
     }
 }

@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "StoreDataFixture.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
 
-using ProjectRows = StoreDataTest;
+using ProjectRowsTest = StoreDataTest;
 
-TEST_F(ProjectRows, NewProjectsGetTheirDefaults)
+TEST_F(ProjectRowsTest, NewProjectsGetTheirDefaults)
 {
-    const qint32 first = Project_New();
-    const qint32 second = Project_New();
+    const qint32 first = ProjectRows::newProject();
+    const qint32 second = ProjectRows::newProject();
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first);
 
-    QSqlQuery row = CrawlDb_Query(
-        g_objDbMain(),
+    QSqlQuery row = Connections::query(
+        Connections::main(),
         QStringLiteral("SELECT ProjectName, MainUrl, CaseSensitive, ExtentionList, RemoveSlash, "
                        "FtpSettings, Sitemap_DateInclude, Sitemap_PriorityInclude, "
                        "Sitemap_FrequencyInclude, Custom404, TempKey FROM Projects "
@@ -38,13 +38,13 @@ TEST_F(ProjectRows, NewProjectsGetTheirDefaults)
         mainValue(QStringLiteral("SELECT TempKey FROM Projects WHERE ProjectId = ?"), {first}).toString());
 }
 
-TEST_F(ProjectRows, NewProjectWithoutDatabaseIsZero)
+TEST_F(ProjectRowsTest, NewProjectWithoutDatabaseIsZero)
 {
-    CrawlDb_Close();
-    EXPECT_EQ(Project_New(), 0);
+    Connections::close();
+    EXPECT_EQ(ProjectRows::newProject(), 0);
 }
 
-TEST_F(ProjectRows, ColumnReaders)
+TEST_F(ProjectRowsTest, ColumnReaders)
 {
     struct Case
     {
@@ -56,44 +56,44 @@ TEST_F(ProjectRows, ColumnReaders)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.stored);
         const qint32 projectId = addProject();
-        CrawlDb_Execute(QStringLiteral("UPDATE Projects SET CaseSensitive = ") + QLatin1String(c.stored)
+        Connections::execute(QStringLiteral("UPDATE Projects SET CaseSensitive = ") + QLatin1String(c.stored)
                             + QStringLiteral(", ExtentionList = NULL WHERE ProjectId = ?"),
                         {projectId});
-        EXPECT_EQ(Project_GetCaseSensitive(projectId), c.caseSensitive);
-        EXPECT_EQ(Project_GetExtentionList(projectId), QString());
+        EXPECT_EQ(ProjectRows::caseSensitive(projectId), c.caseSensitive);
+        EXPECT_EQ(ProjectRows::extensionList(projectId), QString());
     }
 
     const qint32 projectId = addProject();
-    CrawlDb_Execute(QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,php' WHERE ProjectId = ?"),
+    Connections::execute(QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,php' WHERE ProjectId = ?"),
                     {projectId});
-    EXPECT_EQ(Project_GetExtentionList(projectId), QStringLiteral("htm,php"));
-    EXPECT_EQ(Project_GetExtentionList(4711), QString());
-    EXPECT_FALSE(Project_GetCaseSensitive(4711));
+    EXPECT_EQ(ProjectRows::extensionList(projectId), QStringLiteral("htm,php"));
+    EXPECT_EQ(ProjectRows::extensionList(4711), QString());
+    EXPECT_FALSE(ProjectRows::caseSensitive(4711));
 }
 
-TEST_F(ProjectRows, FilterListsKeepOrderAndDuplicatesButNotEmptyRows)
+TEST_F(ProjectRowsTest, FilterListsKeepOrderAndDuplicatesButNotEmptyRows)
 {
     const qint32 projectId = addProject();
     const qint32 other = addProject();
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, '/b'), (?, ''), (?, NULL), "
                        "(?, '/a'), (?, '/b'), (?, '/other')"),
         {projectId, projectId, projectId, projectId, projectId, other});
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (?, 'sid='), (?, '')"),
         {projectId, projectId});
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("INSERT INTO ParamRemove (ProjectId, ParamText) VALUES (?, 'utm'), (?, 'ref')"),
         {projectId, projectId});
 
-    EXPECT_EQ(Project_GetBanUrls(projectId).Texts(),
+    EXPECT_EQ(ProjectRows::banUrls(projectId).texts(),
               (QStringList{QStringLiteral("/b"), QStringLiteral("/a"), QStringLiteral("/b")}));
-    EXPECT_EQ(Project_GetParamDrop(projectId).Texts(), QStringList{QStringLiteral("sid=")});
-    EXPECT_EQ(Project_GetParamRemove(projectId).Texts(),
+    EXPECT_EQ(ProjectRows::paramDrop(projectId).texts(), QStringList{QStringLiteral("sid=")});
+    EXPECT_EQ(ProjectRows::paramRemove(projectId).texts(),
               (QStringList{QStringLiteral("utm"), QStringLiteral("ref")}));
 
     const qint32 empty = addProject();
-    EXPECT_EQ(Project_GetBanUrls(empty).Count(), 0);
-    EXPECT_EQ(Project_GetParamDrop(empty).Count(), 0);
-    EXPECT_EQ(Project_GetParamRemove(empty).Count(), 0);
+    EXPECT_EQ(ProjectRows::banUrls(empty).count(), 0);
+    EXPECT_EQ(ProjectRows::paramDrop(empty).count(), 0);
+    EXPECT_EQ(ProjectRows::paramRemove(empty).count(), 0);
 }

@@ -1,33 +1,33 @@
 #include "StoreDataFixture.h"
 
 #include "foundation/Clock.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
-#include "store/CrawlDbRegen.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
 
 void StoreDataTest::SetUp()
 {
     m_db.makePair();
-    CrawlDb_Open();
-    ASSERT_TRUE(g_objDbMain().isOpen());
-    ASSERT_TRUE(g_objDbQueue().isOpen());
+    Connections::open();
+    ASSERT_TRUE(Connections::main().isOpen());
+    ASSERT_TRUE(Connections::queue().isOpen());
     // The queue's saved queries come with the start-up regeneration.
-    CrawlDb_SavedQueries();
-    Queue_Delete(0, QString());
+    StartupRepair::savedQueries();
+    CrawlerQueue::remove(0, QString());
     m_services.forgotten.clear();
-    g_strPublishAfterCrawl.clear();
+    CrawlerQueue::publishAfterCrawl().clear();
 }
 
 void StoreDataTest::TearDown()
 {
-    Queue_ReleaseBuffer();
+    CrawlerQueue::releaseBuffer();
     Clock::set({});
 }
 
 qint32 StoreDataTest::addProject(const TestProject& project)
 {
-    const int added = CrawlDb_Execute(
+    const int added = Connections::execute(
         QStringLiteral(
             "INSERT INTO Projects (ProjectName, MainUrl, CaseSensitive, RemoveSlash, CrawlPriority, "
             "ActionError404) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -38,15 +38,15 @@ qint32 StoreDataTest::addProject(const TestProject& project)
          project.crawlPriority,
          project.actionError404});
     EXPECT_EQ(added, 1);
-    return Db_NzLong(mainValue(QStringLiteral("SELECT MAX(ProjectId) FROM Projects")));
+    return SqlValues::nzLong(mainValue(QStringLiteral("SELECT MAX(ProjectId) FROM Projects")));
 }
 
 QVariant StoreDataTest::mainValue(const QString& sql, const QVariantList& values) const
 {
-    return CrawlDb_Scalar(g_objDbMain(), sql, values);
+    return Connections::scalar(Connections::main(), sql, values);
 }
 
 QVariant StoreDataTest::queueValue(const QString& sql, const QVariantList& values) const
 {
-    return CrawlDb_Scalar(g_objDbQueue(), sql, values);
+    return Connections::scalar(Connections::queue(), sql, values);
 }

@@ -32,7 +32,7 @@ public:
         calls << QStringLiteral("generate");
     }
 
-    void Crawlers_ForgetProject(qint32 projectId) override { forgotten << projectId; }
+    void forgetProject(qint32 projectId) override { forgotten << projectId; }
 
     void CrawlerWatch_Hide() override { calls << QStringLiteral("hide"); }
 
@@ -40,7 +40,7 @@ public:
 
     void openWebPage(const QString& url) override { opened << url; }
 
-    void ShortMsg_Show(const QString& caption, const QString& text, int seconds) override
+    void showNotice(const QString& caption, const QString& text, int seconds) override
     {
         calls << QStringLiteral("notice");
         notices << (caption + QStringLiteral("|") + text + QStringLiteral("|") + QString::number(seconds));

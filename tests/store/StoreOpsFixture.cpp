@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ std::unique_ptr<StoreProgress> FakeOpsServices::openProgress(const QString& capt
 
 void FakeOpsServices::DataViews_Bind()
 {
-    calls << (QStringLiteral("bind ") + CrawlDb_DbFile(true));
+    calls << (QStringLiteral("bind ") + Connections::dbFile(true));
 }
 
 QStringList StoreOpsTest::projectRows(const QString& table, qint32 projectId, const QStringList& leftOut)
 {
     QStringList rows;
     QSqlQuery query =
-        CrawlDb_Query(g_objDbMain(),
+        Connections::query(Connections::main(),
                       QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ProjectId = ?"),
                       {projectId});
     while (query.next()) {
@@ -67,7 +67,7 @@ QStringList StoreOpsTest::projectRows(const QString& table, qint32 projectId, co
 QStringList StoreOpsTest::mainRows(const QString& sql, const QVariantList& values)
 {
     QStringList rows;
-    QSqlQuery query = CrawlDb_Query(g_objDbMain(), sql, values);
+    QSqlQuery query = Connections::query(Connections::main(), sql, values);
     while (query.next()) {
         QStringList cells;
         for (int i = 0; i < query.record().count(); ++i)

@@ -18,7 +18,7 @@ public:
 
     ~FakeOpsServices() override { StoreServices::install(nullptr); }
 
-    bool Crawl_IsRunning() override { return crawling; }
+    bool isCrawlRunning() override { return crawling; }
 
     bool crawlerBusy() override { return busy; }
 
@@ -52,7 +52,7 @@ public:
 
     void setMainCaption(const QString& text) override { caption = text; }
 
-    void Crawlers_ForgetProject(qint32 projectId) override { forgotten << projectId; }
+    void forgetProject(qint32 projectId) override { forgotten << projectId; }
 
     bool crawling = false;
     bool busy = false;

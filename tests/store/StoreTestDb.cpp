@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/modXDAO.h"
-#include "foundation/mod_Settings.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
 
 StoreTestDb::StoreTestDb()
-    : m_previousDatabase(g_udtSettings.DatabaseFileNow)
+    : m_previousDatabase(Settings::current().DatabaseFileNow)
 {
-    g_udtSettings.DatabaseFileNow = m_home.file(QStringLiteral("Test.db3"));
+    Settings::current().DatabaseFileNow = m_home.file(QStringLiteral("Test.db3"));
 }
 
 StoreTestDb::~StoreTestDb()
 {
-    CrawlDb_Close();
-    g_udtSettings.DatabaseFileNow = m_previousDatabase;
+    Connections::close();
+    Settings::current().DatabaseFileNow = m_previousDatabase;
 }
 
 QString StoreTestDb::mainPath() const
@@ -37,9 +37,9 @@ void StoreTestDb::make(const QString& path, const QString& script, bool withTemp
     DbFileConnection db(path, DbOpenMode::Create);
     ASSERT_TRUE(db.isOpen()) << qPrintable(path);
     if (withTemplate) {
-        ASSERT_FALSE(UpdateDB(db.db(), CrawlDb_DbFile(false)));
+        ASSERT_FALSE(SchemaSync::updateDb(db.db(), Connections::dbFile(false)));
     }
-    const QSqlError error = Dao_ExecuteScript(db.db(), script);
+    const QSqlError error = SchemaSync::executeScript(db.db(), script);
     ASSERT_FALSE(error.isValid()) << qPrintable(error.text());
 }
 
@@ -52,14 +52,14 @@ void StoreTestDb::makePair(const QString& mainScript, const QString& queueScript
 QVariant StoreTestDb::scalar(const QString& path, const QString& sql, const QVariantList& values)
 {
     DbFileConnection db(path, DbOpenMode::ReadOnly);
-    QSqlQuery query = Db_Run(db.db(), sql, values);
+    QSqlQuery query = SqlDatabase::run(db.db(), sql, values);
     return query.next() ? query.value(0) : QVariant();
 }
 
 QString StoreTestDb::rows(const QString& path, const QString& sql)
 {
     DbFileConnection db(path, DbOpenMode::ReadOnly);
-    QSqlQuery query = Db_Run(db.db(), sql);
+    QSqlQuery query = SqlDatabase::run(db.db(), sql);
     QStringList result;
     while (query.next()) {
         QStringList columns;

@@ -42,25 +42,25 @@ TEST(UrlKeys, StoreKeyRule)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
         const UrlKey key =
-            Urls_Key(QString::fromUtf8(c.url), c.caseSensitive, c.removeSlash, QString::fromUtf8(mainUrl));
+            UrlKeys::storeKey(QString::fromUtf8(c.url), c.caseSensitive, c.removeSlash, QString::fromUtf8(mainUrl));
         EXPECT_EQ(key.url, QString::fromUtf8(c.storedUrl));
         EXPECT_EQ(key.key, QString::fromUtf8(c.key));
-        EXPECT_EQ(key.hash, UrlKey_Hash(key.key));
+        EXPECT_EQ(key.hash, UrlKeys::hash(key.key));
     }
 }
 
 TEST(UrlKeys, QueueKeyKeepsTheSlash)
 {
-    EXPECT_EQ(Queue_Key(QStringLiteral("http://a.com/X/"), false).key, QStringLiteral("http://a.com/x/"));
-    EXPECT_EQ(Queue_Key(QStringLiteral("http://a.com/X/"), true).key, QStringLiteral("http://a.com/X/"));
-    EXPECT_NE(Queue_Key(QStringLiteral("http://a.com/x/"), false).hash,
-              Queue_Key(QStringLiteral("http://a.com/x"), false).hash);
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), false).key, QStringLiteral("http://a.com/x/"));
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), true).key, QStringLiteral("http://a.com/X/"));
+    EXPECT_NE(UrlKeys::queueKey(QStringLiteral("http://a.com/x/"), false).hash,
+              UrlKeys::queueKey(QStringLiteral("http://a.com/x"), false).hash);
 }
 
 TEST(UrlKeys, HashIsTheSignedCrc32OfTheUtf8Key)
 {
-    EXPECT_EQ(UrlKey_Hash(QStringLiteral("123456789")), qint32(0xCBF43926u));
+    EXPECT_EQ(UrlKeys::hash(QStringLiteral("123456789")), qint32(0xCBF43926u));
     // The colliding pair of the store tests really collides.
-    EXPECT_EQ(UrlKey_Hash(kCollidingA), UrlKey_Hash(kCollidingB));
-    EXPECT_EQ(UrlKey_Hash(kCollidingA), 282726421);
+    EXPECT_EQ(UrlKeys::hash(kCollidingA), UrlKeys::hash(kCollidingB));
+    EXPECT_EQ(UrlKeys::hash(kCollidingA), 282726421);
 }

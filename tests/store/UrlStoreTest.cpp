@@ -8,10 +8,10 @@
 #include "StoreDataFixture.h"
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXTimeConverter.h"
-#include "foundation/mod_Settings.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/DateText.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
 #include "store/UrlKeys.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Page
 
 void save(qint32 projectId, const QString& url, const Page& page = {})
 {
-    Urls_Save(projectId,
+    UrlStore::save(projectId,
               url,
               page.source,
               QStringLiteral("Description"),
@@ -51,15 +51,15 @@ void save(qint32 projectId, const QString& url, const Page& page = {})
 
 } // namespace
 
-class UrlStore : public StoreDataTest
+class UrlStoreTest : public StoreDataTest
 {
 protected:
     /// Each row's columns joined by "|", rows in `UrlId` order joined by ",".
     QString rows(const QString& columns)
     {
         QStringList result;
-        QSqlQuery query = CrawlDb_Query(
-            g_objDbMain(), QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM URLs ORDER BY UrlId"));
+        QSqlQuery query = Connections::query(
+            Connections::main(), QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM URLs ORDER BY UrlId"));
         while (query.next()) {
             QStringList values;
             for (int i = 0; i < query.record().count(); ++i)
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(UrlStore, KeyRuleDecidesWhichUrlsShareARow)
+TEST_F(UrlStoreTest, KeyRuleDecidesWhichUrlsShareARow)
 {
     TestProject plain;
     const qint32 caseless = addProject(plain);
@@ -102,11 +102,11 @@ TEST_F(UrlStore, KeyRuleDecidesWhichUrlsShareARow)
                   .arg(noSlash)
                   .arg(caseful));
     EXPECT_EQ(
-        Db_NzLong(mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {caseless})),
-        UrlKey_Hash(QStringLiteral("http://www.example.com/shop.html")));
+        SqlValues::nzLong(mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {caseless})),
+        UrlKeys::hash(QStringLiteral("http://www.example.com/shop.html")));
 }
 
-TEST_F(UrlStore, CollidingHashesStayTwoRows)
+TEST_F(UrlStoreTest, CollidingHashesStayTwoRows)
 {
     const qint32 projectId = addProject();
     Page first;
@@ -123,7 +123,7 @@ TEST_F(UrlStore, CollidingHashesStayTwoRows)
               kCollidingA + QStringLiteral("|A2|282726421,") + kCollidingB + QStringLiteral("|B|282726421"));
 }
 
-TEST_F(UrlStore, NewRowAndUpdateRules)
+TEST_F(UrlStoreTest, NewRowAndUpdateRules)
 {
     const qint32 projectId = addProject();
     const QString url = QStringLiteral("http://www.example.com/") + QString(150, QLatin1Char('x'));
@@ -141,7 +141,7 @@ TEST_F(UrlStore, NewRowAndUpdateRules)
 
     // What the user set stays; page data follow the new save, hash and size only when the hash changed,
     // timings only when given.
-    CrawlDb_Execute(
+    Connections::execute(
         QStringLiteral("UPDATE URLs SET Include = 0, Priority = 0.9, Frequency = 30, Manual = -1"));
     Page unchangedHash;
     unchangedHash.size = 5;
@@ -163,12 +163,12 @@ TEST_F(UrlStore, NewRowAndUpdateRules)
     EXPECT_EQ(rows(QStringLiteral("PageHash, PageSize")), QStringLiteral("0|7"));
 }
 
-TEST_F(UrlStore, CrawlDateIsTheLocalTimeOfTheSave)
+TEST_F(UrlStoreTest, CrawlDateIsTheLocalTimeOfTheSave)
 {
     const QDateTime now(QDate(2008, 1, 6), QTime(12, 0));
     Clock::set([now] { return now; });
     save(addProject(), QStringLiteral("http://www.example.com/a"));
-    EXPECT_DOUBLE_EQ(Db_NzDouble(mainValue(QStringLiteral("SELECT DateLastCrawl FROM URLs"))), 39453.5);
+    EXPECT_DOUBLE_EQ(SqlValues::nzDouble(mainValue(QStringLiteral("SELECT DateLastCrawl FROM URLs"))), 39453.5);
 }
 
 TEST(UrlStoreFrequency, CalendarDaysFromTheChangeDate)
@@ -190,15 +190,15 @@ TEST(UrlStoreFrequency, CalendarDaysFromTheChangeDate)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.changed);
-        EXPECT_EQ(Urls_FrequencyFromDate(c.changed, c.now), c.frequency);
+        EXPECT_EQ(UrlStore::frequencyFromDate(c.changed, c.now), c.frequency);
     }
 }
 
-TEST_F(UrlStore, DerivedFrequencyUsesTheClockInUtc)
+TEST_F(UrlStoreTest, DerivedFrequencyUsesTheClockInUtc)
 {
     const QDateTime now(QDate(2008, 1, 6), QTime(12, 0));
     Clock::set([now] { return now; });
-    const DateSerial nowUtc = TimeConv_LocalToUtc();
+    const DateSerial nowUtc = DateText::localToUtc();
     const qint32 projectId = addProject();
 
     struct Case
@@ -219,30 +219,30 @@ TEST_F(UrlStore, DerivedFrequencyUsesTheClockInUtc)
         page.changed = c.changed;
         page.frequency = kFrequencyFromChangeDate;
         save(projectId, QString::fromUtf8(c.url), page);
-        EXPECT_EQ(Db_NzLong(mainValue(QStringLiteral("SELECT Frequency FROM URLs WHERE FullURL = ?"),
+        EXPECT_EQ(SqlValues::nzLong(mainValue(QStringLiteral("SELECT Frequency FROM URLs WHERE FullURL = ?"),
                                       {QString::fromUtf8(c.url)})),
                   c.frequency);
     }
 }
 
-TEST_F(UrlStore, CleaningEscapesBeforeKeying)
+TEST_F(UrlStoreTest, CleaningEscapesBeforeKeying)
 {
-    const bool before = g_udtSettings.CrawlerCleanUrl;
-    g_udtSettings.CrawlerCleanUrl = true;
+    const bool before = Settings::current().CrawlerCleanUrl;
+    Settings::current().CrawlerCleanUrl = true;
     const qint32 projectId = addProject();
     save(projectId, QStringLiteral("http://www.example.com/a b.html"));
     save(projectId, QStringLiteral("http://www.example.com/a%20b.html"));
-    g_udtSettings.CrawlerCleanUrl = before;
+    Settings::current().CrawlerCleanUrl = before;
     EXPECT_EQ(rows(QStringLiteral("FullURL")), QStringLiteral("http://www.example.com/a%20b.html"));
 }
 
-TEST_F(UrlStore, MissingProjectGetsNoRows)
+TEST_F(UrlStoreTest, MissingProjectGetsNoRows)
 {
     save(4711, QStringLiteral("http://www.example.com/a"));
-    EXPECT_EQ(Db_NzLong(mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs"))), 0);
+    EXPECT_EQ(SqlValues::nzLong(mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs"))), 0);
 }
 
-TEST_F(UrlStore, NotFoundAction)
+TEST_F(UrlStoreTest, NotFoundAction)
 {
     struct Case
     {
@@ -258,20 +258,20 @@ TEST_F(UrlStore, NotFoundAction)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.action);
-        CrawlDb_Execute(QStringLiteral("DELETE FROM URLs"));
+        Connections::execute(QStringLiteral("DELETE FROM URLs"));
         const qint32 projectId = addProject();
         save(projectId, QStringLiteral("http://www.example.com/Gone"));
         save(projectId, QStringLiteral("http://www.example.com/kept"));
         // Another letter case finds the row of a case-insensitive project.
-        Urls_NotFoundAction(projectId, QStringLiteral("http://WWW.EXAMPLE.COM/gone"), c.action);
+        UrlStore::notFoundAction(projectId, QStringLiteral("http://WWW.EXAMPLE.COM/gone"), c.action);
         EXPECT_EQ(rows(QStringLiteral("FullURL, Include, Crawl")), QString::fromUtf8(c.remaining));
     }
 }
 
-TEST_F(UrlStore, NotFoundActionLeavesTheOtherUrlOfAHash)
+TEST_F(UrlStoreTest, NotFoundActionLeavesTheOtherUrlOfAHash)
 {
     const qint32 projectId = addProject();
     save(projectId, kCollidingA);
-    Urls_NotFoundAction(projectId, kCollidingB, 1);
+    UrlStore::notFoundAction(projectId, kCollidingB, 1);
     EXPECT_EQ(rows(QStringLiteral("FullURL")), kCollidingA);
 }

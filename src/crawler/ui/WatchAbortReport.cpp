@@ -6,10 +6,10 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
-#include "foundation/clsXTranslator.h"
-#include "foundation/modXDAO.h"
-#include "foundation/modXFiles.h"
-#include "store/CrawlDb.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 
 namespace {
@@ -25,21 +25,21 @@ QString rule(char c)
 /// A label of an entry line: the text padded with blanks or cut to 20 characters.
 QString label(int textNr)
 {
-    return g_objTranslator.T(textNr).leftJustified(kLabelWidth, QLatin1Char(' '), true);
+    return Translator::text(textNr).leftJustified(kLabelWidth, QLatin1Char(' '), true);
 }
 
 /// The queue database's copy of `Projects` gets the numbers and names of the current project database.
 void refreshProjectNames()
 {
-    const QSqlDatabase queue = g_objDbQueue();
-    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]Projects"));
-    if (!Db_Attach(queue, CrawlDb_DbFile(true), kProjectSchema))
+    const QSqlDatabase queue = Connections::queue();
+    Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]Projects"));
+    if (!SqlDatabase::attach(queue, Connections::dbFile(true), kProjectSchema))
         return;
-    Db_Run(queue,
+    SqlDatabase::run(queue,
            QStringLiteral("INSERT INTO main.Projects (ProjectId, ProjectName) SELECT ProjectId, ProjectName "
                           "FROM ")
                + kProjectSchema + QStringLiteral(".Projects"));
-    Db_Detach(queue, kProjectSchema);
+    SqlDatabase::detach(queue, kProjectSchema);
 }
 
 /// The report's lines, written to the file in one go at the end.
@@ -51,13 +51,13 @@ public:
     void footer(qint64 count)
     {
         line(rule('-'));
-        line(g_objTranslator.T(222) + QLatin1Char(' ') + QString::number(count));
+        line(Translator::text(222) + QLatin1Char(' ') + QString::number(count));
         line(rule('='));
     }
 
     bool writeTo(const QString& path) const
     {
-        return File_WriteText(path, m_lines.join(QStringLiteral("\r\n")));
+        return Files::writeText(path, m_lines.join(QStringLiteral("\r\n")));
     }
 
 private:
@@ -66,20 +66,20 @@ private:
 
 } // namespace
 
-QString Watch_AbortReportFile(const QDateTime& when)
+QString WatchAbortReport::reportFile(const QDateTime& when)
 {
     return AppPaths::dataDir() + QStringLiteral("/$Aborted_") + when.toString(QStringLiteral("yyyyMMdd-HHmm"))
            + QStringLiteral(".TXT");
 }
 
-QString Watch_WriteAbortReport()
+QString WatchAbortReport::write()
 {
     const QDateTime started = Clock::now();
-    const QString path = Watch_AbortReportFile(started);
+    const QString path = WatchAbortReport::reportFile(started);
     refreshProjectNames();
 
-    QSqlQuery entries = CrawlDb_Query(
-        g_objDbQueue(),
+    QSqlQuery entries = Connections::query(
+        Connections::queue(),
         QStringLiteral("SELECT q.FullURL, q.ErrorText, q.FullLinkFrom, p.ProjectId, p.ProjectName "
                        "FROM [TAB]CrawlerQueue q LEFT JOIN [TAB]Projects p ON q.ProjectId = p.ProjectId "
                        "WHERE q.State = ? ORDER BY p.ProjectName, p.ProjectId, q.URL, q.CrawlerQueueId"),
@@ -87,7 +87,7 @@ QString Watch_WriteAbortReport()
 
     const QLocale locale;
     ReportLines report;
-    report.line(g_objTranslator.T(221));
+    report.line(Translator::text(221));
     report.line(locale.toString(started.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                 + locale.toString(Clock::now().time(), QLocale::ShortFormat));
     report.line(QStringLiteral(" "));
@@ -97,28 +97,28 @@ QString Watch_WriteAbortReport()
     qint64 total = 0;
     const QString indent = QStringLiteral("   ");
     while (entries.next()) {
-        const qint32 projectId = Db_NzLong(entries.value(3));
+        const qint32 projectId = SqlValues::nzLong(entries.value(3));
         if (projectId != headedProject) {
             if (headedProject != 0)
                 report.footer(projectCount);
             report.line(QStringLiteral(" "));
-            report.line(g_objTranslator.T(223) + QLatin1Char(' ') + Db_NzString(entries.value(4)));
+            report.line(Translator::text(223) + QLatin1Char(' ') + SqlValues::nzString(entries.value(4)));
             report.line(rule('-'));
             headedProject = projectId;
             projectCount = 0;
         }
         report.line(QStringLiteral(" "));
-        report.line(indent + label(224) + Db_NzString(entries.value(0)));
-        report.line(indent + label(225) + Db_NzString(entries.value(1)));
-        report.line(indent + label(226) + Db_NzString(entries.value(2)));
+        report.line(indent + label(224) + SqlValues::nzString(entries.value(0)));
+        report.line(indent + label(225) + SqlValues::nzString(entries.value(1)));
+        report.line(indent + label(226) + SqlValues::nzString(entries.value(2)));
         ++projectCount;
         ++total;
     }
 
     report.footer(projectCount);
-    report.line(g_objTranslator.T(227) + QLatin1Char(' ') + QString::number(total));
+    report.line(Translator::text(227) + QLatin1Char(' ') + QString::number(total));
     report.line(rule('='));
-    report.line(g_objTranslator.T(228));
+    report.line(Translator::text(228));
     report.writeTo(path);
     return path;
 }

@@ -4,8 +4,8 @@
 #include <QSqlQuery>
 
 #include "crawler/CrawlerPool.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 
 namespace {
@@ -16,36 +16,36 @@ QList<qint32> queuedProjects()
 {
     QList<qint32> projects;
     QSqlQuery query =
-        CrawlDb_Query(g_objDbQueue(), QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
+        Connections::query(Connections::queue(), QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
     while (query.next())
-        projects.append(Db_NzLong(query.value(0)));
+        projects.append(SqlValues::nzLong(query.value(0)));
     return projects;
 }
 
 } // namespace
 
-void Watch_DeleteWholeQueue()
+void WatchQueueCommands::deleteWholeQueue()
 {
     // A worker's page in work is an entry of its project; the workers learn of the clear through them.
     const QList<qint32> projects = queuedProjects();
     // No queue row has project 0: this releases the prefetch buffer and forgets the recently added URLs.
-    Queue_Delete(0, QString());
-    CrawlDb_ExecuteQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue"));
+    CrawlerQueue::remove(0, QString());
+    Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue"));
     for (qint32 projectId : projects)
-        Crawlers_ForgetProject(projectId);
+        CrawlerPool::forgetProject(projectId);
 }
 
-void Watch_RetryAborted(qint32 crawlerQueueId)
+void WatchQueueCommands::retryAborted(qint32 crawlerQueueId)
 {
-    CrawlDb_ExecuteQueue(
+    Connections::executeQueue(
         QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, Priority = ?, ErrorCount = 0 "
                        "WHERE CrawlerQueueId = ?"),
         {QueueState::Waiting, kRetryPriority, crawlerQueueId});
 }
 
-void Watch_RetryAllAborted()
+void WatchQueueCommands::retryAllAborted()
 {
-    CrawlDb_ExecuteQueue(
+    Connections::executeQueue(
         QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, Priority = ?, ErrorCount = 0 "
                        "WHERE State = ?"),
         {QueueState::Waiting, kRetryPriority, QueueState::Aborted});

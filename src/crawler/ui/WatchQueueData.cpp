@@ -3,8 +3,8 @@
 #include <QSqlQuery>
 
 #include "foundation/Clock.h"
-#include "foundation/modXDAO.h"
-#include "store/CrawlDb.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 
 namespace {
@@ -24,49 +24,49 @@ QString columnOf(WatchRateField field)
 
 } // namespace
 
-QList<WatchQueueRow> Watch_ReadQueueHead(int maxRows)
+QList<WatchQueueRow> WatchQueueData::readQueueHead(int maxRows)
 {
     QList<WatchQueueRow> rows;
     if (maxRows < 1)
         return rows;
     // The saved query sorts by state first, so the waiting entries lead; the first other one ends them.
-    QSqlQuery query = CrawlDb_Query(
-        g_objDbQueue(),
+    QSqlQuery query = Connections::query(
+        Connections::queue(),
         QStringLiteral("SELECT URL, DateAdded, ErrorCount, Priority, State FROM [TAB]CW_Open LIMIT ?"),
         {maxRows});
     while (query.next()) {
-        if (Db_NzLong(query.value(4)) != QueueState::Waiting)
+        if (SqlValues::nzLong(query.value(4)) != QueueState::Waiting)
             break;
-        rows.append({Db_NzString(query.value(0)),
-                     Db_NzDouble(query.value(1)),
-                     Db_NzLong(query.value(2)),
-                     Db_NzLong(query.value(3))});
+        rows.append({SqlValues::nzString(query.value(0)),
+                     SqlValues::nzDouble(query.value(1)),
+                     SqlValues::nzLong(query.value(2)),
+                     SqlValues::nzLong(query.value(3))});
     }
     return rows;
 }
 
-QList<WatchAbortedRow> Watch_ReadAborted()
+QList<WatchAbortedRow> WatchQueueData::readAborted()
 {
     QList<WatchAbortedRow> rows;
-    QSqlQuery query = CrawlDb_Query(g_objDbQueue(),
+    QSqlQuery query = Connections::query(Connections::queue(),
                                     QStringLiteral("SELECT URL, ErrorText, LinkFrom, CrawlerQueueId "
                                                    "FROM [TAB]CrawlerQueue WHERE State = ? ORDER BY URL"),
                                     {QueueState::Aborted});
     while (query.next()) {
-        rows.append({Db_NzString(query.value(0)),
-                     Db_NzString(query.value(1)),
-                     Db_NzString(query.value(2)),
-                     Db_NzLong(query.value(3))});
+        rows.append({SqlValues::nzString(query.value(0)),
+                     SqlValues::nzString(query.value(1)),
+                     SqlValues::nzString(query.value(2)),
+                     SqlValues::nzLong(query.value(3))});
     }
     return rows;
 }
 
-double Watch_RatePerMinute(WatchRateField field, int minutes)
+double WatchQueueData::ratePerMinute(WatchRateField field, int minutes)
 {
     if (minutes < 1)
         return 0;
-    const DateSerial since = DateSerial_FromDateTime(Clock::now().addSecs(-60LL * minutes));
-    const QVariant count = CrawlDb_Scalar(g_objDbQueue(),
+    const DateSerial since = toDateSerial(Clock::now().addSecs(-60LL * minutes));
+    const QVariant count = Connections::scalar(Connections::queue(),
                                           QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE ")
                                               + columnOf(field) + QStringLiteral(" >= ?"),
                                           {since});
@@ -74,7 +74,7 @@ double Watch_RatePerMinute(WatchRateField field, int minutes)
     return double(count.toLongLong()) / minutes;
 }
 
-qint64 Watch_CountQueue(bool all)
+qint64 WatchQueueData::countQueue(bool all)
 {
     QString sql = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue");
     QVariantList values;
@@ -82,6 +82,6 @@ qint64 Watch_CountQueue(bool all)
         sql += QStringLiteral(" WHERE State = ?");
         values << QueueState::Waiting;
     }
-    const QVariant count = CrawlDb_Scalar(g_objDbQueue(), sql, values);
+    const QVariant count = Connections::scalar(Connections::queue(), sql, values);
     return count.toLongLong();
 }

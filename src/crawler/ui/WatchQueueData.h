@@ -33,16 +33,20 @@ enum class WatchRateField
     DateAborted,
 };
 
+namespace WatchQueueData {
+
 /// The waiting entries at the head of the queue (`CW_Open`), at most `maxRows`: highest priority first,
 /// then in the order they were queued. Entries taken or done are never shown.
-QList<WatchQueueRow> Watch_ReadQueueHead(int maxRows);
+QList<WatchQueueRow> readQueueHead(int maxRows);
 
 /// Every aborted entry of every project, ordered by URL.
-QList<WatchAbortedRow> Watch_ReadAborted();
+QList<WatchAbortedRow> readAborted();
 
 /// Entries of every project whose date in `field` lies within the last `minutes` minutes before now,
 /// per minute.
-double Watch_RatePerMinute(WatchRateField field, int minutes);
+double ratePerMinute(WatchRateField field, int minutes);
 
 /// The number of queue entries: all of them, or only the waiting ones.
-qint64 Watch_CountQueue(bool all);
+qint64 countQueue(bool all);
+
+} // namespace WatchQueueData

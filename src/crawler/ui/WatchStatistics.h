@@ -37,9 +37,6 @@ inline constexpr int kMaxWindowMinutes = 5;
 /// at least 1 and at most 5.
 int rateWindowMinutes(const QDateTime& runStart, const QDateTime& now);
 
-/// The number of second changes of the clock from `from` to `to` (negative when `to` is earlier).
-qint64 secondChanges(const QDateTime& from, const QDateTime& to);
-
 /// The added rate as it is shown and counted: a whole number, halves to even.
 double roundedAdded(double addedPerMinute);
 

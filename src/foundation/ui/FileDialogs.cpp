@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "foundation/AppGlobals.h"
+#include "foundation/AppInfo.h"
 #include "foundation/Prompter.h"
 #include "foundation/ui/WindowTexts.h"
 
@@ -57,9 +57,9 @@ QString runDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& p
 
 } // namespace
 
-QString Dialog_SaveFile(QWidget* owner, const QString& proposedPath, const QString& filter)
+QString FileDialogs::saveFile(QWidget* owner, const QString& proposedPath, const QString& filter)
 {
-    if (g_blnAutomated)
+    if (AppInfo::isAutomated())
         return {};
     for (;;) {
         const QString chosen = runDialog(owner, QFileDialog::AcceptSave, proposedPath, filter);
@@ -73,9 +73,9 @@ QString Dialog_SaveFile(QWidget* owner, const QString& proposedPath, const QStri
     }
 }
 
-QString Dialog_OpenFile(QWidget* owner, const QString& startPath, const QString& filter)
+QString FileDialogs::openFile(QWidget* owner, const QString& startPath, const QString& filter)
 {
-    if (g_blnAutomated)
+    if (AppInfo::isAutomated())
         return {};
     return runDialog(owner, QFileDialog::AcceptOpen, startPath, filter);
 }

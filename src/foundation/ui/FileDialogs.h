@@ -8,12 +8,16 @@ class QWidget;
 /// patterns separated by ";" (for example "Sitemap (*.xml)|*.xml|All files (*.*)|*.*"); the first entry is
 /// selected. In an unattended run no dialog is shown and the result is the empty text.
 
+namespace FileDialogs {
+
 /// The chosen path, or the empty text when the user cancels. Choosing an existing file asks whether to
 /// replace it; No shows the dialog again.
-QString Dialog_SaveFile(QWidget* owner, const QString& proposedPath, const QString& filter);
+QString saveFile(QWidget* owner, const QString& proposedPath, const QString& filter);
 
 /// The chosen existing file, or the empty text when the user cancels.
-QString Dialog_OpenFile(QWidget* owner, const QString& startPath, const QString& filter);
+QString openFile(QWidget* owner, const QString& startPath, const QString& filter);
+
+} // namespace FileDialogs
 
 namespace FileDialogs {
 

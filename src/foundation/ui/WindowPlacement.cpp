@@ -78,7 +78,7 @@ int whole(double value)
 
 } // namespace
 
-void Form_PositionSave(QWidget* window, const QString& name)
+void WindowPlacement::save(QWidget* window, const QString& name)
 {
     if (!window)
         return;
@@ -91,7 +91,7 @@ void Form_PositionSave(QWidget* window, const QString& name)
     settings.setValue(windowKey(window, name, "Height"), QString::number(normal.height()));
 }
 
-void Form_PositionRestore(
+void WindowPlacement::restore(
     QWidget* window, const QString& name, bool restoreSize, bool restoreState, bool restorePosition)
 {
     if (!window)

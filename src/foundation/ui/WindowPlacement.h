@@ -7,14 +7,18 @@ class QWidget;
 /// Saves and restores the state, position and size of a window, in device-independent pixels, in the
 /// per-user file of window positions (section "Windows", one group per window name).
 
+namespace WindowPlacement {
+
 /// Stores the window's state (0 normal, 1 minimised, 2 maximised) and its normal position and size under
 /// `name`, or under the window's objectName when `name` is empty.
-void Form_PositionSave(QWidget* window, const QString& name = {});
+void save(QWidget* window, const QString& name = {});
 
 /// Brings the window back to the stored values, brought onto the screen first. Without a stored position
 /// the window is centred with its current size.
-void Form_PositionRestore(
+void restore(
     QWidget* window, const QString& name, bool restoreSize, bool restoreState, bool restorePosition);
+
+} // namespace WindowPlacement
 
 namespace WindowPlacement {
 

@@ -1,12 +1,12 @@
 #include "foundation/ui/WindowTexts.h"
 
-#include "foundation/clsXTranslator.h"
+#include "foundation/Translator.h"
 
 namespace WindowTexts {
 
 QString text(int textNr, const QString& designed)
 {
-    const QString translated = g_objTranslator.T(textNr);
+    const QString translated = Translator::text(textNr);
     return translated.isEmpty() ? designed : translated;
 }
 

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "foundation/modXDAO.h"
+#include "foundation/SqlDatabase.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ int main(int argc, char* argv[])
         if (!file.isOpen())
             return fail(QStringLiteral("cannot create ") + workPath + QStringLiteral(": ")
                         + file.openError().text());
-        const QSqlError error = Dao_ExecuteScript(file.db(), script);
+        const QSqlError error = SchemaSync::executeScript(file.db(), script);
         if (error.isValid()) {
             file.close();
             QFile::remove(workPath);
             return fail(schemaPath + QStringLiteral(": ") + error.text());
         }
         // The template is read from a folder that may be read-only: no WAL files beside it.
-        Db_Run(file.db(), QStringLiteral("PRAGMA journal_mode = DELETE"));
+        SqlDatabase::run(file.db(), QStringLiteral("PRAGMA journal_mode = DELETE"));
     }
     QFile::remove(outputPath);
     if (!QFile::rename(workPath, outputPath))

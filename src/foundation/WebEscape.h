@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+/// Web encoders: URL encoding of query values, the XML/HTML escaper every writer uses, and the decoder
+/// that turns HTML text of crawled pages and imported files back into plain text.
+
+namespace WebEscape {
+
+
+/// The text URL-encoded byte by byte in UTF-8: letters A-Z, a-z and digits stay, a blank becomes "+",
+/// every other byte "%" and two upper-case hex digits ("ü" gives "%C3%BC", "~" gives "%7E").
+QString urlEncode(const QString& text);
+
+/// The code in upper-case hexadecimal, with a "0" in front below 16.
+QString hexByte(qint32 code);
+
+/// The text escaped for XML and HTML: "&", double quote, "'", "<", ">" as "&amp;", "&quot;", "&#39;",
+/// "&lt;", "&gt;"; every code point below 32 or from 160 on as "&#n;" (tab, CR and LF included).
+/// Characters that XML 1.0 forbids (other controls, U+FFFE, U+FFFF, lone surrogates) are dropped, so the
+/// result always parses.
+QString htmlEncode(const QString& text);
+
+/// Plain text from HTML text: numeric references "&#n;" of one to three digits for n from 0 to 255
+/// (read as Windows-1252 bytes), the named references "&gt;", "&lt;", "&quot;", "&apos;", "&uuml;",
+/// "&auml;", "&ouml;", "&Uuml;", "&Auml;", "&Ouml;", "&reg;", "&copy;", "&amp;" (exact case, decoded
+/// once), line breaks and tabs as blanks, runs of blanks collapsed, trimmed; last "&nbsp;" (any case) to a
+/// blank that is kept.
+QString htmlDecode(const QString& text);
+
+} // namespace WebEscape

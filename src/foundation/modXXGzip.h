@@ -1,6 +1,0 @@
-#pragma once
-#include <QString>
-
-/// Compresses the whole source file into a gzip file (one member) at the target path, replacing it.
-/// The target appears only complete: on any failure it is removed and the result is false.
-bool Gzip_CompressFile(const QString& sourcePath, const QString& targetPath);

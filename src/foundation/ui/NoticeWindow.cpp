@@ -1,0 +1,130 @@
+#include "foundation/ui/NoticeWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+#include "foundation/ui/WindowTexts.h"
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+/// The window a notice belongs to: the active window, or the first window behind it that is not a dialog,
+/// because a dialog (another notice, too) may close and be deleted long before the notice.
+QWidget* ownerWindow()
+{
+    QWidget* owner = QApplication::activeWindow();
+    while (qobject_cast<QDialog*>(owner))
+        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+    return owner;
+}
+
+void centreOn(QWidget* window, const QWidget* owner)
+{
+    QRect area;
+    if (owner)
+        area = owner->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - window->rect().center());
+}
+
+} // namespace
+
+NoticeWindow::NoticeWindow(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_lblInfo(new QLabel(this))
+    , m_cmdOK(new QPushButton(this))
+    , m_tiWait(new QTimer(this))
+{
+    setObjectName(QStringLiteral("frmShortMsg"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // An open notice does not keep the program running once its main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setModal(false);
+
+    m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    m_lblInfo->setTextFormat(Qt::PlainText);
+    m_lblInfo->setAlignment(Qt::AlignCenter);
+    m_lblInfo->setWordWrap(true);
+    m_lblInfo->setFixedWidth(297);
+    m_lblInfo->setMinimumHeight(73);
+    QFont font = m_lblInfo->font();
+    font.setPointSizeF(9.75);
+    m_lblInfo->setFont(font);
+
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setText(WindowTexts::text(75, QStringLiteral("&OK")));
+    m_cmdOK->setDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblInfo);
+    layout->addWidget(m_cmdOK, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_tiWait->setObjectName(QStringLiteral("tiWait"));
+    m_tiWait->setInterval(kTickMs);
+    connect(m_tiWait, &QTimer::timeout, this, &NoticeWindow::countdownStep);
+    m_dtShown = Clock::now();
+    m_tiWait->start();
+    countdownStep();
+}
+
+void NoticeWindow::setFormCaption(const QString& caption)
+{
+    m_formCaption = caption;
+}
+
+void NoticeWindow::setWaitSeconds(int seconds)
+{
+    m_waitSeconds = seconds;
+}
+
+void NoticeWindow::setMessage(const QString& text)
+{
+    m_lblInfo->setText(text);
+}
+
+void NoticeWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    countdownStep();
+}
+
+void NoticeWindow::countdownStep()
+{
+    // Whole seconds that began between creation and now, as a clock with a seconds hand counts them.
+    const qint64 elapsed = Clock::now().toSecsSinceEpoch() - m_dtShown.toSecsSinceEpoch();
+    const qint64 remaining = m_waitSeconds - elapsed;
+    setWindowTitle(m_formCaption + QStringLiteral(" (") + QString::number(remaining) + QLatin1Char(')'));
+    if (remaining < 0) {
+        m_tiWait->stop();
+        close();
+    }
+}
+
+NoticeWindow* NoticeWindow::showNotice(const QString& caption, const QString& text, int seconds)
+{
+    if (AppInfo::isAutomated())
+        return nullptr;
+    QWidget* active = QApplication::activeWindow();
+    auto* window = new NoticeWindow(ownerWindow());
+    window->setFormCaption(caption);
+    window->setMessage(text);
+    window->setWaitSeconds(seconds);
+    window->adjustSize();
+    centreOn(window, active);
+    window->show();
+    return window;
+}

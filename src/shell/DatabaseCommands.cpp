@@ -1,0 +1,326 @@
+#include "shell/DatabaseCommands.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "foundation/Strings.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "store/CrawlerQueue.h"
+#include "store/SchemaUpgrade.h"
+#include "store/StoreServices.h"
+
+namespace {
+
+const QString kDbExtension = QStringLiteral(".db3");
+
+QString fileFilter()
+{
+    return Translator::text(134) + QStringLiteral(" (*.db3)|*.db3");
+}
+
+/// Refused while crawling is on or a worker is busy.
+bool crawlerAllowsSwitch()
+{
+    StoreServices& services = StoreServices::current();
+    if (!services.isCrawlRunning() && !services.crawlerBusy())
+        return true;
+    Prompt::message(Translator::text(730), {}, Prompt::Icon::Critical);
+    return false;
+}
+
+QString errorNumber(const QSqlError& error)
+{
+    return error.nativeErrorCode().isEmpty() ? QStringLiteral("0") : error.nativeErrorCode();
+}
+
+QString errorText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+void reportFailure(int textNumber, const QString& path, const QString& number, const QString& description)
+{
+    const QString text = Strings::replaceParams(Translator::text(textNumber), path) + QStringLiteral("\n\nError ")
+                         + number + QStringLiteral(" - ") + description;
+    Log::write(QStringLiteral("Db_RepairCompact"), text);
+    Prompt::message(text, {}, Prompt::Icon::Critical);
+}
+
+void removeWithCompanions(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+/// The problems that SQLite's own check finds; empty for a sound file.
+QStringList integrityProblems(const QSqlDatabase& db)
+{
+    QStringList problems;
+    QSqlQuery check = Connections::query(db, QStringLiteral("PRAGMA integrity_check"));
+    if (!check.isActive())
+        return {errorText(check.lastError())};
+    while (check.next()) {
+        const QString line = check.value(0).toString();
+        if (line.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0)
+            problems.append(line);
+    }
+    return problems;
+}
+
+/// Keeps the old file as backup and puts the compacted copy in its place. Each step is one rename or a
+/// copy beside the target, so the database file exists at every moment.
+void replaceWithCompacted(const QString& path, const QString& work)
+{
+    const QString place = QStringLiteral("Db_RepairCompact");
+    // A log of committed changes beside the file would belong to the old file, not to the copy.
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        Log::write(place, QStringLiteral("Still in use, not replaced: ") + path);
+        removeWithCompanions(work);
+        return;
+    }
+    const QString backup = DatabaseCommands::compactBackupFile(path);
+    const QString backupWork = backup + QStringLiteral(".new");
+    QFile::remove(backupWork);
+    std::error_code error;
+    if (!QFile::copy(path, backupWork)) {
+        Log::write(place, QStringLiteral("Cannot copy to ") + backupWork);
+        QFile::remove(backupWork);
+        return;
+    }
+    std::filesystem::rename(backupWork.toStdString(), backup.toStdString(), error);
+    if (error) {
+        Log::write(place,
+                  QStringLiteral("Cannot rename to ") + backup + QStringLiteral(": ")
+                      + QString::fromStdString(error.message()));
+        QFile::remove(backupWork);
+        return;
+    }
+    QFile::setPermissions(work, QFile::permissions(path));
+    std::filesystem::rename(work.toStdString(), path.toStdString(), error);
+    if (error)
+        Log::write(place,
+                  QStringLiteral("Cannot rename to ") + path + QStringLiteral(": ")
+                      + QString::fromStdString(error.message()));
+}
+
+void warnWhenTooLarge()
+{
+    if (Connections::isTooLarge(kCrawlDbLimitMB))
+        Prompt::message(Connections::tooLargeMessage(), {}, Prompt::Icon::Critical);
+}
+
+bool holdsNoProject()
+{
+    return SqlValues::nzLong(Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects")))
+           == 0;
+}
+
+/// Opens the chosen file, or the one that was current before when the chosen one fails.
+void switchTo(const QString& path, const QString& previousPath)
+{
+    DatabaseCommands::closeCurrent();
+    if (!DatabaseCommands::openDatabase(path))
+        DatabaseCommands::openDatabase(previousPath);
+}
+
+} // namespace
+
+QString DatabaseCommands::compactWorkFile(const QString& path)
+{
+    return path.left(std::max<qsizetype>(0, path.size() - 3)) + QLatin1Char('$');
+}
+
+QString DatabaseCommands::compactBackupFile(const QString& path)
+{
+    return path.left(std::max<qsizetype>(0, path.size() - 3)) + QStringLiteral("BAK");
+}
+
+void DatabaseCommands::newDatabase()
+{
+    if (!crawlerAllowsSwitch())
+        return;
+    const QString proposed = AppPaths::dataDir() + QStringLiteral("/Db_")
+                             + Clock::now().toString(QStringLiteral("yyyy-MM-dd")) + kDbExtension;
+    QString path = StoreServices::current().saveFileName(proposed, fileFilter());
+    if (path.isEmpty())
+        return;
+    // The queue file's name is made from the ending, so every database file has it.
+    if (!path.endsWith(kDbExtension, Qt::CaseInsensitive))
+        path += kDbExtension;
+    if (QFileInfo::exists(path)) {
+        Prompt::message(
+            Translator::text(144) + QLatin1Char(' ') + Translator::text(183), {}, Prompt::Icon::Critical);
+        return;
+    }
+
+    Log::write(QStringLiteral("DbChoose_New"), QStringLiteral("Creating Database: ") + path);
+    {
+        DbFileConnection created(path, DbOpenMode::Create);
+        if (!created.isOpen()) {
+            const QString text = Strings::replaceParams(Translator::text(184), path) + QLatin1Char(' ')
+                                 + errorNumber(created.openError()) + QStringLiteral(" - ")
+                                 + errorText(created.openError());
+            Log::write(QStringLiteral("DbChoose_New"), text);
+            Prompt::message(text, {}, Prompt::Icon::Critical);
+            return;
+        }
+    }
+    switchTo(path, Connections::dbFile(true));
+}
+
+void DatabaseCommands::open(int index)
+{
+    if (!crawlerAllowsSwitch())
+        return;
+    const QString previousPath = Connections::dbFile(true);
+    QString path;
+    if (index == -1)
+        path = StoreServices::current().openFileName(previousPath, fileFilter());
+    else if (index >= 1 && index <= 10)
+        path = Settings::current().DatabaseFileLast.at(std::size_t(index));
+    if (path.isEmpty())
+        return;
+    // The structure check never creates a missing file; it would end the program.
+    if (!QFileInfo(path).isFile()) {
+        Prompt::message(Strings::replaceParams(Translator::text(740), path), {}, Prompt::Icon::Critical);
+        return;
+    }
+    switchTo(path, previousPath);
+}
+
+void DatabaseCommands::closeCurrent()
+{
+    CrawlerQueue::releaseBuffer();
+    StoreServices::current().DataViews_Release();
+    Connections::close();
+}
+
+bool DatabaseCommands::openDatabase(const QString& path)
+{
+    const QString place = QStringLiteral("DbChoose_OpenDb");
+    Log::write(place, QStringLiteral("Database='") + path + QLatin1Char('\''));
+    StoreServices& services = StoreServices::current();
+    Settings::setDatabase(path);
+    services.Settings_ShowRecentDatabases();
+
+    DatabaseCommands::compactOnOpen(path);
+
+    Log::write(place, QStringLiteral("Check Database version"));
+    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
+        Log::write(place, QStringLiteral("FAILED: Check Database version"));
+        return false;
+    }
+    Dao_Idle();
+    Log::write(QStringLiteral("DbChoose_OpenDB"), QStringLiteral("Initializing Database"));
+
+    // The views read through the shared connection, so it opens first.
+    Log::write(place, QStringLiteral("CrawlDb_Open()"));
+    Connections::open();
+    services.DataViews_Bind();
+
+    warnWhenTooLarge();
+    Settings::save();
+    if (holdsNoProject())
+        services.cmdProjectDb_Click(0);
+    DatabaseCommands::setCaption();
+    return true;
+}
+
+void DatabaseCommands::compactOnOpen(const QString& path)
+{
+    bool compact = false;
+    switch (Settings::current().CompressMode) {
+    case 0:
+        compact =
+            !AppInfo::isAutomated()
+            && Prompt::yesNo(Translator::text(254) + QLatin1Char(' ') + Translator::text(255), {}, false);
+        break;
+    case 2:
+        compact = true;
+        break;
+    default:
+        break;
+    }
+    if (!compact)
+        return;
+
+    // Another instance that has the file current keeps it open: it is not touched then.
+    QLockFile lock(Connections::lockFileFor(path));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        Log::write(QStringLiteral("DbChoose_CompactOnOpen"), QStringLiteral("In use, not compacted: ") + path);
+        return;
+    }
+    std::unique_ptr<StoreProgress> progress = StoreServices::current().openProgress(Translator::text(256));
+    progress->setBarVisible(false);
+    QCoreApplication::processEvents();
+    DatabaseCommands::repairCompact(path, *progress);
+    DatabaseCommands::repairCompact(Connections::queueFileFor(path), *progress);
+    progress.reset();
+    QCoreApplication::processEvents();
+}
+
+void DatabaseCommands::repairCompact(const QString& path, StoreProgress& progress)
+{
+    if (!QFileInfo(path).isFile())
+        return; // a queue file that the structure check is about to create
+    const QString work = DatabaseCommands::compactWorkFile(path);
+    {
+        progress.setLabel(Strings::replaceParams(Translator::text(257), path));
+        QCoreApplication::processEvents();
+        DbFileConnection db(path, DbOpenMode::ReadWrite);
+        if (!db.isOpen()) {
+            reportFailure(260, path, errorNumber(db.openError()), errorText(db.openError()));
+            return;
+        }
+        // Committed pages still in the write-ahead log go into the file first.
+        Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const QStringList problems = integrityProblems(db.db());
+        if (!problems.isEmpty()) {
+            reportFailure(260, path, QStringLiteral("11"), problems.mid(0, 5).join(QStringLiteral("; ")));
+            return;
+        }
+
+        removeWithCompanions(work);
+        progress.setLabel(Strings::replaceParams(Translator::text(258), path));
+        QCoreApplication::processEvents();
+        QSqlQuery vacuum = Connections::query(db.db(), QStringLiteral("VACUUM INTO ?"), {work});
+        if (!vacuum.isActive()) {
+            const QSqlError error = vacuum.lastError();
+            vacuum.finish();
+            removeWithCompanions(work);
+            reportFailure(261, path, errorNumber(error), errorText(error));
+            return;
+        }
+    }
+    progress.setLabel(Strings::replaceParams(Translator::text(259), path));
+    QCoreApplication::processEvents();
+    replaceWithCompacted(path, work);
+}
+
+QString DatabaseCommands::captionText(const QString& databasePath)
+{
+    return QStringLiteral("Quarrimondel ") + AppInfo::version() + QStringLiteral(" [") + Files::namePart(databasePath)
+           + QLatin1Char(']');
+}
+
+void DatabaseCommands::setCaption()
+{
+    StoreServices::current().setMainCaption(DatabaseCommands::captionText(Connections::dbFile(true)));
+}

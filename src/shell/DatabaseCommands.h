@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+
+class StoreProgress;
+
+/// The database-file lifecycle: a new project database, opening another one (dialog or recent list),
+/// checking and compacting a file before it is opened, the structure check, moving the shared
+/// connections and the main window's views to the file, and the caption that names it.
+///
+/// Compaction never leaves a moment without a database file: the file is checked (`PRAGMA
+/// integrity_check`), copied compacted into a work file ("Shop.$" for "Shop.db3"), the old file is kept
+/// as "Shop.BAK", and the work file replaces the database file in one rename.
+
+namespace DatabaseCommands {
+
+/// Asks for the name of a new database file, creates it empty and opens it (the structure check gives it
+/// its tables and queue file); falls back to the current file when that fails.
+void newDatabase();
+
+/// Opens the file chosen in the open dialog (index -1) or recent entry 1 to 10; falls back to the current
+/// file when the new one fails its structure check.
+void open(int index);
+
+/// Hands the queue's prefetch buffer back, releases the main window's views and closes the connections.
+void closeCurrent();
+
+/// Makes the file current (recent list, optional compaction, structure check, connections, views,
+/// caption); false when it failed the structure check (the connections stay closed).
+bool openDatabase(const QString& path);
+
+/// Checks and compacts the file and its queue file when the setting `CompressMode` says so (0 asks,
+/// except in an unattended run; 2 always; anything else never).
+void compactOnOpen(const QString& path);
+
+/// Checks one closed database file and, when it is sound, compacts it, keeping the old file as backup.
+/// A missing file is left alone; a failed check or compaction is reported and changes nothing.
+void repairCompact(const QString& path, StoreProgress& progress);
+
+/// The work file and the backup of a compaction: the path without its last three characters followed by
+/// "$" or "BAK".
+QString compactWorkFile(const QString& path);
+QString compactBackupFile(const QString& path);
+
+/// "Quarrimondel " + version + " [" + the file name of the database path + "]".
+QString captionText(const QString& databasePath);
+
+/// Puts the caption of the current database on the main window.
+void setCaption();
+
+} // namespace DatabaseCommands

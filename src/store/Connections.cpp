@@ -1,0 +1,324 @@
+#include "store/Connections.h"
+
+#include <memory>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/Settings.h"
+
+namespace {
+
+const QString kMainConnection = QStringLiteral("g_objDbMain");
+const QString kQueueConnection = QStringLiteral("g_objDbQueue");
+
+/// Held from `Connections::open` to `Connections::close` when no other instance holds it.
+std::unique_ptr<QLockFile> g_currentLock;
+
+/// Prepared statements kept per shared connection.
+constexpr qsizetype kCachedStatements = 64;
+
+} // namespace
+
+/// A prepared statement of a connection's cache.
+struct CrawlDbStatement::Cached
+{
+    QSqlQuery query;
+    /// Lent to a `CrawlDbStatement` right now.
+    bool inUse = false;
+    /// Values bound at the first run: a run with another number of values is not served from the cache,
+    /// so that it fails as it would without one.
+    qsizetype valueCount = -1;
+    quint64 lastUse = 0;
+};
+
+namespace {
+
+using CachedStatement = CrawlDbStatement::Cached;
+
+/// The prepared statements of one shared connection, by their text as the callers write it.
+struct StatementCache
+{
+    /// The driver of the open connection that prepared them: another one (the connection was opened
+    /// again) empties the cache.
+    QPointer<QSqlDriver> driver;
+    QHash<QString, std::shared_ptr<CachedStatement>> statements;
+    quint64 uses = 0;
+
+    void clear()
+    {
+        // Statements still lent stay alive with their holders; none of them comes back here.
+        statements.clear();
+        driver = nullptr;
+    }
+};
+
+StatementCache& mainCache()
+{
+    static StatementCache cache;
+    return cache;
+}
+
+StatementCache& queueCache()
+{
+    static StatementCache cache;
+    return cache;
+}
+
+/// The cache of a shared connection; none for every other connection, whose lifetime is not ours.
+StatementCache* cacheOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QString name = db.connectionName();
+    StatementCache* cache = name == kMainConnection    ? &mainCache()
+                            : name == kQueueConnection ? &queueCache()
+                                                       : nullptr;
+    if (cache && cache->driver != db.driver()) {
+        cache->clear();
+        cache->driver = db.driver();
+    }
+    return cache;
+}
+
+void clearCaches()
+{
+    mainCache().clear();
+    queueCache().clear();
+}
+
+/// Makes room for one more statement: the least recently used one that is not lent goes.
+void evictOne(StatementCache& cache)
+{
+    auto oldest = cache.statements.end();
+    for (auto it = cache.statements.begin(); it != cache.statements.end(); ++it) {
+        if (!(*it)->inUse && (oldest == cache.statements.end() || (*it)->lastUse < (*oldest)->lastUse))
+            oldest = it;
+    }
+    if (oldest != cache.statements.end())
+        cache.statements.erase(oldest);
+}
+
+/// False for a text whose columns may change with the tables ("SELECT *", "t.*"): a kept statement that
+/// SQLite compiles again with more columns would overrun Qt's row buffer. "COUNT(*)" is fine.
+bool keepsItsColumns(const QString& sql)
+{
+    for (qsizetype at = sql.indexOf(QLatin1Char('*')); at >= 0; at = sql.indexOf(QLatin1Char('*'), at + 1)) {
+        const bool inParentheses = at > 0 && sql.at(at - 1) == QLatin1Char('(') && at + 1 < sql.size()
+                                   && sql.at(at + 1) == QLatin1Char(')');
+        if (!inParentheses)
+            return false;
+    }
+    return true;
+}
+
+/// The cached statement of the text, lent to the caller; none when the connection has no cache, when the
+/// statement is lent already (a nested use), when its columns may change or when it does not prepare (the
+/// caller's own run reports it).
+std::shared_ptr<CachedStatement> borrow(const QSqlDatabase& db, const QString& sql, qsizetype valueCount)
+{
+    StatementCache* cache = cacheOf(db);
+    if (!cache || !keepsItsColumns(sql))
+        return nullptr;
+    std::shared_ptr<CachedStatement> statement = cache->statements.value(sql);
+    if (statement) {
+        if (statement->inUse || statement->valueCount != valueCount)
+            return nullptr;
+    } else {
+        statement = std::make_shared<CachedStatement>();
+        statement->query = QSqlQuery(db);
+        statement->query.setForwardOnly(true);
+        if (!statement->query.prepare(Connections::stripTableMarker(sql)))
+            return nullptr;
+        statement->valueCount = valueCount;
+        if (cache->statements.size() >= kCachedStatements)
+            evictOne(*cache);
+        cache->statements.insert(sql, statement);
+    }
+    statement->inUse = true;
+    statement->lastUse = ++cache->uses;
+    return statement;
+}
+
+/// Runs a lent statement; a failed one leaves the cache, so that the next run prepares it afresh.
+void runBorrowed(const QSqlDatabase& db,
+                 const QString& sql,
+                 CachedStatement& statement,
+                 const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        statement.query.bindValue(int(i), values.at(i));
+    if (statement.query.exec())
+        return;
+    StatementCache* cache = cacheOf(db);
+    if (cache && cache->statements.value(sql).get() == &statement)
+        cache->statements.remove(sql);
+}
+
+/// Ends the statement's read and gives it back.
+void giveBack(CachedStatement& statement)
+{
+    statement.query.finish();
+    statement.inUse = false;
+}
+
+void openConnection(const QString& name, const QString& path)
+{
+    const QSqlDatabase db = SqlDatabase::open(name, path, DbOpenMode::ReadWrite);
+    if (!db.isOpen())
+        Log::write(QStringLiteral("CrawlDb_Open"),
+                  QStringLiteral("Cannot open '") + path + QStringLiteral("': ") + db.lastError().text());
+}
+
+int executeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
+{
+    const CrawlDbStatement statement(db, sql, values);
+    if (statement.isActive())
+        return statement.query().numRowsAffected();
+    Log::write(place,
+              statement.query().lastError().text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
+    return -1;
+}
+
+} // namespace
+
+QSqlDatabase Connections::main()
+{
+    return QSqlDatabase::database(kMainConnection, false);
+}
+
+QSqlDatabase Connections::queue()
+{
+    return QSqlDatabase::database(kQueueConnection, false);
+}
+
+QString Connections::defaultDbFile()
+{
+    return AppPaths::defaultDatabaseFile();
+}
+
+QString Connections::dbFile(bool current)
+{
+    return current ? Settings::current().DatabaseFileNow
+                   : AppPaths::resourceFile(QStringLiteral("Quarrimondel_Default.db3"));
+}
+
+QString Connections::queueFile(bool current)
+{
+    return Connections::queueFileFor(Connections::dbFile(current));
+}
+
+QString Connections::queueFileFor(const QString& mainPath)
+{
+    return mainPath.left(std::max<qsizetype>(0, mainPath.size() - 4)) + QStringLiteral("-Queue.db3");
+}
+
+QString Connections::lockFileFor(const QString& mainPath)
+{
+    return mainPath + QStringLiteral(".lock");
+}
+
+void Connections::open()
+{
+    if (Connections::main().isOpen())
+        return;
+    clearCaches();
+    const QString mainPath = Connections::dbFile(true);
+    openConnection(kMainConnection, mainPath);
+    openConnection(kQueueConnection, Connections::queueFileFor(mainPath));
+
+    g_currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
+    g_currentLock->setStaleLockTime(0);
+    if (!Connections::main().isOpen() || !g_currentLock->tryLock(0))
+        g_currentLock.reset(); // another instance has it current: we work beside it, as before
+}
+
+void Connections::close()
+{
+    // No prepared statement may outlive its connection.
+    clearCaches();
+    SqlDatabase::close(kMainConnection);
+    SqlDatabase::close(kQueueConnection);
+    g_currentLock.reset();
+}
+
+QString Connections::stripTableMarker(const QString& sql)
+{
+    QString text = sql;
+    return text.remove(QStringLiteral("[TAB]"), Qt::CaseInsensitive);
+}
+
+QSqlQuery Connections::query(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return SqlDatabase::run(db, Connections::stripTableMarker(sql), values);
+}
+
+QSqlQuery Connections::prepare(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(Connections::stripTableMarker(sql));
+    return query;
+}
+
+CrawlDbStatement::CrawlDbStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+    : m_cached(borrow(db, sql, values.size()))
+{
+    if (m_cached)
+        runBorrowed(db, sql, *m_cached, values);
+    else
+        m_own = std::make_unique<QSqlQuery>(Connections::query(db, sql, values));
+}
+
+CrawlDbStatement::~CrawlDbStatement()
+{
+    if (m_cached)
+        giveBack(*m_cached);
+}
+
+QSqlQuery& CrawlDbStatement::query() const
+{
+    return m_cached ? m_cached->query : *m_own;
+}
+
+QVariant Connections::scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    CrawlDbStatement statement(db, sql, values);
+    return statement.next() ? statement.value(0) : QVariant();
+}
+
+int Connections::execute(const QString& sql, const QVariantList& values)
+{
+    return executeOn(Connections::main(), QStringLiteral("CrawlDb_Execute"), sql, values);
+}
+
+int Connections::executeQueue(const QString& sql, const QVariantList& values)
+{
+    return executeOn(Connections::queue(), QStringLiteral("CrawlDb_ExecuteQueue"), sql, values);
+}
+
+bool Connections::isTooLarge(int megabytes)
+{
+    const QFileInfo main(Connections::dbFile(true));
+    const QFileInfo queue(Connections::queueFile(true));
+    if (!main.exists() || !queue.exists())
+        return false;
+    const qint64 limit = qint64(megabytes) * 1048576;
+    return main.size() > limit || queue.size() > limit;
+}
+
+QString Connections::tooLargeMessage()
+{
+    return Translator::text(245) + QStringLiteral("\n\n")
+           + Strings::replaceParams(Translator::text(246), QString::number(kCrawlDbLimitMB) + QStringLiteral("MB"))
+           + QStringLiteral("\n") + Translator::text(247);
+}

@@ -1,0 +1,115 @@
+#pragma once
+#include <memory>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+/// The two shared connections on which the whole program runs its SQL: the project database (main) and
+/// its queue database, opened and closed together. Also the file-name rules, the "[TAB]" table marker,
+/// statements with bound values and the size guard.
+///
+/// Every value that can come from outside (URLs, texts, paths) is bound as a parameter ("?"), never
+/// spliced into the SQL text; "[TAB]" stays in constant SQL in front of table names.
+
+namespace Connections {
+
+/// The open project database, or an invalid handle while closed (Qt connection "main").
+QSqlDatabase main();
+
+/// The open queue database, or an invalid handle while closed (Qt connection "queue").
+QSqlDatabase queue();
+
+/// The project database of a first start: "Quarrimondel.db3" in the data folder.
+QString defaultDbFile();
+
+/// True: the current project database (setting `DatabaseFileNow`); False: the template database.
+QString dbFile(bool current);
+
+/// The queue database of `dbFile(current)`.
+QString queueFile(bool current);
+
+/// The queue database of a project database: its last four characters (".db3") replaced by "-Queue.db3".
+QString queueFileFor(const QString& mainPath);
+
+/// The lock file held while a project database is current here; another program instance that finds it
+/// held does not upgrade the file.
+QString lockFileFor(const QString& mainPath);
+
+/// Opens the current project database and its queue database (never creating either) unless the main
+/// connection is open already.
+void open();
+
+/// Closes both connections.
+void close();
+
+/// The SQL text with every "[TAB]" (any letter case) removed.
+QString stripTableMarker(const QString& sql);
+
+/// Runs one statement on a connection: "[TAB]" removed, the values bound to the "?" in order.
+/// Read the rows with `next()`; check `isActive()` / `lastError()` for failure.
+QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+/// Prepares a statement ("[TAB]" removed) for running many times: bind with `bindValue(i, v)`, then `exec()`.
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
+
+} // namespace Connections
+
+/// A statement run on a connection with the values bound in order ("[TAB]" removed), for reading its rows
+/// with `next()` / `value()` while the object lives. On the two shared connections the prepared statement
+/// comes from the connection's cache and goes back to it, reset, when the object goes, so that a statement
+/// run again and again is compiled once per connection; the cache is emptied when the connections close.
+/// While one object holds a cached statement, another one of the same text gets a statement of its own.
+/// Statements whose columns follow the tables ("SELECT *") are never cached.
+class CrawlDbStatement final
+{
+public:
+    CrawlDbStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+    ~CrawlDbStatement();
+    CrawlDbStatement(const CrawlDbStatement&) = delete;
+    CrawlDbStatement& operator=(const CrawlDbStatement&) = delete;
+
+    /// True when the statement ran; else see `query().lastError()`.
+    bool isActive() const { return query().isActive(); }
+
+    bool next() { return query().next(); }
+
+    QVariant value(int column) const { return query().value(column); }
+
+    QSqlQuery& query() const;
+
+    /// A statement of a shared connection's cache (it lives with the cache).
+    struct Cached;
+
+private:
+    std::shared_ptr<Cached> m_cached;
+    std::unique_ptr<QSqlQuery> m_own;
+};
+
+namespace Connections {
+
+/// The first column of the first row, or a Null value when there is none or the statement failed.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+/// Runs a statement on the main / queue database; the number of rows changed, or -1 when it failed
+/// (the failure is logged, the database is unchanged). Prepared statements come from the cache.
+int execute(const QString& sql, const QVariantList& values = {});
+int executeQueue(const QString& sql, const QVariantList& values = {});
+
+/// True when the current project database or its queue database is larger than `megabytes` MB
+/// (1,048,576 bytes each); False when either file is missing.
+bool isTooLarge(int megabytes);
+
+} // namespace Connections
+
+/// The size (MB) above which a database file stops the crawl and is reported when a database opens.
+inline constexpr int kCrawlDbLimitMB = 900;
+
+namespace Connections {
+
+/// The message of a database file above the size limit (texts 245 to 247).
+QString tooLargeMessage();
+
+} // namespace Connections

@@ -1,0 +1,558 @@
+#include "store/ProjectExchange.h"
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/KeyedList.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "foundation/Strings.h"
+#include "foundation/SystemInfo.h"
+#include "store/Connections.h"
+#include "store/CrawlerQueue.h"
+#include "store/DbTransaction.h"
+#include "store/ProjectRows.h"
+#include "store/RowValues.h"
+#include "store/StoreServices.h"
+#include "store/UrlKeys.h"
+#include "store/ProjectRecord.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kPlace = QStringLiteral("ProjectIO");
+
+/// The keys of the FTP settings that hold passwords; an export never carries them.
+const QStringList kFtpPasswordKeys = {QStringLiteral("Password"), QStringLiteral("ProxyPassword")};
+
+struct Column
+{
+    QString name;
+    ExchangeKind kind = ExchangeKind::Text;
+    bool primaryKey = false;
+};
+
+QList<Column> tableColumns(const QString& table)
+{
+    QList<Column> columns;
+    QSqlQuery query = SqlDatabase::run(Connections::main(),
+                             QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"),
+                             {table});
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        columns.append(
+            {name, ExchangeFile::columnKind(name, query.value(1).toString()), query.value(2).toInt() > 0});
+    }
+    return columns;
+}
+
+bool containsAnyCase(const QStringList& names, const QString& name)
+{
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// ---- export ---------------------------------------------------------------------------------------------
+
+/// One table section of the file.
+struct ExportSection
+{
+    QString sectionName;
+    QString table;
+    QString order;
+    int labelText;
+    QStringList leftOut;
+};
+
+QString withoutFtpPasswords(const QString& serialText)
+{
+    KeyedList settings;
+    settings.setSerialText(serialText);
+    for (const QString& key : kFtpPasswordKeys) {
+        if (settings.exists(key))
+            settings.remove(key);
+    }
+    return settings.serialText();
+}
+
+QList<ExportSection> exportSections(int scope, bool includeFtp)
+{
+    QList<ExportSection> sections;
+    if (scope == ExportComplete || scope == ExportSettings) {
+        QStringList leftOut = {QStringLiteral("ProjectId"), QStringLiteral("TempKey")};
+        if (!includeFtp)
+            leftOut << QStringLiteral("FtpSettings");
+        if (scope == ExportSettings)
+            leftOut << QStringLiteral("ProjectName") << QStringLiteral("MainUrl");
+        sections.append({QStringLiteral("Projects"), QStringLiteral("Projects"), QString(), 148, leftOut});
+    }
+    sections.append({QStringLiteral("URLBan"),
+                     QStringLiteral("UrlBan"),
+                     QStringLiteral(" ORDER BY Url, UrlBanId"),
+                     149,
+                     {QStringLiteral("ProjectId"), QStringLiteral("TempKey"), QStringLiteral("UrlBanId")}});
+    sections.append(
+        {QStringLiteral("ParamDrop"),
+         QStringLiteral("ParamDrop"),
+         QStringLiteral(" ORDER BY ParamText, ParamDropId"),
+         150,
+         {QStringLiteral("ProjectId"), QStringLiteral("ParamDropId"), QStringLiteral("TempKey")}});
+    sections.append(
+        {QStringLiteral("ParamRemove"),
+         QStringLiteral("ParamRemove"),
+         QStringLiteral(" ORDER BY ParamText, ParamRemoveId"),
+         151,
+         {QStringLiteral("ProjectId"), QStringLiteral("ParamRemoveId"), QStringLiteral("TempKey")}});
+    if (scope == ExportComplete) {
+        sections.append({QStringLiteral("URLS"),
+                         QStringLiteral("URLs"),
+                         QStringLiteral(" ORDER BY URL, UrlId"),
+                         152,
+                         {QStringLiteral("ProjectId"), QStringLiteral("UrlId"), QStringLiteral("TempKey")}});
+    }
+    return sections;
+}
+
+void writePiece(QSaveFile& file, const QString& piece)
+{
+    file.write(Files::encodeText(piece));
+}
+
+QStringList fieldLines(const QSqlQuery& row, const QList<Column>& columns, const QStringList& leftOut)
+{
+    QStringList lines;
+    for (const Column& column : columns) {
+        if (containsAnyCase(leftOut, column.name))
+            continue;
+        QVariant value = row.value(column.name);
+        if (column.name.compare(QStringLiteral("FtpSettings"), Qt::CaseInsensitive) == 0 && !value.isNull())
+            value = withoutFtpPasswords(value.toString());
+        const QString typed = ExchangeFile::typedValue(value, column.kind);
+        if (!typed.isEmpty())
+            lines.append(ExchangeFile::fieldLine(column.name, typed));
+    }
+    return lines;
+}
+
+void writeSection(QSaveFile& file, const ExportSection& section, qint32 projectId, StoreProgress& progress)
+{
+    progress.setLabel(Translator::text(section.labelText));
+    writePiece(file,
+               QStringLiteral("  <TABLE Name=\"") + section.sectionName + QStringLiteral("\">") + kCrLf);
+
+    const QList<Column> columns = tableColumns(section.table);
+    progress.setValue(0);
+    progress.setMaximum(SqlValues::nzLong(Connections::scalar(Connections::main(),
+                                                 QStringLiteral("SELECT COUNT(*) FROM [TAB]") + section.table
+                                                     + QStringLiteral(" WHERE ProjectId = ?"),
+                                                 {projectId})));
+    QSqlQuery rows = Connections::query(Connections::main(),
+                                   QStringLiteral("SELECT * FROM [TAB]") + section.table
+                                       + QStringLiteral(" WHERE ProjectId = ?") + section.order,
+                                   {projectId});
+    qint64 counter = 0;
+    while (rows.next()) {
+        progress.setValue(++counter);
+        if (QRandomGenerator::global()->generateDouble() > 0.9)
+            QCoreApplication::processEvents();
+        writePiece(file, ExchangeFile::record(fieldLines(rows, columns, section.leftOut)) + kCrLf);
+    }
+    writePiece(file, QStringLiteral("  </TABLE>") + kCrLf + kCrLf);
+}
+
+bool includeFtpSettings(const ProjectRecord& project, bool ask, int scope)
+{
+    if (scope != ExportComplete && scope != ExportSettings)
+        return false;
+    if (!ProjectRecord::ftpIsOn(project.ftpSettings()))
+        return false;
+    return !ask || Prompt::yesNo(Translator::text(157), {}, false);
+}
+
+// ---- import -------------------------------------------------------------------------------------------
+
+/// The record's fields that name a column of the table and hold a value the column takes. Keys, the
+/// project number and `TempKey` are never taken from a file.
+RowValues rowValues(const ExchangeRecord& record, const QList<Column>& columns)
+{
+    RowValues row;
+    for (const auto& [name, typed] : record.fields) {
+        for (const Column& column : columns) {
+            if (column.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (column.primaryKey
+                || containsAnyCase({QStringLiteral("ProjectId"), QStringLiteral("TempKey")}, column.name))
+                break;
+            const QVariant value = ExchangeFile::columnValue(ExchangeFile::readTypedValue(typed), column.kind);
+            if (value.isValid())
+                row.set(column.name, value);
+            break;
+        }
+    }
+    return row;
+}
+
+/// A path from a file is taken only as a relative name that stays inside its folder.
+bool isSafeRelativePath(const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
+        || path.contains(QLatin1Char(':')))
+        return false;
+    static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
+    return !path.split(kSeparators).contains(QStringLiteral(".."));
+}
+
+void dropUnsafePaths(RowValues& project)
+{
+    for (const char* column : {"ProjectPath", "SitemapFile", "UrllistFile"}) {
+        const QString name = QLatin1String(column);
+        const QVariant value = project.value(name);
+        if (value.isValid() && !isSafeRelativePath(value.toString())) {
+            Log::write(kPlace,
+                      QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=")
+                          + value.toString());
+            project.remove(name);
+        }
+    }
+}
+
+/// The after-automation command and the automation flag only when the user confirms what the file asks.
+void confirmAutomation(RowValues& project, bool interactive)
+{
+    const QString command = project.value(QStringLiteral("AutoEndCommand")).toString();
+    const bool automated = project.value(QStringLiteral("SimpleAutomation")).toInt() != 0;
+    if (command.isEmpty() && !automated)
+        return;
+    bool confirmed = false;
+    if (interactive && !AppInfo::isAutomated()) {
+        QStringList parts;
+        if (automated)
+            parts << Translator::text(736);
+        if (!command.isEmpty())
+            parts << Strings::replaceParams(Translator::text(737), command);
+        parts << Translator::text(738);
+        confirmed = Prompt::yesNo(parts.join(QStringLiteral("\n\n")), {}, false, Prompt::Icon::Warning);
+    }
+    if (!confirmed) {
+        Log::write(kPlace, QStringLiteral("Automation settings of the file not taken"));
+        project.remove(QStringLiteral("AutoEndCommand"));
+        project.remove(QStringLiteral("SimpleAutomation"));
+    }
+}
+
+bool insertRow(const QString& table, qint32 projectId, RowValues row)
+{
+    row.set(QStringLiteral("ProjectId"), projectId);
+    row.set(QStringLiteral("TempKey"), SqlValues::makeTempKey());
+    return RowValues::insertRow(Connections::main(), table, row).isActive();
+}
+
+/// The values of the file's project record, checked and confirmed; nothing when the file has none.
+std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool interactive)
+{
+    const QList<ExchangeRecord> records = content.section(QStringLiteral("Projects"));
+    if (records.isEmpty())
+        return std::nullopt;
+    RowValues row = rowValues(records.first(), tableColumns(QStringLiteral("Projects")));
+    dropUnsafePaths(row);
+    confirmAutomation(row, interactive);
+    return row;
+}
+
+void importProjectRow(qint32 projectId, std::optional<RowValues> row, const QString& nameSuffix)
+{
+    if (!row)
+        return;
+    if (!nameSuffix.isEmpty()) {
+        QString name = row->value(QStringLiteral("ProjectName")).toString();
+        if (!row->contains(QStringLiteral("ProjectName"))) {
+            ProjectRecord project;
+            project.load(projectId);
+            name = project.projectName();
+        }
+        row->set(QStringLiteral("ProjectName"), name + nameSuffix);
+    }
+    if (!row->isEmpty())
+        RowValues::updateRow(
+            Connections::main(), QStringLiteral("Projects"), *row, QStringLiteral("ProjectId"), projectId);
+}
+
+void importList(qint32 projectId,
+                const ExchangeContent& content,
+                const QString& section,
+                const QString& table,
+                StoreProgress& progress)
+{
+    const QList<Column> columns = tableColumns(table);
+    const QList<ExchangeRecord> records = content.section(section);
+    progress.setValue(0);
+    progress.setMaximum(records.size());
+    qint64 counter = 0;
+    for (const ExchangeRecord& record : records) {
+        progress.setValue(++counter);
+        insertRow(table, projectId, rowValues(record, columns));
+    }
+}
+
+/// Cuts a text column to its stored size, as every writer of URL rows does.
+void limitText(RowValues& row, const QString& column, qint32 byteCount)
+{
+    if (row.contains(column))
+        row.set(column, Strings::limitBytes(row.value(column), byteCount));
+}
+
+void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress& progress)
+{
+    ProjectRecord project;
+    project.load(projectId); // with the settings the file has just given it
+    const QList<Column> columns = tableColumns(QStringLiteral("URLs"));
+    const QList<ExchangeRecord> records = content.section(QStringLiteral("URLs"));
+    progress.setValue(0);
+    progress.setMaximum(records.size());
+    QSet<QString> keys;
+    qint64 counter = 0;
+    for (const ExchangeRecord& record : records) {
+        progress.setValue(++counter);
+        RowValues row = rowValues(record, columns);
+        QString fullUrl = row.value(QStringLiteral("FullURL")).toString();
+        if (fullUrl.isEmpty())
+            fullUrl = row.value(QStringLiteral("URL")).toString();
+        if (fullUrl.isEmpty())
+            continue;
+        // A URL listed twice gives one row.
+        const UrlKey key = UrlKeys::storeKey(fullUrl, project);
+        if (keys.contains(key.key))
+            continue;
+        keys.insert(key.key);
+        row.set(QStringLiteral("FullURL"), fullUrl);
+        row.set(QStringLiteral("URL"), Strings::limitBytes(fullUrl, 250));
+        row.set(QStringLiteral("UrlHash"), key.hash);
+        row.set(QStringLiteral("SourceURL"), Strings::limitBytes(row.value(QStringLiteral("FullSourceUrl")), 250));
+        limitText(row, QStringLiteral("Title"), 249);
+        limitText(row, QStringLiteral("Description"), 249);
+        limitText(row, QStringLiteral("Keywords"), 249);
+        limitText(row, QStringLiteral("RobotsTag"), 50);
+        insertRow(QStringLiteral("URLs"), projectId, row);
+    }
+}
+
+void clearProject(qint32 projectId)
+{
+    for (const char* table : {"URLs", "UrlBan", "ParamDrop", "ParamRemove"}) {
+        Connections::execute(QStringLiteral("DELETE FROM [TAB]") + QLatin1String(table)
+                            + QStringLiteral(" WHERE ProjectId = ?"),
+                        {projectId});
+    }
+}
+
+bool projectExists(qint32 projectId)
+{
+    return projectId > 0
+           && SqlValues::nzLong(
+                  Connections::scalar(Connections::main(),
+                                 QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects WHERE ProjectId = ?"),
+                                 {projectId}))
+                  > 0;
+}
+
+/// True: the data goes into a new project; false: it replaces the selected one.
+bool importsIntoNewProject(qint32 selectedProjectId, bool interactive, int mode)
+{
+    if (!projectExists(selectedProjectId))
+        return true;
+    if (mode == ImportReplace)
+        return false;
+    if (mode == ImportAsk && interactive)
+        return Prompt::yesNo(Translator::text(153), {}, true);
+    return true;
+}
+
+void showDatabaseFailure(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    Log::write(kPlace, QStringLiteral("Import failed: ") + text);
+    Prompt::message(text, {}, Prompt::Icon::Critical);
+}
+
+/// Writes the whole import in one transaction; the project's number, or 0 when nothing was written.
+qint32 writeImport(const ExchangeContent& content,
+                   const std::optional<RowValues>& projectRow,
+                   qint32 selectedProjectId,
+                   bool intoNewProject,
+                   const QString& nameSuffix,
+                   StoreProgress& progress)
+{
+    DbTransaction transaction(Connections::main(), DbTransaction::Mode::Immediate);
+    if (!transaction.isActive()) {
+        showDatabaseFailure(transaction.error());
+        return 0;
+    }
+    const qint32 projectId = intoNewProject ? ProjectRows::newProject() : selectedProjectId;
+    if (projectId == 0) {
+        showDatabaseFailure(Connections::main().lastError());
+        return 0;
+    }
+    if (!intoNewProject)
+        clearProject(projectId);
+
+    progress.setLabel(Translator::text(148));
+    importProjectRow(projectId, projectRow, nameSuffix);
+    progress.setLabel(Translator::text(149));
+    importList(projectId, content, QStringLiteral("URLBan"), QStringLiteral("UrlBan"), progress);
+    progress.setLabel(Translator::text(150));
+    importList(projectId, content, QStringLiteral("ParamDrop"), QStringLiteral("ParamDrop"), progress);
+    progress.setLabel(Translator::text(151));
+    importList(projectId, content, QStringLiteral("ParamRemove"), QStringLiteral("ParamRemove"), progress);
+    progress.setLabel(Translator::text(152));
+    importUrls(projectId, content, progress);
+
+    if (!transaction.commit()) {
+        showDatabaseFailure(transaction.error());
+        return 0;
+    }
+    return projectId;
+}
+
+} // namespace
+
+// ---- public -----------------------------------------------------------------------------------------------
+
+bool ProjectExchange::writeExchangeFile(qint32 projectId,
+                                 const QString& path,
+                                 int scope,
+                                 bool includeFtp,
+                                 const ExchangeStamp& stamp,
+                                 StoreProgress& progress)
+{
+    ProjectRecord project;
+    project.load(projectId);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    writePiece(file, ExchangeFile::header(project.projectName(), AppInfo::version(), stamp, scope));
+    for (const ExportSection& section : exportSections(scope, includeFtp))
+        writeSection(file, section, projectId, progress);
+    writePiece(file, ExchangeFile::footer());
+    return file.commit();
+}
+
+void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope)
+{
+    if (scope < ExportComplete || scope > ExportFilters)
+        return;
+    StoreServices& services = StoreServices::current();
+    ProjectRecord project;
+    project.load(projectId);
+
+    QString path = fileName;
+    if (path.isEmpty()) {
+        const QString proposed =
+            project.projectPath() + QLatin1Char('/')
+            + Files::safeName(Strings::replaceParams(Translator::text(180 + scope - 1), project.projectName()));
+        path = services.saveFileName(proposed, Translator::text(134) + QStringLiteral("|*.*"));
+        if (path.isEmpty())
+            return;
+    }
+    const bool includeFtp = includeFtpSettings(project, ask, scope);
+
+    bool written = false;
+    {
+        std::unique_ptr<StoreProgress> progress = services.openProgress(Translator::text(158));
+        progress->setLabel(QString());
+        const ExchangeStamp stamp{Clock::now(), SystemInfo::computerName(), SystemInfo::userName()};
+        written = ProjectExchange::writeExchangeFile(projectId, path, scope, includeFtp, stamp, *progress);
+    }
+    if (!written) {
+        Log::write(kPlace, QStringLiteral("Export failed: ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(739), path), {}, Prompt::Icon::Critical);
+        return;
+    }
+    if (!fileName.isEmpty())
+        return;
+    Prompt::message(Translator::text(159), {}, Prompt::Icon::Information);
+    services.openFolder(Files::pathPart(path));
+}
+
+qint32 ProjectExchange::importFile(
+    qint32 selectedProjectId, const QString& fileName, bool interactive, const QString& nameSuffix, int mode)
+{
+    StoreServices& services = StoreServices::current();
+    QString path = fileName;
+    if (path.isEmpty()) {
+        path = services.openFileName(QString(), Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
+        if (path.isEmpty())
+            return 0;
+    }
+
+    // The whole file is read and checked before anything changes.
+    const ExchangeContent content = ExchangeFile::parse(Files::readAll(path));
+    if (content.broken) {
+        Log::write(kPlace, QStringLiteral("Import refused, ") + content.problem + QStringLiteral(": ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(735), path), {}, Prompt::Icon::Critical);
+        return 0;
+    }
+
+    const bool intoNewProject = importsIntoNewProject(selectedProjectId, interactive, mode);
+    if (!intoNewProject && services.isProjectCrawled(selectedProjectId)) {
+        Prompt::message(Translator::text(730), {}, Prompt::Icon::Critical);
+        return 0;
+    }
+
+    // Questions come before the transaction: no window runs while it is open.
+    const std::optional<RowValues> projectRow = projectRowValues(content, interactive);
+
+    qint32 projectId = 0;
+    {
+        std::unique_ptr<StoreProgress> progress = services.openProgress(Translator::text(154));
+        progress->setLabel(QString());
+        QCoreApplication::processEvents();
+        if (!intoNewProject)
+            CrawlerQueue::releaseBuffer();
+        projectId =
+            writeImport(content, projectRow, selectedProjectId, intoNewProject, nameSuffix, *progress);
+        // The replaced project's queue entries go too; workers drop what they hold of it.
+        if (projectId != 0 && !intoNewProject)
+            CrawlerQueue::remove(projectId, QString());
+    }
+    if (projectId != 0 && interactive)
+        Prompt::message(Translator::text(155), {}, Prompt::Icon::Information);
+    return projectId;
+}
+
+void ProjectExchange::openFile(qint32 projectId, int what)
+{
+    StoreServices& services = StoreServices::current();
+    ProjectRecord project;
+    if (!project.load(projectId))
+        return;
+    switch (what) {
+    case 1:
+        services.openFolder(Files::pathPart(project.sitemapFile()));
+        break;
+    case 2:
+        services.openFolder(project.projectPath());
+        break;
+    case 3: {
+        const QString address = project.mainUrl() + Files::namePart(project.sitemapFile());
+        const QString scheme = QUrl(address).scheme().toLower();
+        if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+            services.openWebPage(address);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,377 @@
+#include "crawler/PageFetcher.h"
+
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include "support/TestHttpServer.h"
+
+namespace {
+
+const QString kBuiltInAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
+
+TestHttpRoute route(int status, const QByteArray& body, TestHttpHeaders headers = {})
+{
+    TestHttpRoute r;
+    r.status = status;
+    r.body = body;
+    r.headers = std::move(headers);
+    return r;
+}
+
+/// Makes the self-signed certificate of a test server trusted for its lifetime.
+class TrustedCertificate
+{
+public:
+    explicit TrustedCertificate(const QSslConfiguration& tls)
+        : m_previous(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_previous;
+        trusting.addCaCertificate(tls.localCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+
+    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_previous); }
+
+private:
+    QSslConfiguration m_previous;
+};
+
+} // namespace
+
+TEST(PageFetcher, ResultCodesByStatus)
+{
+    TestHttpServer server;
+    server.addRoute("/ok",
+                    route(200, "hello", {{"Content-Type", "text/html; charset=utf-8"}, {"X-Test", "1"}}));
+    server.addRoute("/missing", route(404, "<h1>custom error page</h1>"));
+    server.addRoute("/broken", route(500, "oops"));
+    server.addRoute("/empty", route(204, ""));
+    server.addRoute("/teapot", route(418, "", {}));
+    server.addRedirectChain("/moved", 3, "/ok");
+    server.addRedirectChain("/ten", 10, "/ok");
+    server.addRedirectChain("/eleven", 11, "/ok");
+
+    struct Case
+    {
+        const char* path;
+        int result;
+        int status;
+        const char* statusText;
+        const char* contents;
+        const char* realPath;
+        const char* errorText;
+    };
+
+    const Case kCases[] = {
+        {"/ok", 200, 200, "OK", "hello", "/ok", ""},
+        {"/missing",
+         -1404,
+         404,
+         "Not Found",
+         "<h1>custom error page</h1>",
+         "/missing",
+         "HTTP-Error 404 Not Found"},
+        {"/broken",
+         -1500,
+         500,
+         "Internal Server Error",
+         "oops",
+         "/broken",
+         "HTTP-Error 500 Internal Server Error"},
+        {"/empty", -1204, 204, "No Content", "", "/empty", "HTTP-Error 204 No Content"},
+        {"/teapot", -1418, 418, "Status", "", "/teapot", "HTTP-Error 418 Status"},
+        {"/moved", 200, 200, "OK", "hello", "/ok", ""},
+        {"/ten", 200, 200, "OK", "hello", "/ok", ""},
+        {"/eleven", -110, 0, "", "", "", "WinHTTP-Error: 10 - Max redirects reached (10)"},
+    };
+    PageFetcher page;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(page.getPage(server.url(QString::fromLatin1(c.path))), c.result);
+        EXPECT_EQ(page.StatusCode, c.status);
+        EXPECT_EQ(page.StatusText, QString::fromLatin1(c.statusText));
+        EXPECT_EQ(page.Contents, QString::fromLatin1(c.contents));
+        EXPECT_EQ(page.RealUrl, *c.realPath ? server.url(QString::fromLatin1(c.realPath)) : QString());
+        EXPECT_EQ(page.LastErrorText, QString::fromLatin1(c.errorText));
+        EXPECT_EQ(page.TimeDownloadSecs > 0, c.status != 0);
+    }
+}
+
+TEST(PageFetcher, KeepsHeadersAndDecodesTheBody)
+{
+    TestHttpServer server;
+    server.addRoute("/latin", route(200, "caf\xe9", {{"Content-Type", "text/html; charset=iso-8859-1"}}));
+    server.addRoute("/utf8", route(200, "caf\xc3\xa9", {{"Last-Modified", "Tue, 03 Mar 2026 10:00:00 GMT"}}));
+    server.addRoute("/undeclared", route(200, "caf\xe9"));
+    PageFetcher page;
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/latin"))), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("café"));
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/utf8"))), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("café"));
+    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Last-Modified: Tue, 03 Mar 2026 10:00:00 GMT\r\n")));
+    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Content-Length: 5\r\n")));
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/undeclared"))), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("café"));
+}
+
+TEST(PageFetcher, SizeCapCountsEveryByte)
+{
+    TestHttpServer server;
+    server.addRoute("/fits", route(200, QByteArray(10240, 'x')));
+    server.addRoute("/over", route(200, QByteArray(10241, 'x')));
+    PageFetcher page;
+    page.MaxPageSizeKB = 10;
+
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/fits"))), 200);
+    EXPECT_EQ(page.Contents.size(), 10240);
+
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/over"))), -1999);
+    EXPECT_EQ(page.StatusCode, 999);
+    EXPECT_EQ(page.StatusText, QStringLiteral("Page too large, check settings"));
+    EXPECT_EQ(page.LastErrorText, QStringLiteral("HTTP-Error 999 Page too large, check settings"));
+    EXPECT_TRUE(page.Contents.isEmpty());
+}
+
+TEST(PageFetcher, SizeCapStopsAStreamThatWouldNotEnd)
+{
+    TestHttpServer server;
+    TestHttpRoute endless = route(200, QByteArray(10241, 'x'));
+    endless.contentLength = 100'000'000;
+    endless.chunkSize = 4096;
+    endless.chunkIntervalMs = 10;
+    server.addRoute("/endless", endless);
+    QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
+
+    PageFetcher page;
+    page.MaxPageSizeKB = 10;
+    page.TimeoutSec = 60;
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/endless"))), -1999);
+    EXPECT_TRUE(closed.count() > 0 || closed.wait(10000));
+}
+
+TEST(PageFetcher, SilentServerTimesOut)
+{
+    TestHttpServer server;
+    TestHttpRoute silent;
+    silent.silent = true;
+    server.addRoute("/silent", silent);
+
+    PageFetcher page;
+    page.TimeoutSec = 1;
+    QSignalSpy finished(&page, &PageFetcher::finished);
+    ASSERT_TRUE(page.start(server.url(QStringLiteral("/silent"))));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), -103);
+    EXPECT_EQ(page.result(), -103);
+    EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("Timeout waiting for answer: ")));
+    EXPECT_EQ(page.StatusCode, 0);
+    EXPECT_TRUE(page.Contents.isEmpty());
+    EXPECT_EQ(page.TimeDownloadSecs, 0);
+}
+
+TEST(PageFetcher, CheckOnlySendsHead)
+{
+    TestHttpServer server;
+    server.addPage("/file.pdf", "%PDF-1.4 a body that must not be read");
+    PageFetcher page;
+    page.OptionJustCheck = true;
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/file.pdf"))), 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().at(0).method, QByteArray("HEAD"));
+    EXPECT_TRUE(page.Contents.isEmpty());
+    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Content-Type: text/html")));
+}
+
+TEST(PageFetcher, SendsTheUserAgentAndRefetchesItsUrl)
+{
+    TestHttpServer server;
+    server.addPage("/", "home");
+    PageFetcher page;
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/"))), 200);
+    EXPECT_EQ(page.UserAgent, kBuiltInAgent);
+    EXPECT_EQ(page.URL, server.url(QStringLiteral("/")));
+
+    page.UserAgent = QStringLiteral("Quarrimondel v2.00 rev. 1");
+    EXPECT_EQ(page.getPage(), 200);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().at(0).header("User-Agent"), kBuiltInAgent.toLatin1());
+    EXPECT_EQ(server.requests().at(1).header("User-Agent"), QByteArray("Quarrimondel v2.00 rev. 1"));
+    EXPECT_EQ(server.requests().at(1).target, QByteArray("/"));
+}
+
+TEST(PageFetcher, RefusesWhatIsNotHttp)
+{
+    QTemporaryFile local;
+    ASSERT_TRUE(local.open());
+    local.write("secret");
+    local.close();
+    TestHttpServer server;
+    TestHttpRoute toFile;
+    toFile.status = 302;
+    toFile.headers = {{"Location", QUrl::fromLocalFile(local.fileName()).toEncoded()}};
+    server.addRoute("/to-file", toFile);
+
+    const QString kUrls[] = {
+        QUrl::fromLocalFile(local.fileName()).toString(),
+        QStringLiteral("ftp://127.0.0.1/x"),
+        QStringLiteral("http://"),
+        QStringLiteral("no url at all"),
+        server.url(QStringLiteral("/to-file")),
+    };
+    PageFetcher page;
+    for (const QString& url : kUrls) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_EQ(page.getPage(url), -101);
+        EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("Error in WinHTTP.Get(): ")));
+        EXPECT_TRUE(page.Contents.isEmpty());
+    }
+}
+
+TEST(PageFetcher, TransportFailureTextLeavesOutTheUrl)
+{
+    QString deadUrl;
+    {
+        TestHttpServer gone;
+        deadUrl = gone.url(QStringLiteral("/page?user=me"));
+    }
+    PageFetcher page;
+    EXPECT_EQ(page.getPage(deadUrl), -110);
+    EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("WinHTTP-Error: ")));
+    EXPECT_FALSE(page.LastErrorText.contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(page.LastErrorText.contains(QStringLiteral("user=me")));
+}
+
+TEST(PageFetcher, VerifiesCertificatesAndRefusesDowngrade)
+{
+    const QSslConfiguration tls = TestHttpServer::selfSignedTls();
+    TestHttpServer secure(tls);
+    TestHttpServer plain;
+    plain.addPage("/", "plain");
+    secure.addPage("/", "secure");
+    TestHttpRoute down;
+    down.status = 302;
+    down.headers = {{"Location", plain.url(QStringLiteral("/")).toLatin1()}};
+    secure.addRoute("/down", down);
+
+    PageFetcher untrusting;
+    EXPECT_EQ(untrusting.getPage(secure.url(QStringLiteral("/"))), -110);
+    EXPECT_TRUE(secure.requests().isEmpty());
+
+    TrustedCertificate trust(tls);
+    PageFetcher page;
+    EXPECT_EQ(page.getPage(secure.url(QStringLiteral("/"))), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("secure"));
+    EXPECT_EQ(page.getPage(secure.url(QStringLiteral("/down"))), -110);
+    EXPECT_TRUE(page.LastErrorText.contains(QStringLiteral("https to http")));
+    EXPECT_TRUE(plain.requests().isEmpty());
+}
+
+TEST(PageFetcher, ProxyAsksForCredentials)
+{
+    TestHttpServer proxy;
+    proxy.requireProxyAuth("crawler", "pa55-word");
+    proxy.addPage("/via", "through the proxy");
+
+    PageFetcher page;
+    page.ProxyOn = true;
+    page.ProxyServer = proxy.hostAndPort();
+    page.ProxyUsername = QStringLiteral("crawler");
+    page.ProxyPassword = QStringLiteral("pa55-word");
+    EXPECT_EQ(page.getPage(QStringLiteral("http://site.invalid/via")), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("through the proxy"));
+    ASSERT_GE(proxy.requests().size(), 2);
+    EXPECT_EQ(proxy.requests().first().target, QByteArray("http://site.invalid/via"));
+    EXPECT_TRUE(proxy.requests().first().header("Proxy-Authorization").isEmpty());
+    EXPECT_EQ(proxy.requests().last().header("Proxy-Authorization"),
+              "Basic " + QByteArray("crawler:pa55-word").toBase64());
+
+    PageFetcher wrong;
+    wrong.ProxyOn = true;
+    wrong.ProxyServer = proxy.hostAndPort();
+    wrong.ProxyUsername = QStringLiteral("crawler");
+    wrong.ProxyPassword = QStringLiteral("guessed");
+    EXPECT_EQ(wrong.getPage(QStringLiteral("http://site.invalid/via")), -1407);
+    EXPECT_EQ(wrong.LastErrorText, QStringLiteral("HTTP-Error 407 Proxy Authentication Required"));
+}
+
+TEST(PageFetcher, ProxyBypassAndProxyOff)
+{
+    TestHttpServer proxy;
+    proxy.addPage("/page", "proxied");
+    TestHttpServer site;
+    site.addPage("/page", "direct");
+
+    struct Case
+    {
+        bool proxyOn;
+        const char* bypass;
+        const char* contents;
+    };
+
+    const Case kCases[] = {
+        {true, "", "proxied"},
+        {true, "localhost;127.0.0.1", "direct"},
+        {true, "*.example.com, 127.0.0.*", "direct"},
+        {true, "<local>", "proxied"},
+        {false, "", "direct"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bypass);
+        PageFetcher page;
+        page.ProxyOn = c.proxyOn;
+        page.ProxyServer = proxy.hostAndPort();
+        page.ProxyBypass = QString::fromLatin1(c.bypass);
+        EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
+        EXPECT_EQ(page.Contents, QString::fromLatin1(c.contents));
+    }
+}
+
+TEST(PageFetcher, ProxyIsFixedByTheFirstFetch)
+{
+    TestHttpServer proxy;
+    proxy.addPage("/page", "proxied");
+    TestHttpServer site;
+    site.addPage("/page", "direct");
+    PageFetcher page;
+    EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
+    page.ProxyOn = true;
+    page.ProxyServer = proxy.hostAndPort();
+    EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("direct"));
+}
+
+TEST(PageFetcher, OneFetchAtATimePerObject)
+{
+    TestHttpServer server;
+    TestHttpRoute slow = route(200, "slow");
+    slow.delayMs = 200;
+    server.addRoute("/slow", slow);
+    server.addPage("/other", "other");
+
+    PageFetcher page;
+    QSignalSpy finished(&page, &PageFetcher::finished);
+    ASSERT_TRUE(page.start(server.url(QStringLiteral("/slow"))));
+    EXPECT_FALSE(page.start(server.url(QStringLiteral("/other"))));
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/other"))), -102);
+    EXPECT_EQ(page.URL, server.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(page.result(), 200);
+    EXPECT_EQ(page.Contents, QStringLiteral("slow"));
+}
+
+TEST(PageFetcher, WithoutWaitingTakesWhatHasArrived)
+{
+    TestHttpServer server;
+    TestHttpRoute late = route(200, "late");
+    late.delayMs = 5000;
+    server.addRoute("/late", late);
+    PageFetcher page;
+    page.WaitForAnswer = false;
+    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/late"))), -1000);
+    EXPECT_EQ(page.StatusCode, 0);
+    EXPECT_TRUE(page.Contents.isEmpty());
+}

@@ -1,0 +1,103 @@
+#include "foundation/ui/NoticeWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+
+namespace {
+
+/// A clock that stands still until the test moves it.
+class SteppedClock
+{
+public:
+    SteppedClock()
+    {
+        Clock::set([this] { return m_now; });
+    }
+
+    ~SteppedClock() { Clock::set({}); }
+
+    void advance(int seconds) { m_now = m_now.addSecs(seconds); }
+
+private:
+    QDateTime m_now = QDateTime(QDate(2024, 3, 9), QTime(23, 59, 58, 500));
+};
+
+int openNotices()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("frmShortMsg") && widget->isVisible())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(NoticeWindow, CountsDownInItsCaptionAndClosesItself)
+{
+    SteppedClock clock;
+    QPointer<NoticeWindow> window =
+        NoticeWindow::showNotice(QStringLiteral("Crawl finished"), QStringLiteral("<b>3 pages</b>"), 3);
+    ASSERT_TRUE(window);
+    const auto* info = window->findChild<QLabel*>(QStringLiteral("lblInfo"));
+    EXPECT_EQ(info->text(), QStringLiteral("<b>3 pages</b>"));
+    EXPECT_EQ(info->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+
+    // Ticks come quickly here; the count follows the clock, not the number of ticks.
+    window->findChild<QTimer*>(QStringLiteral("tiWait"))->setInterval(1);
+    QSignalSpy destroyed(window.data(), &QObject::destroyed);
+    QStringList captions{window->windowTitle()};
+    for (int step = 0; step < 3; ++step) {
+        QSignalSpy titles(window.data(), &QWidget::windowTitleChanged);
+        clock.advance(1);
+        ASSERT_TRUE(titles.wait(5000));
+        captions.append(window->windowTitle());
+    }
+    clock.advance(1);
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Crawl finished (3)"),
+                           QStringLiteral("Crawl finished (2)"),
+                           QStringLiteral("Crawl finished (1)"),
+                           QStringLiteral("Crawl finished (0)")}));
+    EXPECT_TRUE(destroyed.wait(5000));
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST(NoticeWindow, EachCallOpensItsOwnWindowAndOkClosesIt)
+{
+    SteppedClock clock;
+    QPointer<NoticeWindow> first = NoticeWindow::showNotice(QStringLiteral("One"), QStringLiteral("first"), 10);
+    QPointer<NoticeWindow> second = NoticeWindow::showNotice(QStringLiteral("Two"), QStringLiteral("second"), 10);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(openNotices(), 2);
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Two (10)"));
+
+    first->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    // The window deletes itself once control is back in an event loop; the test has no outer one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(openNotices(), 1);
+    delete second;
+}
+
+TEST(NoticeWindow, ShowsNothingInAnUnattendedRun)
+{
+    AppInfo::setAutomated(true);
+    NoticeWindow* window = NoticeWindow::showNotice(QStringLiteral("Note"), QStringLiteral("text"), 10);
+    AppInfo::setAutomated(false);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(openNotices(), 0);
+}

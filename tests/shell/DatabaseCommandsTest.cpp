@@ -1,0 +1,303 @@
+#include "shell/DatabaseCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "store/StoreOpsFixture.h"
+#include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Clock.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "foundation/Strings.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "support/RecordingPrompter.h"
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class DbChooseTest : public StoreOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreOpsTest::SetUp();
+        m_previousSettings = Settings::current();
+        Settings::current().CompressMode = 1;
+        Settings::current().DatabaseFileLast = {};
+        Clock::set([] { return QDateTime(QDate(2008, 1, 6), QTime(12, 0)); });
+    }
+
+    void TearDown() override
+    {
+        AppInfo::setAutomated(false);
+        const QString current = Settings::current().DatabaseFileNow;
+        Settings::current() = m_previousSettings;
+        Settings::current().DatabaseFileNow = current; // the test database goes with its own clean-up
+        StoreOpsTest::TearDown();
+    }
+
+    /// A database pair from the template beside the test database; its main path.
+    QString makePair(const QString& name, const QString& mainScript = {}) const
+    {
+        const QString path = m_db.file(name + QStringLiteral(".db3"));
+        StoreTestDb::make(path, mainScript);
+        StoreTestDb::make(Connections::queueFileFor(path));
+        return path;
+    }
+
+    static int count(const QString& path, const QString& table)
+    {
+        return StoreTestDb::scalar(path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+
+    QString connectedFile() const
+    {
+        return Files::namePart(Connections::main().databaseName().section(QLatin1Char('?'), 0, 0));
+    }
+
+    Settings m_previousSettings;
+};
+
+} // namespace
+
+TEST_F(DbChooseTest, CompactionKeepsTheDataAndABackup)
+{
+    const qint32 projectId = addProject();
+    for (int i = 0; i < 400; ++i) {
+        Connections::execute(
+            QStringLiteral("INSERT INTO URLs (ProjectId, FullURL) VALUES (?, ?)"),
+            {projectId,
+             QStringLiteral("http://www.example.com/%1/").arg(i) + QString(1000, QLatin1Char('x'))});
+    }
+    Connections::execute(QStringLiteral("DELETE FROM URLs WHERE UrlId > 10"));
+    const QString rowsBefore =
+        StoreTestDb::rows(m_db.mainPath(), QStringLiteral("SELECT * FROM URLs ORDER BY UrlId"));
+    Connections::close();
+    const qint64 sizeBefore = QFileInfo(m_db.mainPath()).size();
+    Settings::current().CompressMode = 2;
+
+    DatabaseCommands::compactOnOpen(m_db.mainPath());
+
+    EXPECT_LT(QFileInfo(m_db.mainPath()).size(), sizeBefore);
+    EXPECT_EQ(StoreTestDb::rows(m_db.mainPath(), QStringLiteral("SELECT * FROM URLs ORDER BY UrlId")),
+              rowsBefore);
+    EXPECT_EQ(StoreTestDb::rows(m_db.file(QStringLiteral("Test.BAK")),
+                                QStringLiteral("SELECT * FROM URLs ORDER BY UrlId")),
+              rowsBefore);
+    EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("Test-Queue.BAK"))));
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test.$"))));
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test-Queue.$"))));
+    EXPECT_EQ(m_ops.progressCaptions, QStringList{Translator::text(256)});
+    EXPECT_TRUE(m_ops.progressLabels.contains(Strings::replaceParams(Translator::text(259), m_db.queuePath())));
+}
+
+TEST_F(DbChooseTest, ADamagedFileIsReportedAndLeftAlone)
+{
+    const QString path = m_db.file(QStringLiteral("Broken.db3"));
+    StoreTestDb::make(
+        path,
+        QStringLiteral("CREATE TABLE t (a TEXT); CREATE INDEX t_a ON t (a); "
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                       "INSERT INTO t SELECT printf('%0100d', i) FROM n;"),
+        false);
+    // Scribble over the header of the last page.
+    QByteArray bytes = readBytes(path);
+    ASSERT_GT(bytes.size(), 8192);
+    bytes.replace(bytes.size() - 4096, 8, QByteArray(8, '\x7f'));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    RecordingPrompter prompter;
+    StoreProgress progress;
+
+    DatabaseCommands::repairCompact(path, progress);
+
+    ASSERT_EQ(prompter.requests.size(), 1);
+    EXPECT_TRUE(prompter.requests.first().text.startsWith(Strings::replaceParams(Translator::text(260), path)));
+    EXPECT_EQ(prompter.requests.first().icon, Prompt::Icon::Critical);
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Broken.BAK"))));
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Broken.$"))));
+}
+
+TEST_F(DbChooseTest, CompressModeDecidesWhetherToCompact)
+{
+    struct Case
+    {
+        int mode;
+        bool automated;
+        std::optional<Prompt::Answer> answer;
+        bool compacted;
+    };
+
+    const Case kCases[] = {
+        {1, false, std::nullopt, false},
+        {0, true, std::nullopt, false},
+        {0, false, Prompt::Answer::No, false},
+        {0, false, Prompt::Answer::Yes, true},
+        {2, false, std::nullopt, true},
+        {7, false, std::nullopt, false},
+    };
+    const QString path = makePair(QStringLiteral("C"));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        QFile::remove(m_db.file(QStringLiteral("C.BAK")));
+        Settings::current().CompressMode = qint16(c.mode);
+        AppInfo::setAutomated(c.automated);
+        RecordingPrompter prompter;
+        if (c.answer)
+            prompter.script({*c.answer});
+
+        DatabaseCommands::compactOnOpen(path);
+
+        EXPECT_EQ(prompter.texts(),
+                  c.answer ? QStringList{Translator::text(254) + QLatin1Char(' ') + Translator::text(255)}
+                           : QStringList());
+        EXPECT_EQ(QFileInfo::exists(m_db.file(QStringLiteral("C.BAK"))), c.compacted);
+        AppInfo::setAutomated(false);
+    }
+}
+
+TEST_F(DbChooseTest, NewDatabaseIsBuiltAndOpenedOnce)
+{
+    m_ops.saveAnswer = m_db.file(QStringLiteral("Fresh"));
+    Settings::current().CompressMode = 0;
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::No});
+
+    DatabaseCommands::newDatabase();
+
+    const QString fresh = m_db.file(QStringLiteral("Fresh.db3"));
+    EXPECT_EQ(m_ops.dialogs,
+              QStringList{QStringLiteral("save|") + AppPaths::dataDir()
+                          + QStringLiteral("/Db_2008-01-06.db3|") + Translator::text(134)
+                          + QStringLiteral(" (*.db3)|*.db3")});
+    EXPECT_EQ(prompter.texts(),
+              QStringList{Translator::text(254) + QLatin1Char(' ') + Translator::text(255)});
+    EXPECT_EQ(Settings::current().DatabaseFileNow, fresh);
+    EXPECT_EQ(Settings::current().DatabaseFileLast.at(1), fresh);
+    EXPECT_EQ(count(fresh, QStringLiteral("Projects")), 0);
+    EXPECT_EQ(StoreTestDb::scalar(fresh, QStringLiteral("SELECT Version FROM DbInfo")).toLongLong(),
+              AppInfo::versionNumber());
+    EXPECT_EQ(count(Connections::queueFileFor(fresh), QStringLiteral("CrawlerQueue")), 0);
+    EXPECT_EQ(connectedFile(), QStringLiteral("Fresh.db3"));
+    EXPECT_EQ(m_ops.calls,
+              QStringList({QStringLiteral("release"),
+                           QStringLiteral("recent"),
+                           QStringLiteral("bind ") + fresh,
+                           QStringLiteral("project 0")}));
+    EXPECT_EQ(m_ops.caption, DatabaseCommands::captionText(fresh));
+}
+
+TEST_F(DbChooseTest, ANewNameThatExistsIsRefused)
+{
+    m_ops.saveAnswer = m_db.mainPath();
+    RecordingPrompter prompter;
+
+    DatabaseCommands::newDatabase();
+
+    EXPECT_EQ(prompter.texts(),
+              QStringList{Translator::text(144) + QLatin1Char(' ') + Translator::text(183)});
+    EXPECT_TRUE(m_ops.calls.isEmpty());
+    EXPECT_TRUE(Connections::main().isOpen());
+}
+
+TEST_F(DbChooseTest, AFileThatFailsItsCheckLeavesThePreviousOneCurrent)
+{
+    const QString newer =
+        makePair(QStringLiteral("Newer"), QStringLiteral("INSERT INTO DbInfo (Version) VALUES (999999999)"));
+    const QByteArray newerBytes = readBytes(newer);
+    Settings::current().DatabaseFileLast[1] = m_db.mainPath();
+    Settings::current().DatabaseFileLast[2] = newer;
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::No});
+
+    DatabaseCommands::open(2);
+
+    EXPECT_EQ(Settings::current().DatabaseFileNow, m_db.mainPath());
+    EXPECT_EQ(Settings::current().DatabaseFileLast.at(1), m_db.mainPath());
+    EXPECT_EQ(Settings::current().DatabaseFileLast.at(2), newer);
+    EXPECT_EQ(connectedFile(), QStringLiteral("Test.db3"));
+    EXPECT_EQ(m_ops.caption, DatabaseCommands::captionText(m_db.mainPath()));
+    EXPECT_FALSE(m_ops.calls.contains(QStringLiteral("bind ") + newer));
+    EXPECT_TRUE(m_ops.calls.contains(QStringLiteral("bind ") + m_db.mainPath()));
+    EXPECT_EQ(readBytes(newer), newerBytes);
+}
+
+TEST_F(DbChooseTest, OpenTakesTheDialogOrARecentEntry)
+{
+    const QString a = makePair(QStringLiteral("A"));
+    const QString b = makePair(QStringLiteral("B"));
+    const QString c = makePair(QStringLiteral("C"));
+    Settings::current().DatabaseFileLast[1] = a;
+    Settings::current().DatabaseFileLast[2] = b;
+    Settings::current().DatabaseFileLast[3] = c;
+    Settings::current().DatabaseFileLast[4] = m_db.file(QStringLiteral("Gone.db3"));
+    RecordingPrompter prompter;
+
+    DatabaseCommands::open(-1); // cancelled
+    DatabaseCommands::open(11);
+    DatabaseCommands::open(4);
+    EXPECT_EQ(m_ops.dialogs,
+              QStringList{QStringLiteral("open|") + m_db.mainPath() + QLatin1Char('|')
+                          + Translator::text(134) + QStringLiteral(" (*.db3)|*.db3")});
+    EXPECT_EQ(prompter.texts(),
+              QStringList{Strings::replaceParams(Translator::text(740), Settings::current().DatabaseFileLast.at(4))});
+    EXPECT_EQ(connectedFile(), QStringLiteral("Test.db3"));
+    EXPECT_TRUE(m_ops.calls.isEmpty());
+
+    DatabaseCommands::open(3);
+
+    EXPECT_EQ(Settings::current().DatabaseFileNow, c);
+    EXPECT_EQ(connectedFile(), QStringLiteral("C.db3"));
+    EXPECT_EQ((QStringList{Settings::current().DatabaseFileLast.at(1),
+                           Settings::current().DatabaseFileLast.at(2),
+                           Settings::current().DatabaseFileLast.at(3)}),
+              (QStringList{c, a, b}));
+
+    m_ops.openAnswer = b;
+    DatabaseCommands::open(-1);
+    EXPECT_EQ(connectedFile(), QStringLiteral("B.db3"));
+}
+
+TEST_F(DbChooseTest, NoSwitchWhileTheCrawlerWorks)
+{
+    m_ops.busy = true;
+    m_ops.saveAnswer = m_db.file(QStringLiteral("Fresh.db3"));
+    m_ops.openAnswer = m_db.mainPath();
+    RecordingPrompter prompter;
+
+    DatabaseCommands::newDatabase();
+    DatabaseCommands::open(-1);
+
+    EXPECT_EQ(prompter.texts(), QStringList({Translator::text(730), Translator::text(730)}));
+    EXPECT_TRUE(m_ops.dialogs.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_ops.saveAnswer));
+    EXPECT_TRUE(Connections::main().isOpen());
+}
+
+TEST(DbChooseCaptionTest, CaptionNamesTheFile)
+{
+    const QString previous = AppInfo::version();
+    AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
+    EXPECT_EQ(DatabaseCommands::captionText(QStringLiteral("D:\\Data\\Shop.db3")),
+              QStringLiteral("Quarrimondel v2.00 rev. 1 [Shop.db3]"));
+    EXPECT_EQ(DatabaseCommands::captionText(QStringLiteral("/home/me/Shop.db3")),
+              QStringLiteral("Quarrimondel v2.00 rev. 1 [Shop.db3]"));
+    EXPECT_EQ(DatabaseCommands::compactWorkFile(QStringLiteral("/data/Shop.db3")), QStringLiteral("/data/Shop.$"));
+    EXPECT_EQ(DatabaseCommands::compactBackupFile(QStringLiteral("/data/Shop-Queue.db3")),
+              QStringLiteral("/data/Shop-Queue.BAK"));
+    AppInfo::setVersion(previous);
+}

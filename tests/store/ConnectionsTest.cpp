@@ -1,0 +1,239 @@
+#include "store/Connections.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include "StoreTestDb.h"
+
+namespace {
+
+void makeSparseFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+
+} // namespace
+
+TEST(CrawlDb, FileNames)
+{
+    struct Case
+    {
+        const char* main;
+        const char* queue;
+    };
+
+    const Case kCases[] = {
+        {"/data/Shop.db3", "/data/Shop-Queue.db3"},
+        {"/data/Shop.DB3", "/data/Shop-Queue.db3"},
+        {"/data/my.shop.db3", "/data/my.shop-Queue.db3"},
+        // Four characters go whatever they are.
+        {"/data/Shop.sqlite", "/data/Shop.sq-Queue.db3"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.main);
+        EXPECT_EQ(Connections::queueFileFor(QString::fromUtf8(c.main)), QString::fromUtf8(c.queue));
+    }
+
+    StoreTestDb db;
+    EXPECT_EQ(Connections::dbFile(true), db.mainPath());
+    EXPECT_EQ(Connections::queueFile(true), db.queuePath());
+    EXPECT_TRUE(Connections::dbFile(false).endsWith(QStringLiteral("/Quarrimondel_Default.db3")));
+    EXPECT_TRUE(QFileInfo::exists(Connections::dbFile(false)));
+}
+
+TEST(CrawlDb, StripTableMarker)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+
+    const Case kCases[] = {
+        {"UPDATE [TAB]CrawlerQueue SET State=0", "UPDATE CrawlerQueue SET State=0"},
+        {"SELECT * FROM [tab]URLs, [Tab]Projects", "SELECT * FROM URLs, Projects"},
+        {"SELECT 1", "SELECT 1"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Connections::stripTableMarker(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+TEST(CrawlDb, TooLargeAbove900MB)
+{
+    struct Case
+    {
+        qint64 main;
+        qint64 queue; // -1: no file
+        bool tooLarge;
+    };
+
+    const Case kCases[] = {
+        {943718400, 0, false},
+        {943718401, 0, true},
+        {0, 943718401, true},
+        {943718401, -1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.main);
+        StoreTestDb db;
+        makeSparseFile(db.mainPath(), c.main);
+        if (c.queue >= 0)
+            makeSparseFile(db.queuePath(), c.queue);
+        EXPECT_EQ(Connections::isTooLarge(900), c.tooLarge);
+    }
+}
+
+TEST(CrawlDb, OpenOnceCloseTogether)
+{
+    StoreTestDb db;
+    db.makePair();
+
+    Connections::open();
+    ASSERT_TRUE(Connections::main().isOpen());
+    ASSERT_TRUE(Connections::queue().isOpen());
+    // A temporary table lives as long as its connection: a second open must keep it.
+    ASSERT_TRUE(
+        Connections::query(Connections::main(), QStringLiteral("CREATE TEMP TABLE marker (a INTEGER)")).isActive());
+    Connections::open();
+    EXPECT_TRUE(Connections::query(Connections::main(), QStringLiteral("SELECT * FROM marker")).isActive());
+
+    // While the file is current here, no one else can take it for an upgrade.
+    {
+        QLockFile other(Connections::lockFileFor(db.mainPath()));
+        EXPECT_FALSE(other.tryLock(0));
+    }
+
+    Connections::close();
+    EXPECT_FALSE(Connections::main().isOpen());
+    EXPECT_FALSE(Connections::queue().isOpen());
+    QLockFile other(Connections::lockFileFor(db.mainPath()));
+    EXPECT_TRUE(other.tryLock(0));
+}
+
+TEST(CrawlDb, OpenNeverCreatesMissingFiles)
+{
+    StoreTestDb db;
+    StoreTestDb::make(db.mainPath());
+
+    Connections::open();
+    EXPECT_TRUE(Connections::main().isOpen());
+    EXPECT_FALSE(Connections::queue().isOpen());
+    EXPECT_FALSE(QFileInfo::exists(db.queuePath()));
+    // Statements on the missing connection fail quietly.
+    EXPECT_EQ(Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue")), -1);
+}
+
+TEST(CrawlDb, ExecuteBindsValuesAndReportsRows)
+{
+    StoreTestDb db;
+    db.makePair();
+    Connections::open();
+
+    const QString hostile = QStringLiteral("http://x/?a=1' OR '1'='1; DROP TABLE UrlBan; --");
+    EXPECT_EQ(Connections::execute(QStringLiteral("INSERT INTO [TAB]UrlBan (ProjectId, Url) VALUES (?, ?)"),
+                              {7, hostile}),
+              1);
+    EXPECT_EQ(
+        Connections::scalar(Connections::main(), QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ?"), {7})
+            .toString(),
+        hostile);
+    // Short texts compare without regard to case.
+    EXPECT_EQ(Connections::scalar(Connections::main(),
+                             QStringLiteral("SELECT COUNT(*) FROM UrlBan WHERE Url = ?"),
+                             {hostile.toUpper()})
+                  .toInt(),
+              1);
+    EXPECT_EQ(Connections::execute(QStringLiteral("UPDATE [TAB]UrlBan SET NoSuchColumn = 1")), -1);
+    EXPECT_EQ(Connections::executeQueue(
+                  QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, State) VALUES (?, 0)"), {1}),
+              1);
+    EXPECT_EQ(
+        StoreTestDb::scalar(db.queuePath(), QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue")).toInt(), 1);
+}
+
+/// Prepared statements are kept per connection: a database opened afterwards never sees the statements
+/// (or the rows) of the one closed before.
+TEST(CrawlDb, CachedStatementsEndWithTheirConnection)
+{
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM [TAB]UrlBan WHERE ProjectId = ?");
+    StoreTestDb first;
+    first.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'a'), (1, 'b');"));
+    Connections::open();
+    EXPECT_EQ(Connections::scalar(Connections::main(), count, {1}).toInt(), 2);
+    Connections::close();
+
+    StoreTestDb second;
+    second.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'c');"));
+    Connections::open();
+    EXPECT_EQ(Connections::scalar(Connections::main(), count, {1}).toInt(), 1);
+    EXPECT_EQ(Connections::execute(QStringLiteral("DELETE FROM [TAB]UrlBan WHERE ProjectId = ?"), {1}), 1);
+    EXPECT_EQ(Connections::scalar(Connections::main(), count, {1}).toInt(), 0);
+}
+
+/// A statement read while the same text runs again inside the loop keeps its own rows.
+TEST(CrawlDb, SameStatementInsideAReadingLoopKeepsTheOuterRows)
+{
+    StoreTestDb db;
+    db.makePair(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (1, 'a'), (1, 'b'), (1, 'c'), "
+                               "(2, 'x'), (2, 'y');"));
+    Connections::open();
+    const QString sql = QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY Url");
+    QStringList outer;
+    QStringList inner;
+    CrawlDbStatement rows(Connections::main(), sql, {1});
+    while (rows.next()) {
+        outer << rows.value(0).toString();
+        CrawlDbStatement nested(Connections::main(), sql, {2});
+        while (nested.next())
+            inner << nested.value(0).toString();
+    }
+    EXPECT_EQ(outer, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(inner.size(), 6);
+    EXPECT_EQ(inner.first(), QStringLiteral("x"));
+}
+
+/// A cached statement that goes back ends its read, fails as an uncached one would, and follows changes
+/// of the tables it names.
+TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
+{
+    StoreTestDb db;
+    db.makePair(QStringLiteral("CREATE TABLE Sample (a INTEGER); INSERT INTO Sample VALUES (1), (2), (3);"));
+    Connections::open();
+    const QString all = QStringLiteral("SELECT * FROM [TAB]Sample WHERE a > ?");
+    {
+        // Only the first row is read: the statement must not keep the table busy afterwards.
+        CrawlDbStatement rows(Connections::main(), all, {0});
+        ASSERT_TRUE(rows.next());
+    }
+    EXPECT_GE(Connections::execute(QStringLiteral("ALTER TABLE Sample ADD COLUMN b TEXT DEFAULT 'new'")), 0);
+    {
+        CrawlDbStatement rows(Connections::main(), all, {2});
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.value(0).toInt(), 3);
+        EXPECT_EQ(rows.value(1).toString(), QStringLiteral("new"));
+        EXPECT_EQ(rows.query().record().count(), 2);
+    }
+
+    const QString insert = QStringLiteral("INSERT INTO [TAB]Sample (a, b) VALUES (?, ?)");
+    EXPECT_EQ(Connections::execute(insert, {4, QStringLiteral("x")}), 1);
+    // Too few values fail as they always did; no value of the run before is taken instead.
+    EXPECT_EQ(Connections::execute(insert, {5}), -1);
+    EXPECT_EQ(
+        Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM Sample WHERE a = 5")).toInt(), 0);
+
+    EXPECT_GE(Connections::execute(QStringLiteral("DROP TABLE Sample")), 0);
+    EXPECT_EQ(Connections::execute(insert, {6, QStringLiteral("y")}), -1);
+    EXPECT_GE(Connections::execute(QStringLiteral("CREATE TABLE Sample (b TEXT, a INTEGER)")), 0);
+    EXPECT_EQ(Connections::execute(insert, {7, QStringLiteral("z")}), 1);
+    EXPECT_EQ(
+        Connections::scalar(Connections::main(), QStringLiteral("SELECT b FROM Sample WHERE a = ?"), {7}).toString(),
+        QStringLiteral("z"));
+}

@@ -1,0 +1,447 @@
+#include "store/ProjectExchange.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "StoreOpsFixture.h"
+#include "foundation/AppInfo.h"
+#include "foundation/DateSerial.h"
+#include "foundation/Translator.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Files.h"
+#include "foundation/Strings.h"
+#include "store/Connections.h"
+#include "store/UrlKeys.h"
+#include "store/ProjectRecord.h"
+#include "support/RecordingPrompter.h"
+
+namespace {
+
+const QString kFtpSettings =
+    QStringLiteral("FtpOn=1\tHost=ftp.example.com\tPassword=dpapi:c2VjcmV0\tUsername=shop\tProxyPassword=p");
+const QString kFtpWithoutPasswords = QStringLiteral("FtpOn=1\tHost=ftp.example.com\tUsername=shop");
+
+const QStringList kListTables = {QStringLiteral("UrlBan"),
+                                 QStringLiteral("ParamDrop"),
+                                 QStringLiteral("ParamRemove"),
+                                 QStringLiteral("URLs")};
+
+QString goldenPath()
+{
+    return QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/store/fixtures/ProjectExport.xml");
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+DateSerial dateOf(int year, int month, int day, int hour, int minute, int second)
+{
+    return toDateSerial(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+
+QStringList keysOf(const QString& table)
+{
+    return {QStringLiteral("ProjectId"),
+            QStringLiteral("TempKey"),
+            table == QStringLiteral("URLs") ? QStringLiteral("UrlId") : table + QStringLiteral("Id")};
+}
+
+class ProjectIOTest : public StoreOpsTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreOpsTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        m_previousVersion = AppInfo::version();
+        AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
+
+        ASSERT_EQ(
+            Connections::execute(
+                QStringLiteral(
+                    "INSERT INTO Projects (TempKey, ProjectName, MainUrl, CaseSensitive, ExtentionList, "
+                    "ExtentionCheckList, RemoveSlash, FtpSettings, Sitemap_DateInclude, "
+                    "Sitemap_PriorityInclude, "
+                    "Sitemap_FrequencyInclude, Custom404, ActionError404, CrawlPriority, RemoveHtmlComments, "
+                    "ProjectPath, SitemapFile, UrllistFile, SimpleAutomation, SimpleAutomationY, "
+                    "AutoEndCommand) "
+                    "VALUES ('shop-key', 'Shop & Co', 'http://www.example.com/', 0, 'htm,html,php', 'pdf', "
+                    "-1, ?, "
+                    "1, 1, 0, ?, 2, 100, 1, 'Projects/Shop', 'maps/sitemap.xml', NULL, -1, 0, 'notify.sh')"),
+                {kFtpSettings, QStringLiteral("Not found\r\nSorry")}),
+            1);
+        m_shop =
+            SqlValues::nzLong(mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'shop-key'")));
+        m_project.load(m_shop);
+        for (const char* ban : {"http://www.example.com/tmp/", "/private/"})
+            addList(m_shop, QStringLiteral("UrlBan"), QStringLiteral("Url"), QString::fromLatin1(ban));
+        addList(
+            m_shop, QStringLiteral("ParamDrop"), QStringLiteral("ParamText"), QStringLiteral("PHPSESSID"));
+        addList(m_shop, QStringLiteral("ParamRemove"), QStringLiteral("ParamText"), QStringLiteral("sid"));
+        addList(m_shop, QStringLiteral("ParamRemove"), QStringLiteral("ParamText"), QStringLiteral("ref"));
+        addUrl(m_shop, QStringLiteral("http://www.example.com/"), QStringLiteral(u"\u00dcbersicht 5 \u20ac"));
+        addUrl(m_shop, QStringLiteral("http://www.example.com/a.html?x=1&y=2"), QString());
+        Connections::executeQueue(
+            QStringLiteral(
+                "INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, State) VALUES (?, 'q', 'q', 0)"),
+            {m_shop});
+
+        m_other = addProject({QStringLiteral("Other"), QStringLiteral("http://other.example/")});
+        addList(m_other, QStringLiteral("UrlBan"), QStringLiteral("Url"), QStringLiteral("/admin/"));
+        addList(
+            m_other, QStringLiteral("ParamRemove"), QStringLiteral("ParamText"), QStringLiteral("session"));
+        ProjectRecord other;
+        other.load(m_other);
+        Connections::execute(
+            QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash) VALUES (?, ?, ?, ?)"),
+            {m_other,
+             QStringLiteral("http://other.example/"),
+             QStringLiteral("http://other.example/"),
+             UrlKeys::storeKey(QStringLiteral("http://other.example/"), other).hash});
+    }
+
+    void TearDown() override
+    {
+        AppInfo::setVersion(m_previousVersion);
+        AppInfo::setAutomated(false);
+        QLocale::setDefault(QLocale::system());
+        StoreOpsTest::TearDown();
+    }
+
+    void addList(qint32 projectId, const QString& table, const QString& column, const QString& text)
+    {
+        Connections::execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ProjectId, TempKey, ")
+                            + column + QStringLiteral(") VALUES (?, 'old-key', ?)"),
+                        {projectId, text});
+    }
+
+    void addUrl(qint32 projectId, const QString& url, const QString& title)
+    {
+        Connections::execute(
+            QStringLiteral(
+                "INSERT INTO URLs (ProjectId, TempKey, Manual, URL, FullURL, UrlHash, SourceURL, "
+                "FullSourceUrl, Crawl, Include, Priority, Frequency, PageHash, PageSize, "
+                "TimeDownloadSecs, TimeParseSecs, DateLastChange, CurrentDate, DateLastCrawl, RobotsTag, "
+                "Description, Keywords, Title) VALUES (?, 'old-key', -1, ?, ?, ?, '[Main URL]', "
+                "'[Main URL]', 0, -1, 0.5, 30, -123456789, 2048, 0.25, NULL, ?, ?, ?, 'index,follow', "
+                "?, 'tools', ?)"),
+            {projectId,
+             url,
+             url,
+             UrlKeys::storeKey(url, m_project).hash,
+             dateOf(2007, 12, 28, 14, 5, 9),
+             dateOf(2007, 12, 28, 14, 5, 9),
+             dateOf(2008, 1, 5, 9, 30, 0),
+             QStringLiteral("Tools & more"),
+             title.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(title)});
+    }
+
+    QString exportFile(qint32 projectId, int scope, bool includeFtp)
+    {
+        const QString path = m_db.file(QStringLiteral("export-%1-%2.xml").arg(projectId).arg(scope));
+        StoreProgress progress;
+        const ExchangeStamp stamp{QDateTime(QDate(2008, 1, 6), QTime(12, 0)),
+                                  QStringLiteral("BUILDHOST"),
+                                  QStringLiteral("tester")};
+        EXPECT_TRUE(ProjectExchange::writeExchangeFile(projectId, path, scope, includeFtp, stamp, progress));
+        return path;
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        const QString path = m_db.file(name);
+        writeBytes(path, text.toUtf8());
+        return path;
+    }
+
+    /// Everything the project holds, keys left out.
+    QStringList snapshot(qint32 projectId) const
+    {
+        QStringList all = projectRows(QStringLiteral("Projects"), projectId, {QStringLiteral("ProjectId")});
+        for (const QString& table : kListTables)
+            all << projectRows(table, projectId, keysOf(table));
+        all << QString::number(
+            queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ProjectId = ?"), {projectId})
+                .toInt());
+        return all;
+    }
+
+    int projectCount() const { return mainValue(QStringLiteral("SELECT COUNT(*) FROM Projects")).toInt(); }
+
+    qint32 m_shop = 0;
+    qint32 m_other = 0;
+    ProjectRecord m_project;
+    QString m_previousVersion;
+};
+
+} // namespace
+
+TEST_F(ProjectIOTest, CompleteExportMatchesTheGoldenFile)
+{
+    const QByteArray written = readBytes(exportFile(m_shop, ExportComplete, true));
+
+    EXPECT_EQ(QString::fromUtf8(written), QString::fromUtf8(readBytes(goldenPath())));
+}
+
+TEST_F(ProjectIOTest, RoundTripGivesTheSameProject)
+{
+    const QString path = exportFile(m_shop, ExportComplete, true);
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::Yes}); // the file's automation settings are confirmed
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    const QStringList projectKeys = {
+        QStringLiteral("ProjectId"), QStringLiteral("TempKey"), QStringLiteral("FtpSettings")};
+    EXPECT_EQ(projectRows(QStringLiteral("Projects"), imported, projectKeys),
+              projectRows(QStringLiteral("Projects"), m_shop, projectKeys));
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT FtpSettings FROM Projects WHERE ProjectId = ?"), {imported})
+                  .toString(),
+              kFtpWithoutPasswords);
+    for (const QString& table : kListTables) {
+        SCOPED_TRACE(qPrintable(table));
+        EXPECT_EQ(projectRows(table, imported, keysOf(table)), projectRows(table, m_shop, keysOf(table)));
+        EXPECT_EQ(mainValue(QStringLiteral("SELECT COUNT(*) FROM ") + table
+                                + QStringLiteral(" WHERE ProjectId = ? AND TempKey = 'old-key'"),
+                            {imported})
+                      .toInt(),
+                  0);
+    }
+    ASSERT_EQ(prompter.requests.size(), 2);
+    EXPECT_TRUE(prompter.requests.at(0).text.contains(QStringLiteral("notify.sh")));
+    EXPECT_EQ(prompter.requests.at(1).text, Translator::text(155));
+}
+
+TEST_F(ProjectIOTest, ScopesWriteTheirSections)
+{
+    struct Case
+    {
+        int scope;
+        const char* sections;
+        bool names;
+    };
+
+    const Case kCases[] = {
+        {ExportComplete, "Projects,URLBan,ParamDrop,ParamRemove,URLS", true},
+        {ExportSettings, "Projects,URLBan,ParamDrop,ParamRemove", false},
+        {ExportFilters, "URLBan,ParamDrop,ParamRemove", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.scope);
+        const QString text = Files::readAll(exportFile(m_shop, c.scope, false));
+        QStringList sections;
+        const QRegularExpression table(QStringLiteral("<TABLE Name=\"([^\"]+)\">"));
+        for (auto match = table.globalMatch(text); match.hasNext();)
+            sections << match.next().captured(1);
+        EXPECT_EQ(sections.join(QLatin1Char(',')), QString::fromLatin1(c.sections));
+        EXPECT_EQ(text.contains(QStringLiteral("<ProjectName>")), c.names);
+        EXPECT_EQ(text.contains(QStringLiteral("<MainUrl>")), c.names);
+        EXPECT_FALSE(text.contains(QStringLiteral("<FtpSettings>")));
+    }
+}
+
+TEST_F(ProjectIOTest, FtpSettingsGoInWhenTheProjectUploadsAndTheUserAgrees)
+{
+    struct Case
+    {
+        const char* ftpSettings;
+        std::optional<Prompt::Answer> answer;
+        bool included;
+    };
+
+    const Case kCases[] = {
+        {"FtpOn=1\tPassword=x", Prompt::Answer::Yes, true},
+        {"FtpOn=1\tPassword=x", Prompt::Answer::No, false},
+        {"FtpOn=0\tPassword=x", std::nullopt, false},
+    };
+    const QString path = m_db.file(QStringLiteral("ftp.xml"));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ftpSettings);
+        Connections::execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = ?"),
+                        {QString::fromLatin1(c.ftpSettings), m_shop});
+        RecordingPrompter prompter;
+        if (c.answer)
+            prompter.script({*c.answer});
+
+        ProjectExchange::exportProjects(m_shop, path, true, ExportSettings);
+
+        EXPECT_EQ(prompter.texts(), c.answer ? QStringList{Translator::text(157)} : QStringList());
+        const QString text = Files::readAll(path);
+        EXPECT_EQ(text.contains(QStringLiteral("<FtpSettings>S:FtpOn=1</FtpSettings>")), c.included);
+        EXPECT_FALSE(text.contains(QStringLiteral("Password")));
+    }
+}
+
+TEST_F(ProjectIOTest, ExportWithoutFileNameAsksAndOpensTheFolder)
+{
+    const QString path = m_db.file(QStringLiteral("chosen.xml"));
+    m_ops.saveAnswer = path;
+    RecordingPrompter prompter;
+
+    ProjectExchange::exportProjects(m_shop, QString(), false, ExportFilters);
+
+    EXPECT_EQ(m_ops.dialogs,
+              QStringList{QStringLiteral("save|") + m_project.projectPath()
+                          + QStringLiteral("/Shop _ Co - filters.xml|") + Translator::text(134)
+                          + QStringLiteral("|*.*")});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(prompter.texts(), QStringList{Translator::text(159)});
+    EXPECT_EQ(m_ops.opened, QStringList{Files::pathPart(path)});
+
+    m_ops.saveAnswer = m_db.file(QStringLiteral("missing-folder/chosen.xml"));
+    ProjectExchange::exportProjects(m_shop, QString(), false, ExportFilters);
+    EXPECT_EQ(prompter.texts().last(), Strings::replaceParams(Translator::text(739), m_ops.saveAnswer));
+}
+
+TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
+{
+    const QStringList otherBefore = snapshot(m_other);
+    const qint32 otherUrlId =
+        SqlValues::nzLong(mainValue(QStringLiteral("SELECT UrlId FROM URLs WHERE ProjectId = ?"), {m_other}));
+    const QString path = writeFile(
+        QStringLiteral("hostile.xml"),
+        QStringLiteral(
+            "<QuarrimondelProject>\r\n<TABLE Name=\"Projects\"><RECORD>"
+            "<ProjectName>S:Evil</ProjectName><ProjectId>N:%1</ProjectId><TempKey>S:shop-key</TempKey>"
+            "<AutoEndCommand>S:rm -rf ~</AutoEndCommand><SimpleAutomation>B:1</SimpleAutomation>"
+            "<ProjectPath>S:/etc</ProjectPath><SitemapFile>S:..\\..\\outside.xml</SitemapFile>"
+            "<UrllistFile>S:lists/urllist.txt</UrllistFile>"
+            "<x\" = 1; DROP TABLE URLs; -->S:1</x\" = 1; DROP TABLE URLs; -->"
+            "<MainUrl>S:http://evil.example/</MainUrl></RECORD></TABLE>\r\n"
+            "<TABLE Name=\"URLS\"><RECORD><ProjectId>N:%1</ProjectId><UrlId>N:%2</UrlId>"
+            "<FullURL>S:http://evil.example/a</FullURL><UrlHash>N:1</UrlHash></RECORD>"
+            "<RECORD><FullURL>S:http://evil.example/a</FullURL></RECORD></TABLE>\r\n"
+            "</QuarrimondelProject>")
+            .arg(m_other)
+            .arg(otherUrlId));
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::No});
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    EXPECT_EQ(snapshot(m_other), otherBefore);
+    EXPECT_EQ(
+        mainRows(
+            QStringLiteral(
+                "SELECT ProjectName, MainUrl, AutoEndCommand, SimpleAutomation, ProjectPath, SitemapFile, "
+                "UrllistFile FROM Projects WHERE ProjectId = ?"),
+            {imported}),
+        QStringList{QStringLiteral("Evil|http://evil.example/|NULL|0|NULL|NULL|lists/urllist.txt")});
+    EXPECT_EQ(mainRows(QStringLiteral("SELECT FullURL, UrlId > ? FROM URLs WHERE ProjectId = ?"),
+                       {otherUrlId, imported}),
+              QStringList{QStringLiteral("http://evil.example/a|1")});
+    ASSERT_FALSE(prompter.requests.isEmpty());
+    EXPECT_TRUE(prompter.requests.first().text.contains(QStringLiteral("rm -rf ~")));
+    EXPECT_EQ(prompter.requests.first().defaultAnswer, Prompt::Answer::No);
+}
+
+TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)
+{
+    const QString path = exportFile(m_shop, ExportSettings, false);
+    AppInfo::setAutomated(true);
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QStringLiteral(" (2)"), ImportNew);
+
+    EXPECT_TRUE(prompter.requests.isEmpty());
+    EXPECT_EQ(
+        mainRows(
+            QStringLiteral(
+                "SELECT ProjectName, AutoEndCommand, SimpleAutomation FROM Projects WHERE ProjectId = ?"),
+            {imported}),
+        QStringList{Strings::replaceParams(Translator::text(108), imported) + QStringLiteral(" (2)|NULL|0")});
+}
+
+TEST_F(ProjectIOTest, DamagedFileChangesNothing)
+{
+    const QByteArray complete = readBytes(exportFile(m_shop, ExportComplete, true));
+    const QString path = m_db.file(QStringLiteral("truncated.xml"));
+    writeBytes(path, complete.left(complete.size() / 2));
+    const QStringList before = snapshot(m_shop);
+
+    for (const int mode : {ImportReplace, ImportNew}) {
+        SCOPED_TRACE(mode);
+        RecordingPrompter prompter;
+
+        EXPECT_EQ(ProjectExchange::importFile(m_shop, path, true, QString(), mode), 0);
+
+        EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(735), path)});
+        EXPECT_EQ(snapshot(m_shop), before);
+        EXPECT_EQ(projectCount(), 2);
+    }
+}
+
+TEST_F(ProjectIOTest, FiltersFileReplacesTheSelectedProjectsLists)
+{
+    const QString path = exportFile(m_other, ExportFilters, false);
+    const QStringList projectBefore = projectRows(QStringLiteral("Projects"), m_shop, {});
+
+    EXPECT_EQ(ProjectExchange::importFile(m_shop, path, false, QString(), ImportReplace), m_shop);
+
+    EXPECT_EQ(projectRows(QStringLiteral("Projects"), m_shop, {}), projectBefore);
+    for (const QString& table :
+         {QStringLiteral("UrlBan"), QStringLiteral("ParamDrop"), QStringLiteral("ParamRemove")})
+        EXPECT_EQ(projectRows(table, m_shop, keysOf(table)), projectRows(table, m_other, keysOf(table)));
+    EXPECT_EQ(projectRows(QStringLiteral("URLs"), m_shop, {}), QStringList());
+    EXPECT_EQ(
+        queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ProjectId = ?"), {m_shop}).toInt(),
+        0);
+    EXPECT_TRUE(m_ops.forgotten.contains(m_shop));
+    EXPECT_EQ(projectCount(), 2);
+}
+
+TEST_F(ProjectIOTest, ReplacingAProjectBeingCrawledIsRefused)
+{
+    const QString path = exportFile(m_other, ExportFilters, false);
+    const QStringList before = snapshot(m_shop);
+    m_ops.crawledProjects = {m_shop};
+    RecordingPrompter prompter;
+
+    EXPECT_EQ(ProjectExchange::importFile(m_shop, path, true, QString(), ImportReplace), 0);
+
+    EXPECT_EQ(prompter.texts(), QStringList{Translator::text(730)});
+    EXPECT_EQ(snapshot(m_shop), before);
+}
+
+TEST_F(ProjectIOTest, CancelledDialogImportsNothing)
+{
+    RecordingPrompter prompter;
+
+    EXPECT_EQ(ProjectExchange::importFile(m_shop, QString(), true, QString(), ImportNew), 0);
+
+    EXPECT_EQ(m_ops.dialogs,
+              QStringList{QStringLiteral("open||") + Translator::text(134) + QStringLiteral(" (*.*)|*.*")});
+    EXPECT_TRUE(prompter.requests.isEmpty());
+    EXPECT_EQ(projectCount(), 2);
+}
+
+TEST_F(ProjectIOTest, OpenFileOpensFoldersAndTheSitemapAddress)
+{
+    ProjectExchange::openFile(m_shop, 1);
+    ProjectExchange::openFile(m_shop, 2);
+    ProjectExchange::openFile(m_shop, 3);
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET MainUrl = 'javascript:alert(1)//' WHERE ProjectId = ?"),
+        {m_shop});
+    ProjectExchange::openFile(m_shop, 3);
+
+    EXPECT_EQ(m_ops.opened,
+              QStringList({m_project.projectPath() + QStringLiteral("/maps"),
+                           m_project.projectPath(),
+                           QStringLiteral("http://www.example.com/sitemap.xml")}));
+}

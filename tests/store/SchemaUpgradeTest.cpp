@@ -1,0 +1,307 @@
+#include "store/SchemaUpgrade.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <gtest/gtest.h>
+
+#include "StoreTestDb.h"
+#include "foundation/AppInfo.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/Crc32.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
+#include "support/RecordingPrompter.h"
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The lines of the debug log that name one of the places, "place / message" each.
+QStringList logLines(const QStringList& places)
+{
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(readFile(Log::filePath())).split(QStringLiteral("\r\n"))) {
+        for (const QString& place : places) {
+            const qsizetype at = line.indexOf(QStringLiteral(": ") + place + QStringLiteral(" / "));
+            if (at >= 0)
+                lines.append(line.mid(at + 2));
+        }
+    }
+    return lines;
+}
+
+struct FixedClock
+{
+    FixedClock()
+    {
+        Clock::set([] { return QDateTime(QDate(2008, 1, 6), QTime(12, 0)); });
+    }
+
+    ~FixedClock() { Clock::set({}); }
+};
+
+struct EndCounter
+{
+    int calls = 0;
+
+    DbCheckHooks hooks()
+    {
+        return {{}, [this] { ++calls; }};
+    }
+};
+
+QString stamp(long version)
+{
+    return QStringLiteral("INSERT INTO DbInfo (Version) VALUES (%1);").arg(version);
+}
+
+const QString kNullProject = QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'p');");
+
+} // namespace
+
+TEST(DbVersion, VersionText)
+{
+    EXPECT_EQ(SchemaUpgrade::versionText(1023000), QStringLiteral("v1.23 Rev 0"));
+    EXPECT_EQ(SchemaUpgrade::versionText(2000001), QStringLiteral("v2.00 Rev 1"));
+    EXPECT_EQ(SchemaUpgrade::versionText(87000), QStringLiteral("v0.87 Rev 0"));
+}
+
+TEST(DbVersion, FirstStartBuildsAWorkingPairFromTheTemplate)
+{
+    RecordingPrompter prompter;
+    StoreTestDb db;
+    const QString main = Connections::defaultDbFile();
+    Settings::current().DatabaseFileNow = main;
+    const QString queue = Connections::queueFileFor(main);
+    ASSERT_FALSE(QFileInfo::exists(main));
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(main, Connections::dbFile(false)));
+    EXPECT_TRUE(prompter.requests.isEmpty()) << qPrintable(prompter.texts().join(QLatin1Char('\n')));
+    EXPECT_EQ(StoreTestDb::rows(main, QStringLiteral("SELECT Version FROM DbInfo")),
+              QString::number(AppInfo::versionNumber()));
+
+    // Both files carry every table of the template, each with its columns and indexes.
+    for (const QString& path : {main, queue}) {
+        SCOPED_TRACE(path.toStdString());
+        for (const char* table :
+             {"Projects", "URLs", "UrlBan", "ParamDrop", "ParamRemove", "DbInfo", "CrawlerQueue"}) {
+            const QString columns = QStringLiteral("SELECT group_concat(name) FROM pragma_table_info('%1')")
+                                        .arg(QLatin1String(table));
+            EXPECT_EQ(StoreTestDb::scalar(path, columns).toString(),
+                      StoreTestDb::scalar(Connections::dbFile(false), columns)
+                          .toString()
+                          .prepend(QStringLiteral("leer,")))
+                << table;
+        }
+        EXPECT_EQ(StoreTestDb::scalar(
+                      path,
+                      QStringLiteral(
+                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")),
+                  StoreTestDb::scalar(
+                      Connections::dbFile(false),
+                      QStringLiteral(
+                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
+    }
+
+    // The start-up goes on: regeneration, open, and the queue's views work.
+    StartupRepair::run();
+    EXPECT_TRUE(Connections::query(Connections::queue(), QStringLiteral("SELECT * FROM CQ_Next")).isActive());
+    EXPECT_EQ(
+        Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {SqlValues::makeTempKey()}),
+        1);
+    EXPECT_EQ(Connections::scalar(Connections::main(), QStringLiteral("SELECT ProjectId FROM [TAB]Projects")).toInt(),
+              1);
+}
+
+TEST(DbVersion, SameVersionOnlyWritesTheStartDate)
+{
+    RecordingPrompter prompter;
+    FixedClock clock;
+    StoreTestDb db;
+    // A file of this version that lacks a table: the sync does not run, so it stays missing.
+    StoreTestDb::make(db.mainPath(),
+                      QStringLiteral("CREATE TABLE DbInfo (Version INTEGER, DateLastStart REAL);")
+                          + stamp(AppInfo::versionNumber()),
+                      false);
+    StoreTestDb::make(db.queuePath());
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version, DateLastStart FROM DbInfo")),
+              QString::number(AppInfo::versionNumber()) + QStringLiteral("|39453.5"));
+    EXPECT_EQ(StoreTestDb::scalar(
+                  db.mainPath(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Projects'"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(prompter.requests.isEmpty());
+    EXPECT_FALSE(logLines({QStringLiteral("Db_Test_Version[MDB]")})
+                     .contains(QStringLiteral("Db_Test_Version[MDB] / Update DB")));
+}
+
+TEST(DbVersion, OlderFileGetsTheStepsAboveItsVersionOnBothFiles)
+{
+    RecordingPrompter prompter;
+    StoreTestDb db;
+    db.makePair(kNullProject + stamp(87000), kNullProject);
+    QFile::remove(Log::filePath());
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    for (const QString& path : {db.mainPath(), db.queuePath()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(
+            StoreTestDb::rows(path,
+                              QStringLiteral("SELECT SimpleAutomationY, CrawlPriority, RemoveHtmlComments, "
+                                             "Sitemap_DateInclude FROM Projects")),
+            QStringLiteral("0|100|0|NULL"));
+    }
+    EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version FROM DbInfo")),
+              QString::number(AppInfo::versionNumber()));
+    EXPECT_EQ(logLines({QStringLiteral("Db_Test_Version[MDB]"), QStringLiteral("Db_Update")}).mid(4, 12),
+              (QStringList{QStringLiteral("Db_Test_Version[MDB] / Update DB"),
+                           QStringLiteral("Db_Test_Version[MDB] / UpdateDB()"),
+                           QStringLiteral("Db_Test_Version[MDB] / UpdateDB()/Queue"),
+                           QStringLiteral("Db_Test_Version[MDB] / Db_Update()"),
+                           QStringLiteral("Db_Update / Db_Update_1160000"),
+                           QStringLiteral("Db_Update / Db_Update_99000"),
+                           QStringLiteral("Db_Update / Db_Update_93000"),
+                           QStringLiteral("Db_Test_Version[MDB] / Db_Update()/Queue"),
+                           QStringLiteral("Db_Update / Db_Update_1160000"),
+                           QStringLiteral("Db_Update / Db_Update_99000"),
+                           QStringLiteral("Db_Update / Db_Update_93000"),
+                           QStringLiteral("Db_Test_Version[MDB] / Set Version")}));
+    EXPECT_TRUE(prompter.requests.isEmpty());
+}
+
+TEST(DbVersion, OldestFilesHashBeforeTheUrlFill)
+{
+    StoreTestDb db;
+    db.makePair(stamp(0)
+                + QStringLiteral("INSERT INTO URLs (UrlId, URL, FullURL) VALUES (1, 'http://x/', NULL), "
+                                 "(2, 'http://y/', 'http://Y/');"
+                                 "CREATE INDEX UrlKey ON URLs (URL);"));
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    // The row without FullURL gets it filled after the hashing ran: its hash is left to the start-up rehash.
+    EXPECT_EQ(
+        StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT FullURL, UrlHash FROM URLs ORDER BY UrlId")),
+        QStringLiteral("http://x/|NULL,http://Y/|%1")
+            .arg(Crc32().ofString(QStringLiteral("http://Y/"))));
+    EXPECT_EQ(StoreTestDb::scalar(db.mainPath(),
+                                  QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'UrlKey'"))
+                  .toInt(),
+              0);
+}
+
+TEST(DbVersion, NewerFileAnsweredNoStaysUntouched)
+{
+    StoreTestDb db;
+    const long newer = AppInfo::versionNumber() + 1000;
+    db.makePair(stamp(newer));
+    const QByteArray before = readFile(db.mainPath());
+
+    RecordingPrompter prompter;
+    prompter.script({Prompt::Answer::No});
+    EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    EXPECT_EQ(readFile(db.mainPath()), before);
+    ASSERT_EQ(prompter.requests.size(), 1);
+    const Prompt::Request& question = prompter.requests[0];
+    EXPECT_EQ(question.buttons, Prompt::Buttons::YesNo);
+    EXPECT_EQ(question.defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(question.icon, Prompt::Icon::Critical);
+    EXPECT_TRUE(question.text.contains(SchemaUpgrade::versionText(newer))) << qPrintable(question.text);
+    EXPECT_TRUE(question.text.contains(SchemaUpgrade::versionText(AppInfo::versionNumber()))) << qPrintable(question.text);
+    EXPECT_EQ(question.text.count(QStringLiteral("\n\n")), 2);
+}
+
+TEST(DbVersion, NewerFileUsedWhenAcceptedOrUnattended)
+{
+    const long newer = AppInfo::versionNumber() + 1000;
+    for (const bool automated : {false, true}) {
+        SCOPED_TRACE(automated);
+        FixedClock clock;
+        StoreTestDb db;
+        db.makePair(stamp(newer));
+        RecordingPrompter prompter;
+        prompter.script({Prompt::Answer::Yes});
+        AppInfo::setAutomated(automated);
+        EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+        AppInfo::setAutomated(false);
+        EXPECT_EQ(prompter.requests.size(), automated ? 0 : 1);
+        EXPECT_EQ(
+            StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version, DateLastStart FROM DbInfo")),
+            QString::number(newer) + QStringLiteral("|39453.5"));
+    }
+}
+
+TEST(DbVersion, MissingQueueFileIsCreatedAndTakesTheQueueRows)
+{
+    RecordingPrompter prompter;
+    StoreTestDb db;
+    StoreTestDb::make(
+        db.mainPath(),
+        stamp(AppInfo::versionNumber())
+            + QStringLiteral("INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, FullURL, State) VALUES "
+                             "(4, 1, 'http://a/', 0), (9, 1, 'http://b/', 2);"));
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    EXPECT_EQ(StoreTestDb::rows(
+                  db.queuePath(),
+                  QStringLiteral("SELECT CrawlerQueueId, FullURL, State FROM CrawlerQueue ORDER BY 1")),
+              QStringLiteral("4|http://a/|0,9|http://b/|2"));
+    EXPECT_EQ(StoreTestDb::scalar(db.mainPath(), QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue")).toInt(),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(db.queuePath() + QStringLiteral(".new")));
+    EXPECT_TRUE(prompter.requests.isEmpty());
+}
+
+TEST(DbVersion, FileInUseEndsTheProgramUnchanged)
+{
+    StoreTestDb db;
+    db.makePair(stamp(87000));
+    QLockFile otherInstance(Connections::lockFileFor(db.mainPath()));
+    ASSERT_TRUE(otherInstance.tryLock(0));
+    const QByteArray before = readFile(db.mainPath());
+
+    RecordingPrompter prompter;
+    EndCounter end;
+    EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+    EXPECT_EQ(end.calls, 1);
+    ASSERT_EQ(prompter.requests.size(), 1);
+    EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+    EXPECT_TRUE(logLines({QStringLiteral("Db_Test_Version[MDB]")})
+                    .contains(QStringLiteral("Db_Test_Version[MDB] / DB is locked! FAIL")));
+    EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version FROM DbInfo")),
+              QStringLiteral("87000"));
+    EXPECT_EQ(readFile(db.mainPath()), before);
+}
+
+TEST(DbVersion, MissingFileIsNeverCreated)
+{
+    StoreTestDb db;
+    RecordingPrompter prompter;
+    EndCounter end;
+    EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+    EXPECT_EQ(end.calls, 1);
+    EXPECT_EQ(prompter.requests.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(db.mainPath()));
+    EXPECT_FALSE(QFileInfo::exists(db.queuePath()));
+}
+
+TEST(DbVersion, UpgradeShowsItsStatus)
+{
+    StoreTestDb db;
+    db.makePair(stamp(87000));
+    QStringList shown;
+    EXPECT_TRUE(SchemaUpgrade::testVersion(
+        db.mainPath(), Connections::dbFile(false), {[&](const QString& text) { shown.append(text); }, {}}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].isEmpty());
+}
