@@ -226,7 +226,6 @@ bool DatabaseCommands::openDatabase(const QString& path)
         Log::write(place, QStringLiteral("FAILED: Check Database version"));
         return false;
     }
-    Dao_Idle();
     Log::write(QStringLiteral("DbChoose_OpenDB"), QStringLiteral("Initializing Database"));
 
     // The views read through the shared connection, so it opens first.

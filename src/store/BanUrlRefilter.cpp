@@ -118,7 +118,6 @@ void refilterRow(const PassTable& pass, const Rules& rules, const StoredRow& row
                       + QStringLiteral(" SET URL = ?, FullURL = ?, UrlHash = ? WHERE ") + pass.keyColumn
                       + QStringLiteral(" = ?"),
                   {Strings::limitBytes(key.url, 250), key.url, key.hash, row.id});
-    Dao_Idle();
 }
 
 void runPass(const PassTable& pass, const Rules& rules, StoreProgress& progress)
@@ -186,5 +185,4 @@ void BanUrlRefilter::addBanUrl(qint32 projectId, const QString& url)
     if (absent)
         Connections::execute(QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)"),
                         {url, projectId});
-    Dao_Idle();
 }

@@ -290,7 +290,6 @@ void CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QStri
         insertEntry(project, projectId, key, source, toBeCrawled);
         known.insert(key.key);
     }
-    Dao_Idle();
 }
 
 void CrawlerQueue::fillBuffer()
@@ -333,7 +332,6 @@ void CrawlerQueue::fillBuffer()
         return;
     }
     m.next = 1;
-    Dao_Idle();
 }
 
 bool CrawlerQueue::takeNext(QueueEntry& entry)
@@ -374,7 +372,6 @@ void CrawlerQueue::releaseBuffer()
     }
     m.count = 0;
     m.next = 0;
-    Dao_Idle();
 }
 
 void CrawlerQueue::itemDone(qint32 projectId,
@@ -437,7 +434,6 @@ void CrawlerQueue::itemDone(qint32 projectId,
         if (notFound && notFoundAction >= 1)
             UrlStore::notFoundAction(projectId, url, notFoundAction);
     }
-    Dao_Idle();
 }
 
 void CrawlerQueue::remove(qint32 projectId, const QString& url)
@@ -457,7 +453,6 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
                                  {id});
     }
     module().project = ProjectRecord();
-    Dao_Idle();
     StoreServices::current().forgetProject(projectId);
     CrawlerQueue::clearSeen();
 }

@@ -13,6 +13,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/Crc32.h"
 #include "foundation/Translator.h"
+#include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "store/Connections.h"
@@ -299,7 +300,6 @@ void SchemaUpgrade::update(const QSqlDatabase& db, long versionBefore)
             step.run(db);
         }
     }
-    Dao_Idle();
 }
 
 QString SchemaUpgrade::versionText(long version)

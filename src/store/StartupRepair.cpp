@@ -136,7 +136,6 @@ void StartupRepair::run()
     releaseStuckEntries();
     logStep(QStringLiteral("Remove finished projects in crawler queue"));
     removeFinishedProjects();
-    Dao_Idle();
     logStep(QStringLiteral("Updating SQL Queries"));
     StartupRepair::savedQueries();
     logStep(QStringLiteral("Rehashing URLs"));

@@ -169,7 +169,6 @@ void UrlStore::save(qint32 projectId,
     Connections::execute(sql, values);
     if (transaction.isActive())
         transaction.commit();
-    Dao_Idle();
 }
 
 void UrlStore::notFoundAction(qint32 projectId, const QString& url, qint16 action)
@@ -187,5 +186,4 @@ void UrlStore::notFoundAction(qint32 projectId, const QString& url, qint16 actio
     else
         Connections::execute(QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"),
                         {row->urlId});
-    Dao_Idle();
 }

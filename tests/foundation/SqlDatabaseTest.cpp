@@ -1,3 +1,4 @@
+#include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Settings.h"
 #include "store/Connections.h"

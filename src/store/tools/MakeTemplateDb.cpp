@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 
 namespace {
