@@ -6,8 +6,8 @@
 
 namespace CrawlDriver {
 
-/// True when, at the crawler watch window's last refresh, some worker had a URL in work. The watch
-/// window writes it; the re-filter, the database switch, the unattended run and the toolbar read it.
+/// True when, at the end detector's last heartbeat (`CrawlerPool::endDetector()`), some worker had a URL
+/// in work. The heartbeat writes it; the crawl control, the unattended run and the toolbar read it.
 bool crawlerBusy();
 void setCrawlerBusy(bool busy);
 

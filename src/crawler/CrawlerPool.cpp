@@ -1,12 +1,14 @@
 #include "crawler/CrawlerPool.h"
 
-#include <typeinfo>
 #include <vector>
 
 #include <QPointer>
 
+#include "crawler/CrawlDriver.h"
 #include "crawler/CrawlWorker.h"
+#include "foundation/Clock.h"
 #include "foundation/Settings.h"
+#include "store/CrawlerQueue.h"
 
 namespace {
 
@@ -22,11 +24,24 @@ Pool& pool()
     return instance;
 }
 
-CrawlerStoreServices& crawlerServices()
+/// The crawl state as the crawler knows it.
+class PoolCrawlControl final : public CrawlControl
 {
-    static CrawlerStoreServices instance;
-    return instance;
-}
+public:
+    bool isCrawling() override { return CrawlDriver::isRunning(); }
+
+    // The flag of the last heartbeat, or a worker busy since.
+    bool isWorkerBusy() override { return CrawlDriver::crawlerBusy() || CrawlerPool::anyBusy(); }
+
+    bool isProjectCrawled(qint32 projectId) override
+    {
+        // An entry in work is taken, so it counts as open; an uncountable queue counts as crawled.
+        const CrawlActivity activity = CrawlDriver::currentActivity(projectId);
+        return activity.crawling && activity.openEntries != 0;
+    }
+
+    void forgetProject(qint32 projectId) override { CrawlerPool::forgetProject(projectId); }
+};
 
 CrawlWorker* workerAt(int crawlerId)
 {
@@ -44,17 +59,10 @@ CrawlerEvents& CrawlerEvents::instance()
     return events;
 }
 
-void CrawlerStoreServices::forgetProject(qint32 projectId)
-{
-    ::CrawlerPool::forgetProject(projectId);
-}
-
 void CrawlerPool::init()
 {
     CrawlerPool::unload();
-    // Without services of the program's own, the queue's deletes still reach the workers.
-    if (typeid(StoreServices::current()) == typeid(StoreServices))
-        StoreServices::install(&crawlerServices());
+    CrawlControl::install(&CrawlerPool::crawlControl());
 
     Pool& p = pool();
     const int count = qMax(1, int(Settings::current().NumberCrawlers));
@@ -65,6 +73,7 @@ void CrawlerPool::init()
         p.workers.emplace_back(worker);
     }
     p.loaded = true;
+    CrawlerPool::endDetector().start();
 }
 
 void CrawlerPool::unload()
@@ -72,6 +81,7 @@ void CrawlerPool::unload()
     Pool& p = pool();
     if (!p.loaded)
         return;
+    CrawlerPool::endDetector().stop();
     for (const QPointer<CrawlWorker>& worker : p.workers) {
         if (!worker)
             continue;
@@ -120,4 +130,27 @@ void CrawlerPool::forgetProject(qint32 projectId)
         if (ok && held == projectId)
             worker->m_data.add(CrawlWorker::kProjectId, -1);
     }
+}
+
+CrawlEndDetector& CrawlerPool::endDetector()
+{
+    static CrawlEndDetector* const detector = [] {
+        static CrawlEndDetector instance(Clock::now());
+        // Queued: whoever shows the end (the watch window's notice) comes first, and the end-of-crawl
+        // step, which generates sitemaps and pumps events, runs outside the check.
+        QObject::connect(
+            &instance,
+            &CrawlEndDetector::crawlEnded,
+            &instance,
+            [] { CrawlerQueue::crawlFinished(); },
+            Qt::QueuedConnection);
+        return &instance;
+    }();
+    return *detector;
+}
+
+CrawlControl& CrawlerPool::crawlControl()
+{
+    static PoolCrawlControl control;
+    return control;
 }

@@ -2,18 +2,20 @@
 #include <QObject>
 #include <QString>
 
-#include "store/StoreServices.h"
+#include "crawler/CrawlEndDetector.h"
+#include "store/CrawlControl.h"
 
 /// The pool of crawler workers (`CrawlWorker`): created from the `NumberCrawlers` setting, counted, asked for
 /// their status, told to reload their project settings or to forget a project, and removed.
 
 namespace CrawlerPool {
 
-/// Removes any existing workers and creates `NumberCrawlers` new ones (at least one).
+/// Removes any existing workers and creates `NumberCrawlers` new ones (at least one); installs the
+/// crawler's answers to the store (`CrawlControl`) and starts the end-of-crawl heartbeat.
 void init();
 
-/// Removes every worker (only when the pool was ever created); a page in work is abandoned and its entry
-/// waits again. Afterwards the pool has one empty slot.
+/// Removes every worker (only when the pool was ever created) and stops the heartbeat; a page in work is
+/// abandoned and its entry waits again. Afterwards the pool has one empty slot.
 void unload();
 
 /// Number of slots of the pool; 0 before the pool was ever created.
@@ -33,6 +35,13 @@ void updateSettings();
 /// next entry. Nothing when the pool was never created.
 void forgetProject(qint32 projectId);
 
+/// The program's end-of-crawl detector; its `crawlEnded` runs the end-of-crawl step
+/// (`CrawlerQueue::crawlFinished`) from the event loop.
+CrawlEndDetector& endDetector();
+
+/// The crawler's answers to the store: crawling on, a worker busy, a project crawled, forget a project.
+CrawlControl& crawlControl();
+
 } // namespace CrawlerPool
 
 /// News from the workers, for whoever wants to follow the crawl without polling.
@@ -45,13 +54,4 @@ public:
 signals:
     /// A worker's tick is over: it found nothing to do, or it finished a page.
     void tickDone(int crawlerId);
-};
-
-/// The store's services as far as the crawl driver provides them: `forgetProject` reaches the
-/// pool. `init` installs it when no other services are installed; the program's own services
-/// derive from it.
-class CrawlerStoreServices : public StoreServices
-{
-public:
-    void forgetProject(qint32 projectId) override;
 };

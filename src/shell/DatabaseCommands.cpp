@@ -13,17 +13,18 @@
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
-#include "foundation/Files.h"
-#include "foundation/Strings.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
 #include "store/SchemaUpgrade.h"
-#include "store/StoreServices.h"
+#include "store/StoreHost.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ QString fileFilter()
 /// Refused while crawling is on or a worker is busy.
 bool crawlerAllowsSwitch()
 {
-    StoreServices& services = StoreServices::current();
-    if (!services.isCrawlRunning() && !services.crawlerBusy())
+    CrawlControl& crawl = CrawlControl::current();
+    if (!crawl.isCrawling() && !crawl.isWorkerBusy())
         return true;
     Prompt::message(Translator::text(730), {}, Prompt::Icon::Critical);
     return false;
@@ -157,7 +158,7 @@ void DatabaseCommands::newDatabase()
         return;
     const QString proposed = AppPaths::dataDir() + QStringLiteral("/Db_")
                              + Clock::now().toString(QStringLiteral("yyyy-MM-dd")) + kDbExtension;
-    QString path = StoreServices::current().saveFileName(proposed, fileFilter());
+    QString path = StoreHost::current().pickSaveFile(proposed, fileFilter());
     if (path.isEmpty())
         return;
     // The queue file's name is made from the ending, so every database file has it.
@@ -191,7 +192,7 @@ void DatabaseCommands::open(int index)
     const QString previousPath = Connections::dbFile(true);
     QString path;
     if (index == -1)
-        path = StoreServices::current().openFileName(previousPath, fileFilter());
+        path = StoreHost::current().pickOpenFile(previousPath, fileFilter());
     else if (index >= 1 && index <= 10)
         path = Settings::current().DatabaseFileLast.at(std::size_t(index));
     if (path.isEmpty())
@@ -207,7 +208,7 @@ void DatabaseCommands::open(int index)
 void DatabaseCommands::closeCurrent()
 {
     CrawlerQueue::releaseBuffer();
-    StoreServices::current().DataViews_Release();
+    StoreHost::current().releaseDataViews();
     Connections::close();
 }
 
@@ -215,9 +216,9 @@ bool DatabaseCommands::openDatabase(const QString& path)
 {
     const QString place = QStringLiteral("DbChoose_OpenDb");
     Log::write(place, QStringLiteral("Database='") + path + QLatin1Char('\''));
-    StoreServices& services = StoreServices::current();
+    StoreHost& host = StoreHost::current();
     Settings::setDatabase(path);
-    services.Settings_ShowRecentDatabases();
+    host.showRecentDatabases();
 
     DatabaseCommands::compactOnOpen(path);
 
@@ -231,12 +232,12 @@ bool DatabaseCommands::openDatabase(const QString& path)
     // The views read through the shared connection, so it opens first.
     Log::write(place, QStringLiteral("CrawlDb_Open()"));
     Connections::open();
-    services.DataViews_Bind();
+    host.bindDataViews();
 
     warnWhenTooLarge();
     Settings::save();
     if (holdsNoProject())
-        services.cmdProjectDb_Click(0);
+        host.addProject();
     DatabaseCommands::setCaption();
     return true;
 }
@@ -266,7 +267,7 @@ void DatabaseCommands::compactOnOpen(const QString& path)
         Log::write(QStringLiteral("DbChoose_CompactOnOpen"), QStringLiteral("In use, not compacted: ") + path);
         return;
     }
-    std::unique_ptr<StoreProgress> progress = StoreServices::current().openProgress(Translator::text(256));
+    std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
     progress->setBarVisible(false);
     QCoreApplication::processEvents();
     DatabaseCommands::repairCompact(path, *progress);
@@ -321,5 +322,5 @@ QString DatabaseCommands::captionText(const QString& databasePath)
 
 void DatabaseCommands::setCaption()
 {
-    StoreServices::current().setMainCaption(DatabaseCommands::captionText(Connections::dbFile(true)));
+    StoreHost::current().setCaption(DatabaseCommands::captionText(Connections::dbFile(true)));
 }

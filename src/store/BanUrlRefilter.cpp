@@ -7,17 +7,18 @@
 #include <QSqlQuery>
 
 #include "foundation/Prompter.h"
-#include "foundation/UrlRules.h"
-#include "foundation/TextList.h"
-#include "foundation/Translator.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
+#include "foundation/TextList.h"
+#include "foundation/Translator.h"
+#include "foundation/UrlRules.h"
 #include "store/Connections.h"
+#include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
-#include "store/ProjectRows.h"
-#include "store/StoreServices.h"
-#include "store/UrlKeys.h"
 #include "store/ProjectRecord.h"
+#include "store/ProjectRows.h"
+#include "store/StoreHost.h"
+#include "store/UrlKeys.h"
 
 namespace {
 
@@ -140,13 +141,13 @@ void runPass(const PassTable& pass, const Rules& rules, StoreProgress& progress)
 
 void BanUrlRefilter::refilter(qint32 projectId)
 {
-    StoreServices& services = StoreServices::current();
-    if (services.isCrawlRunning() || services.crawlerBusy()) {
+    CrawlControl& crawl = CrawlControl::current();
+    if (crawl.isCrawling() || crawl.isWorkerBusy()) {
         Prompt::message(Translator::text(730), {}, Prompt::Icon::Critical);
         return;
     }
 
-    std::unique_ptr<StoreProgress> progress = services.openProgress(Translator::text(732));
+    std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(732));
     progress->setLabel(Translator::text(733));
     progress->setMaximum(100);
 
@@ -169,7 +170,7 @@ void BanUrlRefilter::refilter(qint32 projectId)
     runPass(
         {Connections::main(), QStringLiteral("URLs"), QStringLiteral("UrlId"), QString(), false}, rules, *progress);
 
-    services.forgetProject(projectId);
+    crawl.forgetProject(projectId);
     progress.reset();
     QCoreApplication::processEvents();
 }

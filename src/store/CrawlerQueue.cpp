@@ -14,17 +14,18 @@
 
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Files.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/CrawlControl.h"
 #include "store/DbTransaction.h"
-#include "store/StoreServices.h"
+#include "store/ProjectRecord.h"
 #include "store/RowValues.h"
+#include "store/StoreHost.h"
 #include "store/UrlKeys.h"
 #include "store/UrlStore.h"
-#include "store/ProjectRecord.h"
 
 QString& CrawlerQueue::publishAfterCrawl()
 {
@@ -453,7 +454,7 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
                                  {id});
     }
     module().project = ProjectRecord();
-    StoreServices::current().forgetProject(projectId);
+    CrawlControl::current().forgetProject(projectId);
     CrawlerQueue::clearSeen();
 }
 
@@ -490,23 +491,23 @@ void CrawlerQueue::crawlFinished()
     const QList<qint32> projects = CrawlerQueue::publishProjects(CrawlerQueue::publishAfterCrawl());
     CrawlerQueue::publishAfterCrawl().clear();
 
-    StoreServices& services = StoreServices::current();
+    StoreHost& host = StoreHost::current();
     SitemapGenerateFlags flags;
     flags.silent = true;
     for (qint32 projectId : projects)
-        services.Sitemap_Generate(projectId, flags);
+        host.generateSitemap(projectId, flags);
 
-    services.CrawlerWatch_Hide();
+    host.hideCrawlWatchWindow();
     // The site address is a setting: only a web address is handed to the desktop.
     const QUrl page(CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps"));
     const QString scheme = page.scheme().toLower();
     if (page.isValid() && !page.host().isEmpty()
         && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
-        services.openWebPage(page.toString());
+        host.openWebPage(page.toString());
     QCoreApplication::processEvents();
 
     const QString message = projects.size() < 2 ? Translator::text(110)
                                                 : Strings::replaceParams(Translator::text(109), projects.size());
-    services.cmdUrlsRefresh_Click();
-    services.showNotice(Translator::text(111), message, 10);
+    host.refreshUrlList();
+    host.showNotice(Translator::text(111), message, 10);
 }

@@ -6,15 +6,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "foundation/Prompter.h"
 #include "foundation/KeyedList.h"
-#include "foundation/Translator.h"
+#include "foundation/Prompter.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
 #include "store/RowValues.h"
-#include "store/StoreServices.h"
-#include "store/ProjectRecord.h"
+#include "store/StoreHost.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ qint32 ProjectCopy::run(qint32 sourceProjectId)
     if (!source.load(sourceProjectId))
         return 0;
 
-    std::unique_ptr<StoreProgress> progress = StoreServices::current().openProgress(Translator::text(146));
+    std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(146));
     progress->setLabel(Translator::text(147));
     QCoreApplication::processEvents();
 

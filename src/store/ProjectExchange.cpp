@@ -14,22 +14,23 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
+#include "foundation/KeyedList.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/KeyedList.h"
-#include "foundation/Translator.h"
 #include "foundation/SqlDatabase.h"
-#include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "foundation/SystemInfo.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
+#include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
 #include "store/RowValues.h"
-#include "store/StoreServices.h"
+#include "store/StoreHost.h"
 #include "store/UrlKeys.h"
-#include "store/ProjectRecord.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
 {
     if (scope < ExportComplete || scope > ExportFilters)
         return;
-    StoreServices& services = StoreServices::current();
+    StoreHost& host = StoreHost::current();
     ProjectRecord project;
     project.load(projectId);
 
@@ -462,7 +463,7 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
         const QString proposed =
             project.projectPath() + QLatin1Char('/')
             + Files::safeName(Strings::replaceParams(Translator::text(180 + scope - 1), project.projectName()));
-        path = services.saveFileName(proposed, Translator::text(134) + QStringLiteral("|*.*"));
+        path = host.pickSaveFile(proposed, Translator::text(134) + QStringLiteral("|*.*"));
         if (path.isEmpty())
             return;
     }
@@ -470,7 +471,7 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
 
     bool written = false;
     {
-        std::unique_ptr<StoreProgress> progress = services.openProgress(Translator::text(158));
+        std::unique_ptr<StoreProgress> progress = host.openProgress(Translator::text(158));
         progress->setLabel(QString());
         const ExchangeStamp stamp{Clock::now(), SystemInfo::computerName(), SystemInfo::userName()};
         written = ProjectExchange::writeExchangeFile(projectId, path, scope, includeFtp, stamp, *progress);
@@ -483,16 +484,16 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
     if (!fileName.isEmpty())
         return;
     Prompt::message(Translator::text(159), {}, Prompt::Icon::Information);
-    services.openFolder(Files::pathPart(path));
+    host.openFolder(Files::pathPart(path));
 }
 
 qint32 ProjectExchange::importFile(
     qint32 selectedProjectId, const QString& fileName, bool interactive, const QString& nameSuffix, int mode)
 {
-    StoreServices& services = StoreServices::current();
+    StoreHost& host = StoreHost::current();
     QString path = fileName;
     if (path.isEmpty()) {
-        path = services.openFileName(QString(), Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
+        path = host.pickOpenFile(QString(), Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
         if (path.isEmpty())
             return 0;
     }
@@ -506,7 +507,7 @@ qint32 ProjectExchange::importFile(
     }
 
     const bool intoNewProject = importsIntoNewProject(selectedProjectId, interactive, mode);
-    if (!intoNewProject && services.isProjectCrawled(selectedProjectId)) {
+    if (!intoNewProject && CrawlControl::current().isProjectCrawled(selectedProjectId)) {
         Prompt::message(Translator::text(730), {}, Prompt::Icon::Critical);
         return 0;
     }
@@ -516,7 +517,7 @@ qint32 ProjectExchange::importFile(
 
     qint32 projectId = 0;
     {
-        std::unique_ptr<StoreProgress> progress = services.openProgress(Translator::text(154));
+        std::unique_ptr<StoreProgress> progress = host.openProgress(Translator::text(154));
         progress->setLabel(QString());
         QCoreApplication::processEvents();
         if (!intoNewProject)
@@ -534,22 +535,22 @@ qint32 ProjectExchange::importFile(
 
 void ProjectExchange::openFile(qint32 projectId, int what)
 {
-    StoreServices& services = StoreServices::current();
+    StoreHost& host = StoreHost::current();
     ProjectRecord project;
     if (!project.load(projectId))
         return;
     switch (what) {
     case 1:
-        services.openFolder(Files::pathPart(project.sitemapFile()));
+        host.openFolder(Files::pathPart(project.sitemapFile()));
         break;
     case 2:
-        services.openFolder(project.projectPath());
+        host.openFolder(project.projectPath());
         break;
     case 3: {
         const QString address = project.mainUrl() + Files::namePart(project.sitemapFile());
         const QString scheme = QUrl(address).scheme().toLower();
         if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
-            services.openWebPage(address);
+            host.openWebPage(address);
         break;
     }
     default:

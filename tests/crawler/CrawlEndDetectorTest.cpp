@@ -1,8 +1,31 @@
 #include "crawler/CrawlEndDetector.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
+#include "CrawlTestWorld.h"
+#include "crawler/CrawlerPool.h"
+#include "store/Connections.h"
+#include "store/CrawlerQueue.h"
+#include "store/StoreHost.h"
+#include "support/StaticSiteServer.h"
+
 namespace {
+
+/// Records the sitemap runs that the end-of-crawl step asks for.
+class SitemapRecorder final : public StoreHost
+{
+public:
+    SitemapRecorder() { StoreHost::install(this); }
+
+    ~SitemapRecorder() override { StoreHost::install(nullptr); }
+
+    void generateSitemap(qint32 projectId, const SitemapGenerateFlags&) override { generated << projectId; }
+
+    QList<qint32> generated;
+};
 
 enum class Workers
 {
@@ -92,4 +115,63 @@ TEST(CrawlEndDetector, ResumeRestartsTheRunTime)
     EXPECT_TRUE(step.crawlFinished);
     EXPECT_EQ(step.runSeconds, 5);
     EXPECT_FALSE(step.announce);
+}
+
+TEST(CrawlEndDetector, HeartbeatEndsTheCrawlOnceAndPublishes)
+{
+    CrawlTestWorld world;
+    SitemapRecorder host;
+    const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
+    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",%1,").arg(id);
+    CrawlEndDetector& detector = CrawlerPool::endDetector();
+    QSignalSpy ended(&detector, &CrawlEndDetector::crawlEnded);
+
+    // Paused with no worker busy: not the end of a crawl.
+    detector.check();
+    // On, but an entry waits for a worker: still not the end.
+    CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true);
+    CrawlDriver::run();
+    detector.check();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(host.generated.isEmpty());
+
+    // Nothing left: the end, once; the end-of-crawl step runs from the event loop.
+    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET State = 2"));
+    detector.check();
+    detector.check();
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(host.generated.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.generated, QList<qint32>{id});
+    EXPECT_TRUE(CrawlerQueue::publishAfterCrawl().isEmpty());
+    EXPECT_FALSE(CrawlDriver::crawlerBusy());
+}
+
+/// No window: the pool's own heartbeat sees a real crawl to its end.
+TEST(CrawlEndDetector, PoolHeartbeatReportsTheEndOfARealCrawl)
+{
+    StaticSiteServer server;
+    ASSERT_TRUE(server.start(QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/crawler/fixtures/site")))
+        << qPrintable(server.error());
+    CrawlTestWorld world;
+    SitemapRecorder host;
+    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",%1,").arg(id);
+    Settings::current().CrawlerWatchRefresh = 1;
+    QSignalSpy ended(&CrawlerPool::endDetector(), &CrawlEndDetector::crawlEnded);
+    world.startPool(2);
+    ASSERT_TRUE(CrawlerPool::endDetector().isStarted());
+
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
+    ASSERT_TRUE(ended.wait(60000));
+
+    EXPECT_TRUE(CrawlDriver::hasEnded(CrawlDriver::currentActivity(id)));
+    EXPECT_GT(world.mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ?"), {id}).toInt(),
+              1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.generated, QList<qint32>{id});
+    CrawlTestWorld::unloadPool();
+    EXPECT_FALSE(CrawlerPool::endDetector().isStarted());
 }

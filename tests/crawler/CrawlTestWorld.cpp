@@ -30,7 +30,6 @@ QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantLis
 } // namespace
 
 CrawlTestWorld::CrawlTestWorld()
-    : m_savedSettings(Settings::current())
 {
     Settings::read();
     Settings::current().DatabaseFileNow = Connections::defaultDbFile();
@@ -38,21 +37,15 @@ CrawlTestWorld::CrawlTestWorld()
     StartupRepair::run();
     EXPECT_TRUE(Connections::main().isOpen());
     EXPECT_TRUE(Connections::queue().isOpen());
-    StoreServices::install(&m_services);
-    // The queue module outlives a test: forget its buffer, its recent URLs and its cached project.
+    // The queue module outlives a test: forget its cached project of an earlier database.
     CrawlerQueue::remove(0, QString());
-    CrawlDriver::pause();
-    CrawlDriver::setCrawlerBusy(false);
 }
 
 CrawlTestWorld::~CrawlTestWorld()
 {
-    CrawlDriver::pause();
-    unloadPool();
-    CrawlerQueue::releaseBuffer();
+    // Before the connections close: the queue's buffer goes back to the database.
+    ProcessStateReset::resetAll();
     Connections::close();
-    StoreServices::install(nullptr);
-    Settings::current() = m_savedSettings;
 }
 
 qint32 CrawlTestWorld::addProject(const CrawlProject& options)

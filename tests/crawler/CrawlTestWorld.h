@@ -6,6 +6,7 @@
 
 #include "crawler/CrawlerPool.h"
 #include "foundation/Settings.h"
+#include "support/ProcessStateReset.h"
 #include "support/TestHome.h"
 
 class TestHttpServer;
@@ -29,9 +30,9 @@ struct CrawlProject
     }
 };
 
-/// A fresh program folder brought up as the program starts: settings read, the database pair made from
-/// the template and opened, the queue module reset, the crawl driver's store services installed. Crawling
-/// is off and there is no pool. Everything is undone when it goes.
+/// A fresh program folder brought up as the program starts: process state reset, settings read, the
+/// database pair made from the template and opened, the queue module reset. Crawling is off and there is
+/// no pool. Everything is undone when it goes.
 class CrawlTestWorld
 {
 public:
@@ -67,7 +68,6 @@ public:
     QString path() const { return m_home.path(); }
 
 private:
+    ProcessStateReset m_state;
     TestHome m_home;
-    Settings m_savedSettings;
-    CrawlerStoreServices m_services;
 };

@@ -5,6 +5,7 @@
 #include "crawler/FetchOptions.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Settings.h"
+#include "support/ProcessStateReset.h"
 
 TEST(FetchProxy, BypassList)
 {
@@ -70,7 +71,7 @@ TEST(FetchProxy, ServerText)
 
 TEST(FetchOptions, FromSettings)
 {
-    const Settings saved = Settings::current();
+    ProcessStateReset state;
     AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
     Settings::current().UserAgent = QStringLiteral("Quarrimondel [VERSION]");
     Settings::current().TimeoutSec = 25;
@@ -90,5 +91,4 @@ TEST(FetchOptions, FromSettings)
     EXPECT_EQ(options.ProxyUsername, QStringLiteral("me"));
     EXPECT_EQ(options.ProxyPassword, QStringLiteral("pw"));
     EXPECT_EQ(options.ProxyBypass, QStringLiteral("<local>"));
-    Settings::current() = saved;
 }

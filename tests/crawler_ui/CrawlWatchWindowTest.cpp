@@ -17,27 +17,17 @@
 #include "WatchTestQueue.h"
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlTestWorld.h"
+#include "crawler/CrawlerPool.h"
+#include "crawler/ui/WatchStatistics.h"
 #include "foundation/AppInfo.h"
-#include "foundation/Translator.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/NoticeWindow.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
-
-/// Records the end-of-crawl generation that the watch window sets off.
-class RecordingServices final : public CrawlerStoreServices
-{
-public:
-    RecordingServices() { StoreServices::install(this); }
-
-    ~RecordingServices() override { StoreServices::install(nullptr); }
-
-    void Sitemap_Generate(qint32 projectId, const SitemapGenerateFlags&) override { generated << projectId; }
-
-    QList<qint32> generated;
-};
 
 template <typename T> T* control(const CrawlWatchWindow& window, const char* name)
 {
@@ -156,41 +146,58 @@ TEST(CrawlWatchWindow, QueueListShowsTheWaitingEntriesThatFit)
                     .startsWith(Translator::text(230) + QStringLiteral(" 50, ")));
 }
 
-TEST(CrawlWatchWindow, EndOfCrawlOnlyWhileCrawlingIsOn)
+TEST(CrawlWatchWindow, ShowsTheCrawlState)
 {
     CrawlTestWorld world;
-    RecordingServices services;
-    const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
-    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",%1,").arg(id);
     CrawlWatchWindow window;
     QSignalSpy toolbar(&window, &CrawlWatchWindow::toolbarItemVisibilityChanged);
     QSignalSpy panels(&window, &CrawlWatchWindow::statusPanelChanged);
 
-    // Paused with no worker busy: not the end of a crawl, nothing is published.
     window.refresh();
-    EXPECT_TRUE(services.generated.isEmpty());
     EXPECT_TRUE(control<QPushButton>(window, "cmdRestart")->isVisibleTo(&window));
     EXPECT_FALSE(control<QPushButton>(window, "cmdPause")->isVisibleTo(&window));
     EXPECT_EQ(toolbar.takeFirst(), (QVariantList{QStringLiteral("CRAWL_START"), 1}));
     EXPECT_EQ(toolbar.takeFirst(), (QVariantList{QStringLiteral("CRAWL_PAUSE"), 0}));
     EXPECT_TRUE(panels.contains(QVariantList{1, Translator::text(239)}));
 
-    // On, but an entry waits for a worker: still not the end.
-    CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true);
     CrawlDriver::run();
     window.refresh();
-    EXPECT_TRUE(services.generated.isEmpty());
-
-    // Nothing left: the end, once.
-    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET State = 2"));
-    window.refresh();
-    window.refresh();
-    EXPECT_EQ(services.generated, QList<qint32>{id});
     EXPECT_TRUE(control<QPushButton>(window, "cmdPause")->isVisibleTo(&window));
     EXPECT_EQ(toolbar.last(), (QVariantList{QStringLiteral("CRAWL_PAUSE"), 1}));
     EXPECT_TRUE(panels.contains(QVariantList{1, Translator::text(238)}));
-    EXPECT_FALSE(CrawlDriver::crawlerBusy());
-    CrawlerQueue::publishAfterCrawl().clear();
+}
+
+TEST(CrawlWatchWindow, ShowsTheDurationOfALongRunAtItsEnd)
+{
+    struct Case
+    {
+        qint64 seconds;
+        bool announce;
+    };
+
+    const Case kCases[] = {{8, false}, {75, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.seconds);
+        CrawlTestWorld world;
+        CrawlWatchWindow window;
+        emit CrawlerPool::endDetector().crawlEnded(c.seconds, c.announce);
+
+        int notices = 0;
+        QStringList texts;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* notice = qobject_cast<NoticeWindow*>(widget)) {
+                ++notices;
+                for (const QLabel* label : notice->findChildren<QLabel*>())
+                    texts << label->text();
+                notice->deleteLater();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(notices, c.announce ? 1 : 0);
+        const QStringList expected{Translator::text(219) + QStringLiteral(" \n ")
+                                   + WatchStatistics::clockText(double(c.seconds))};
+        EXPECT_EQ(texts.filter(Translator::text(219)), c.announce ? expected : QStringList());
+    }
 }
 
 TEST(CrawlWatchWindow, ClearAsksFirst)
@@ -299,7 +306,6 @@ TEST(CrawlWatchWindow, UnattendedRunDisablesTheCommandsAndFeedsTheAutomationPane
     QSignalSpy status(&window, &CrawlWatchWindow::automationStatusChanged);
     QSignalSpy progress(&window, &CrawlWatchWindow::automationProgressChanged);
     window.refresh();
-    AppInfo::setAutomated(false);
 
     for (const char* name : {"cmdPause", "cmdRestart", "cmdClearQueue", "cmdHide", "cmdAbortReport"}) {
         SCOPED_TRACE(name);

@@ -6,7 +6,6 @@
 
 void ProjectDbTest::SetUp()
 {
-    m_savedSettings = Settings::current();
     m_db.makePair();
     Connections::open();
     ASSERT_TRUE(Connections::main().isOpen());
@@ -15,7 +14,6 @@ void ProjectDbTest::SetUp()
 void ProjectDbTest::TearDown()
 {
     Connections::close();
-    Settings::current() = m_savedSettings;
 }
 
 qint32 ProjectDbTest::addProject(const QString& mainUrl, bool lastmod, bool changefreq, bool priority)

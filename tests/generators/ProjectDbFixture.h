@@ -7,6 +7,7 @@
 
 #include "foundation/Settings.h"
 #include "store/StoreTestDb.h"
+#include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 
 /// A project database pair from the template, open as the program's connections, with helpers that add
@@ -32,8 +33,8 @@ protected:
 
     QString output(const QString& name) const;
 
+    ProcessStateReset m_state;
     StoreTestDb m_db;
-    Settings m_savedSettings;
     RecordingPrompter m_prompter;
     QTemporaryDir m_out;
 };

@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "store/StoreOpsFixture.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Files.h"
-#include "foundation/Strings.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/StoreOpsFixture.h"
+#include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -31,19 +32,9 @@ protected:
     void SetUp() override
     {
         StoreOpsTest::SetUp();
-        m_previousSettings = Settings::current();
         Settings::current().CompressMode = 1;
         Settings::current().DatabaseFileLast = {};
         Clock::set([] { return QDateTime(QDate(2008, 1, 6), QTime(12, 0)); });
-    }
-
-    void TearDown() override
-    {
-        AppInfo::setAutomated(false);
-        const QString current = Settings::current().DatabaseFileNow;
-        Settings::current() = m_previousSettings;
-        Settings::current().DatabaseFileNow = current; // the test database goes with its own clean-up
-        StoreOpsTest::TearDown();
     }
 
     /// A database pair from the template beside the test database; its main path.
@@ -64,8 +55,6 @@ protected:
     {
         return Files::namePart(Connections::main().databaseName().section(QLatin1Char('?'), 0, 0));
     }
-
-    Settings m_previousSettings;
 };
 
 } // namespace
@@ -197,7 +186,7 @@ TEST_F(DbChooseTest, NewDatabaseIsBuiltAndOpenedOnce)
               QStringList({QStringLiteral("release"),
                            QStringLiteral("recent"),
                            QStringLiteral("bind ") + fresh,
-                           QStringLiteral("project 0")}));
+                           QStringLiteral("add project")}));
     EXPECT_EQ(m_ops.caption, DatabaseCommands::captionText(fresh));
 }
 
@@ -290,7 +279,7 @@ TEST_F(DbChooseTest, NoSwitchWhileTheCrawlerWorks)
 
 TEST(DbChooseCaptionTest, CaptionNamesTheFile)
 {
-    const QString previous = AppInfo::version();
+    ProcessStateReset state;
     AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
     EXPECT_EQ(DatabaseCommands::captionText(QStringLiteral("D:\\Data\\Shop.db3")),
               QStringLiteral("Quarrimondel v2.00 rev. 1 [Shop.db3]"));
@@ -299,5 +288,4 @@ TEST(DbChooseCaptionTest, CaptionNamesTheFile)
     EXPECT_EQ(DatabaseCommands::compactWorkFile(QStringLiteral("/data/Shop.db3")), QStringLiteral("/data/Shop.$"));
     EXPECT_EQ(DatabaseCommands::compactBackupFile(QStringLiteral("/data/Shop-Queue.db3")),
               QStringLiteral("/data/Shop-Queue.BAK"));
-    AppInfo::setVersion(previous);
 }

@@ -66,7 +66,6 @@ protected:
     {
         StoreOpsTest::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        m_previousVersion = AppInfo::version();
         AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
 
         ASSERT_EQ(
@@ -115,8 +114,6 @@ protected:
 
     void TearDown() override
     {
-        AppInfo::setVersion(m_previousVersion);
-        AppInfo::setAutomated(false);
         QLocale::setDefault(QLocale::system());
         StoreOpsTest::TearDown();
     }
@@ -184,7 +181,6 @@ protected:
     qint32 m_shop = 0;
     qint32 m_other = 0;
     ProjectRecord m_project;
-    QString m_previousVersion;
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "foundation/AppPaths.h"
 #include "foundation/KeyedList.h"
 #include "store/Connections.h"
-#include "store/StoreServices.h"
 
 using ProjectRecordTest = StoreDataTest;
 

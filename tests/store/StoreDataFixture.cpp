@@ -1,10 +1,9 @@
 #include "StoreDataFixture.h"
 
-#include "foundation/Clock.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
-#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
+#include "store/StartupRepair.h"
 
 void StoreDataTest::SetUp()
 {
@@ -16,13 +15,12 @@ void StoreDataTest::SetUp()
     StartupRepair::savedQueries();
     CrawlerQueue::remove(0, QString());
     m_services.forgotten.clear();
-    CrawlerQueue::publishAfterCrawl().clear();
 }
 
 void StoreDataTest::TearDown()
 {
-    CrawlerQueue::releaseBuffer();
-    Clock::set({});
+    // Before the connections close: the queue's buffer goes back to the database.
+    ProcessStateReset::resetAll();
 }
 
 qint32 StoreDataTest::addProject(const TestProject& project)

@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestDb.h"
-#include "store/StoreServices.h"
+#include "store/CrawlControl.h"
+#include "store/StoreHost.h"
+#include "support/ProcessStateReset.h"
 
 /// Two URLs whose keys (lower case) have the same CRC-32, found by a search over numbered page names.
 inline const QString kCollidingA = QStringLiteral("http://example.com/page645826.html");
 inline const QString kCollidingB = QStringLiteral("http://example.com/page7000200.html");
 
-/// Records what the store asks of the layers above it.
-class FakeStoreServices final : public StoreServices
+/// Stands in for the crawler and the program above the store, recording what the store asks of them.
+class FakeStoreHost final : public StoreHost, public CrawlControl
 {
 public:
     struct Generated
@@ -22,11 +24,19 @@ public:
         SitemapGenerateFlags flags;
     };
 
-    FakeStoreServices() { StoreServices::install(this); }
+    FakeStoreHost()
+    {
+        StoreHost::install(this);
+        CrawlControl::install(this);
+    }
 
-    ~FakeStoreServices() override { StoreServices::install(nullptr); }
+    ~FakeStoreHost() override
+    {
+        StoreHost::install(nullptr);
+        CrawlControl::install(nullptr);
+    }
 
-    void Sitemap_Generate(qint32 projectId, const SitemapGenerateFlags& flags) override
+    void generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags) override
     {
         generated.append({projectId, flags});
         calls << QStringLiteral("generate");
@@ -34,9 +44,9 @@ public:
 
     void forgetProject(qint32 projectId) override { forgotten << projectId; }
 
-    void CrawlerWatch_Hide() override { calls << QStringLiteral("hide"); }
+    void hideCrawlWatchWindow() override { calls << QStringLiteral("hide"); }
 
-    void cmdUrlsRefresh_Click() override { calls << QStringLiteral("refresh"); }
+    void refreshUrlList() override { calls << QStringLiteral("refresh"); }
 
     void openWebPage(const QString& url) override { opened << url; }
 
@@ -64,8 +74,8 @@ struct TestProject
     int actionError404 = 0;
 };
 
-/// A fresh database pair opened as the shared connections, with recording services and a clean queue
-/// module (buffer, recently-added memory and cached project from earlier tests forgotten).
+/// A fresh database pair opened as the shared connections in a reset process, with the recording fake
+/// and a clean queue module (cached project of earlier tests forgotten).
 class StoreDataTest : public ::testing::Test
 {
 protected:
@@ -79,6 +89,7 @@ protected:
     QVariant mainValue(const QString& sql, const QVariantList& values = {}) const;
     QVariant queueValue(const QString& sql, const QVariantList& values = {}) const;
 
+    ProcessStateReset m_state;
     StoreTestDb m_db;
-    FakeStoreServices m_services;
+    FakeStoreHost m_services;
 };

@@ -33,13 +33,13 @@ QString cellText(const QVariant& value)
 
 } // namespace
 
-std::unique_ptr<StoreProgress> FakeOpsServices::openProgress(const QString& caption)
+std::unique_ptr<StoreProgress> FakeOpsHost::openProgress(const QString& caption)
 {
     progressCaptions << caption;
     return std::make_unique<FakeProgress>(progressLabels);
 }
 
-void FakeOpsServices::DataViews_Bind()
+void FakeOpsHost::bindDataViews()
 {
     calls << (QStringLiteral("bind ") + Connections::dbFile(true));
 }

@@ -7,32 +7,43 @@
 #include <QStringList>
 
 #include "StoreDataFixture.h"
-#include "store/StoreServices.h"
+#include "store/CrawlControl.h"
+#include "store/StoreHost.h"
 
-/// Records what the store's commands ask of the main window and the crawl driver, and answers the file
-/// dialogs and crawl questions as a test sets them.
-class FakeOpsServices final : public StoreServices
+/// Stands in for the crawler and the main window: records what the store's commands ask of them and
+/// answers the file dialogs and crawl questions as a test sets them.
+class FakeOpsHost final : public StoreHost, public CrawlControl
 {
 public:
-    FakeOpsServices() { StoreServices::install(this); }
+    FakeOpsHost()
+    {
+        StoreHost::install(this);
+        CrawlControl::install(this);
+    }
 
-    ~FakeOpsServices() override { StoreServices::install(nullptr); }
+    ~FakeOpsHost() override
+    {
+        StoreHost::install(nullptr);
+        CrawlControl::install(nullptr);
+    }
 
-    bool isCrawlRunning() override { return crawling; }
+    bool isCrawling() override { return crawling; }
 
-    bool crawlerBusy() override { return busy; }
+    bool isWorkerBusy() override { return busy; }
 
     bool isProjectCrawled(qint32 projectId) override { return crawledProjects.contains(projectId); }
 
+    void forgetProject(qint32 projectId) override { forgotten << projectId; }
+
     std::unique_ptr<StoreProgress> openProgress(const QString& caption) override;
 
-    QString saveFileName(const QString& proposedPath, const QString& filter) override
+    QString pickSaveFile(const QString& proposedPath, const QString& filter) override
     {
         dialogs << (QStringLiteral("save|") + proposedPath + QLatin1Char('|') + filter);
         return saveAnswer;
     }
 
-    QString openFileName(const QString& startPath, const QString& filter) override
+    QString pickOpenFile(const QString& startPath, const QString& filter) override
     {
         dialogs << (QStringLiteral("open|") + startPath + QLatin1Char('|') + filter);
         return openAnswer;
@@ -42,17 +53,15 @@ public:
 
     void openWebPage(const QString& url) override { opened << url; }
 
-    void DataViews_Release() override { calls << QStringLiteral("release"); }
+    void releaseDataViews() override { calls << QStringLiteral("release"); }
 
-    void DataViews_Bind() override;
+    void bindDataViews() override;
 
-    void cmdProjectDb_Click(int index) override { calls << QStringLiteral("project %1").arg(index); }
+    void addProject() override { calls << QStringLiteral("add project"); }
 
-    void Settings_ShowRecentDatabases() override { calls << QStringLiteral("recent"); }
+    void showRecentDatabases() override { calls << QStringLiteral("recent"); }
 
-    void setMainCaption(const QString& text) override { caption = text; }
-
-    void forgetProject(qint32 projectId) override { forgotten << projectId; }
+    void setCaption(const QString& text) override { caption = text; }
 
     bool crawling = false;
     bool busy = false;
@@ -69,7 +78,7 @@ public:
     QList<qint32> forgotten;
 };
 
-/// A fresh database pair opened as the shared connections, with the services above.
+/// A fresh database pair opened as the shared connections, with the fake above.
 class StoreOpsTest : public StoreDataTest
 {
 protected:
@@ -86,5 +95,5 @@ protected:
     /// Rows of a statement on the main database, columns joined by "|".
     static QStringList mainRows(const QString& sql, const QVariantList& values = {});
 
-    FakeOpsServices m_ops;
+    FakeOpsHost m_ops;
 };

@@ -27,13 +27,12 @@
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/Prompter.h"
-#include "foundation/DesktopOpen.h"
-#include "foundation/Translator.h"
-#include "foundation/Strings.h"
 #include "foundation/Settings.h"
-#include "foundation/ui/WindowPlacement.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/DesktopOpen.h"
 #include "foundation/ui/NoticeWindow.h"
-#include "store/CrawlerQueue.h"
+#include "foundation/ui/WindowPlacement.h"
 
 namespace {
 
@@ -111,7 +110,6 @@ int refreshSeconds()
 
 CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_idle(Clock::now())
 {
     setObjectName(QStringLiteral("frmCrawlerwatch"));
     // The window stays loaded for the whole run; it never keeps the program from ending.
@@ -124,6 +122,8 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     tiRefresh->setInterval(kTickMs);
     connect(tiRefresh, &QTimer::timeout, this, &CrawlWatchWindow::onRefreshTimer);
     tiRefresh->start();
+    connect(
+        &CrawlerPool::endDetector(), &CrawlEndDetector::crawlEnded, this, &CrawlWatchWindow::onCrawlEnded);
 
     initGrids();
     lblQueueInfo->clear();
@@ -265,13 +265,6 @@ void CrawlWatchWindow::refresh()
         return;
     fillWorkers();
     showCrawlState();
-    // Workers and commands get their turn before the end of the crawl is judged.
-    QCoreApplication::processEvents();
-    if (!self)
-        return;
-    checkIdle();
-    if (!self)
-        return;
 
     m_inRefresh = false;
     tiRefresh->start();
@@ -332,7 +325,8 @@ void CrawlWatchWindow::fillAborted()
 
 void CrawlWatchWindow::showStatistics()
 {
-    const int minutes = WatchStatistics::rateWindowMinutes(m_idle.runStart(), Clock::now());
+    const int minutes =
+        WatchStatistics::rateWindowMinutes(CrawlerPool::endDetector().runStart(), Clock::now());
     const WatchRates rates{WatchQueueData::ratePerMinute(WatchRateField::DateAdded, minutes),
                            WatchQueueData::ratePerMinute(WatchRateField::DateCrawled, minutes),
                            WatchQueueData::ratePerMinute(WatchRateField::DateAborted, minutes)};
@@ -352,7 +346,7 @@ void CrawlWatchWindow::showStatistics()
         emit automationProgressChanged(total, total - waiting);
     }
 
-    // The busy flag of the previous refresh: the workers are scanned after the statistics.
+    // The busy flag of the end detector's last heartbeat.
     const bool running = CrawlDriver::isRunning();
     const int stateText = CrawlDriver::crawlerBusy() ? (running ? 236 : 237) : (running ? 238 : 239);
     emit statusPanelChanged(1, Translator::text(stateText));
@@ -367,16 +361,9 @@ void CrawlWatchWindow::fillWorkers()
     if (count != m_crawlerRows)
         layoutWorkerGrid();
 
-    // No pump in this scan: readers of the busy flag always see one whole scan.
-    bool busy = false;
-    for (int i = 0; i < count; ++i) {
-        const QString status = CrawlerPool::status(i);
-        setRow(tdgCrawlers, i, {Strings::replaceParams(Translator::text(229), i + 1), status});
-        if (!status.isEmpty())
-            busy = true;
-    }
-    m_scanBusy = busy;
-    CrawlDriver::setCrawlerBusy(busy);
+    for (int i = 0; i < count; ++i)
+        setRow(
+            tdgCrawlers, i, {Strings::replaceParams(Translator::text(229), i + 1), CrawlerPool::status(i)});
 }
 
 void CrawlWatchWindow::layoutWorkerGrid()
@@ -397,19 +384,14 @@ void CrawlWatchWindow::showCrawlState()
     emit toolbarItemVisibilityChanged(QStringLiteral("CRAWL_PAUSE"), running ? 1 : 0);
 }
 
-void CrawlWatchWindow::checkIdle()
+void CrawlWatchWindow::onCrawlEnded(qint64 runSeconds, bool announce)
 {
-    CrawlActivity activity = CrawlDriver::currentActivity(0);
-    activity.workerBusy = m_scanBusy;
-    const CrawlEndDetector::Step step = m_idle.update(activity, Clock::now());
-    if (step.announce) {
-        const QString title = Translator::text(219);
-        NoticeWindow::showNotice(title,
-                      title + QStringLiteral(" \n ") + WatchStatistics::clockText(double(step.runSeconds)),
-                      kNoticeSeconds);
-    }
-    if (step.crawlFinished)
-        CrawlerQueue::crawlFinished();
+    if (!announce)
+        return;
+    const QString title = Translator::text(219);
+    NoticeWindow::showNotice(title,
+                             title + QStringLiteral(" \n ") + WatchStatistics::clockText(double(runSeconds)),
+                             kNoticeSeconds);
 }
 
 void CrawlWatchWindow::updateCaption()
@@ -461,7 +443,7 @@ void CrawlWatchWindow::onPauseClicked()
 void CrawlWatchWindow::onRestartClicked()
 {
     CrawlDriver::run();
-    m_idle.restartRun(Clock::now());
+    CrawlerPool::endDetector().restartRun(Clock::now());
     showCrawlState();
 }
 

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "crawler/CrawlEndDetector.h"
 #include "crawler/ui/WatchRefreshThrottle.h"
 
 class QAction;
@@ -15,9 +14,9 @@ class QTableWidget;
 class QTimer;
 
 /// The crawler watch window: the workers and their pages, the head of the queue, the aborted entries, the
-/// statistics line and the queue's progress. Its refresh is the crawl's heartbeat: it keeps
-/// `CrawlDriver::crawlerBusy()`, tells the main window the crawl state and detects the end of a crawl, whether the
-/// window is shown or not. Loaded once; closing it only hides it.
+/// statistics line and the queue's progress. Its refresh tells the main window the crawl state, whether
+/// the window is shown or not; it shows the duration of a long run when the pool's end detector reports
+/// the end of a crawl. Loaded once; closing it only hides it.
 class CrawlWatchWindow final : public QWidget
 {
     Q_OBJECT
@@ -33,7 +32,7 @@ public:
     /// The refresh timer's tick: refreshes when `CrawlerWatchRefresh` seconds have passed.
     void onRefreshTimer();
 
-    /// One whole refresh, at once: lists, statistics, workers, buttons, end-of-crawl detection.
+    /// One whole refresh, at once: lists, statistics, workers, buttons.
     void refresh();
 
     /// Lets the window close for good (program end) instead of hiding.
@@ -71,7 +70,7 @@ private:
     void fillAborted();
     void showStatistics();
     void fillWorkers();
-    void checkIdle();
+    void onCrawlEnded(qint64 runSeconds, bool announce);
     void setButtonsEnabled(bool enabled);
     void layoutWorkerGrid();
     void showCrawlState();
@@ -94,14 +93,11 @@ private:
     QMenu* mnuContextAbort = nullptr;
     QAction* mnuCtxAbort[2] = {};
 
-    CrawlEndDetector m_idle;
     WatchRefreshThrottle m_throttle;
     int m_crawlerRows = -1;
     bool m_inRefresh = false;
     bool m_unloadAllowed = false;
     qint64 m_waiting = 0;
-    /// The worker scan of the last refresh found a URL in work.
-    bool m_scanBusy = false;
     /// The entry of the aborted row last right-clicked (0: none), kept because refreshes may refill the grid
     /// while its menu is open.
     qint32 m_menuQueueId = 0;

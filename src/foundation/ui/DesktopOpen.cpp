@@ -1,4 +1,4 @@
-#include "foundation/DesktopOpen.h"
+#include "foundation/ui/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
