@@ -362,7 +362,32 @@ QString SchemaUpgrade::versionText(long version)
     return QStringLiteral("v%1.%2 Rev %3").arg(major).arg(minor, 2, 10, QLatin1Char('0')).arg(revision);
 }
 
-bool SchemaUpgrade::testVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks)
+bool SchemaUpgrade::acceptsFile(const QString& mainPath)
+{
+    if (!QFileInfo::exists(mainPath))
+        return true;
+    // Neither an upgrade nor the WAL files nor the queue file can be made on read-only media.
+    if (!isWritableHere(mainPath, Connections::queueFileFor(mainPath)))
+        return refuseFile(QStringLiteral("Read-only, not opened: ") + mainPath,
+                          Strings::replaceParams(Translator::text(762), mainPath));
+    QString problem;
+    switch (fileKind(mainPath, &problem)) {
+    case FileKind::Ours:
+        break;
+    case FileKind::Foreign:
+        return refuseFile(QStringLiteral("Not a project database, not opened: ") + mainPath,
+                          Strings::replaceParams(Translator::text(761), mainPath));
+    case FileKind::Unreadable:
+        return refuseFile(
+            QStringLiteral("Cannot be read, not opened: ") + mainPath + QStringLiteral(": ") + problem,
+            Strings::replaceParams(Translator::text(761), mainPath) + QStringLiteral("\n\n") + problem);
+    }
+    return true;
+}
+
+bool SchemaUpgrade::testVersion(const QString& mainPath,
+                                const QString& templatePath,
+                                const DbCheckHooks& hooks)
 {
     // A first start: the default project database is created here, empty; the check below builds it.
     if (!QFileInfo::exists(mainPath) && isSameFile(mainPath, Connections::defaultDbFile())) {
@@ -378,25 +403,11 @@ bool SchemaUpgrade::testVersion(const QString& mainPath, const QString& template
         return false;
     }
 
-    const QString queuePath = Connections::queueFileFor(mainPath);
-    // Neither an upgrade nor the WAL files nor the queue file can be made on read-only media.
-    if (!isWritableHere(mainPath, queuePath))
-        return refuseFile(QStringLiteral("Read-only, not opened: ") + mainPath,
-                          Strings::replaceParams(Translator::text(762), mainPath));
-    QString problem;
-    switch (fileKind(mainPath, &problem)) {
-    case FileKind::Ours:
-        break;
-    case FileKind::Foreign:
-        return refuseFile(QStringLiteral("Not a project database, not opened: ") + mainPath,
-                          Strings::replaceParams(Translator::text(761), mainPath));
-    case FileKind::Unreadable:
-        return refuseFile(
-            QStringLiteral("Cannot be read, not opened: ") + mainPath + QStringLiteral(": ") + problem,
-            Strings::replaceParams(Translator::text(761), mainPath) + QStringLiteral("\n\n") + problem);
-    }
+    if (!SchemaUpgrade::acceptsFile(mainPath))
+        return false;
 
     logStep(QStringLiteral("Check existance of Queue-DB"));
+    const QString queuePath = Connections::queueFileFor(mainPath);
     if (!QFileInfo::exists(queuePath) && !createQueueFile(mainPath, queuePath, templatePath))
         return false;
 
