@@ -1,5 +1,8 @@
 #include "store/SchemaUpgrade.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -342,35 +345,57 @@ QStringList filesBeside(const QString& folder)
 
 TEST(DbVersion, AnotherProgramsFileIsRefusedAndLeftAsItWas)
 {
-    for (const bool automated : {false, true}) {
-        SCOPED_TRACE(automated);
-        StoreTestDb db;
-        makeForeignFile(db.mainPath());
-        const QByteArray before = readFile(db.mainPath());
-        const QStringList filesBefore = filesBeside(QFileInfo(db.mainPath()).absolutePath());
-        RecordingPrompter prompter;
-        EndCounter end;
-        AppInfo::setAutomated(automated);
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* logLine;
+    };
 
-        EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+    const Case kCases[] = {
+        {"SQLite file of another program", makeForeignFile, "Not a project database, not opened: "},
+        {"no database at all",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("id;item\r\n1;chair\r\n");
+         },
+         "Cannot be read, not opened: "},
+    };
+    for (const auto& c : kCases) {
+        for (const bool automated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (automated ? ", unattended" : ""));
+            StoreTestDb db;
+            c.make(db.mainPath());
+            const QByteArray before = readFile(db.mainPath());
+            const QStringList filesBefore = filesBeside(QFileInfo(db.mainPath()).absolutePath());
+            RecordingPrompter prompter;
+            EndCounter end;
+            AppInfo::setAutomated(automated);
 
-        AppInfo::setAutomated(false);
-        EXPECT_EQ(end.calls, 0);
-        // Unchanged: no tables, no WAL switch (which rewrites the header), no queue file or lock beside it.
-        EXPECT_EQ(readFile(db.mainPath()), before);
-        EXPECT_EQ(filesBeside(QFileInfo(db.mainPath()).absolutePath()), filesBefore);
-        if (automated) {
-            EXPECT_TRUE(prompter.requests.isEmpty());
-        } else {
-            ASSERT_EQ(prompter.requests.size(), 1);
-            EXPECT_EQ(prompter.requests[0].text,
-                      Strings::replaceParams(Translator::text(761), db.mainPath()));
-            EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+            EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+
+            AppInfo::setAutomated(false);
+            EXPECT_EQ(end.calls, 0);
+            // Unchanged: no tables, no WAL switch (which rewrites the header), no queue file or lock beside
+            // it.
+            EXPECT_EQ(readFile(db.mainPath()), before);
+            EXPECT_EQ(filesBeside(QFileInfo(db.mainPath()).absolutePath()), filesBefore);
+            if (automated) {
+                EXPECT_TRUE(prompter.requests.isEmpty());
+            } else {
+                ASSERT_EQ(prompter.requests.size(), 1);
+                EXPECT_TRUE(prompter.requests[0].text.startsWith(
+                    Strings::replaceParams(Translator::text(761), db.mainPath())))
+                    << qPrintable(prompter.requests[0].text);
+                EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+            }
+            const QStringList log = logLines({QStringLiteral("Db_Test_Version[MDB]")});
+            EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [&](const QString& line) {
+                return line.startsWith(QStringLiteral("Db_Test_Version[MDB] / ") + QLatin1String(c.logLine)
+                                       + db.mainPath());
+            })) << qPrintable(log.join(QLatin1Char('\n')));
         }
-        EXPECT_TRUE(
-            logLines({QStringLiteral("Db_Test_Version[MDB]")})
-                .contains(QStringLiteral("Db_Test_Version[MDB] / Not a project database, not opened: ")
-                          + db.mainPath()));
     }
 }
 
