@@ -1,5 +1,8 @@
 #include "foundation/DateText.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -96,20 +99,28 @@ int w3cZoneMinutes(QString zone)
     return zone.startsWith(QLatin1Char('+')) ? offset : -offset;
 }
 
-/// The W3C text with a fraction of seconds removed and missing seconds added, so that the zone starts
-/// at its fixed place ("10:30:05.123+01:00" and "10:30+01:00" both keep their offset and its sign).
-bool hasW3cSeparators(const QString& text)
+/// Whether the fields of a W3C text stand at their fixed places: every digit position that the text
+/// reaches holds a digit, and every separator position a character that is not one. The separators
+/// themselves may be anything ("2007-12-28 10:30:00", "2007/12/28"); a run of digits ("20071102") is a
+/// yyyymmdd text, which reading by position would turn into a wrong date rather than none.
+bool hasW3cFieldLayout(const QString& text)
 {
-    static const std::pair<qsizetype, char> kSeparators[] = {{4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}};
-    for (const auto& [position, separator] : kSeparators) {
-        if (text.size() <= position)
-            break;
-        if (text.at(position).toUpper() != QLatin1Char(separator))
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    constexpr qsizetype kDateTimeLength = 19;
+    constexpr qsizetype kSeparators[] = {4, 7, 10, 13, 16};
+    if (text.size() < 4)
+        return false;
+    for (qsizetype i = 0; i < std::min(text.size(), kDateTimeLength); ++i) {
+        const bool separator =
+            std::find(std::begin(kSeparators), std::end(kSeparators), i) != std::end(kSeparators);
+        if (isDigit(text.at(i)) == separator)
             return false;
     }
     return true;
 }
 
+/// The W3C text with a fraction of seconds removed and missing seconds added, so that the zone starts
+/// at its fixed place ("10:30:05.123+01:00" and "10:30+01:00" both keep their offset and its sign).
 QString w3cWithWholeSeconds(QString text)
 {
     if (text.size() > 19 && (text.at(19) == QLatin1Char('.') || text.at(19) == QLatin1Char(','))) {
@@ -118,8 +129,9 @@ QString w3cWithWholeSeconds(QString text)
             ++end;
         text.remove(19, end - 19);
     }
-    if (text.size() >= 16 && text.at(10) == QLatin1Char('T')
-        && (text.size() == 16 || text.at(16) != QLatin1Char(':')))
+    // Minutes followed directly by the zone (or by nothing): the seconds are missing.
+    if (text.size() >= 16 && !text.at(10).isDigit()
+        && (text.size() == 16 || QStringView(u"+-Zz").contains(text.at(16))))
         text.insert(16, QLatin1String(":00"));
     return text;
 }
@@ -274,9 +286,7 @@ DateSerial DateText::parse(const QString& text)
 DateSerial DateText::parseW3c(const QString& text)
 {
     const QString s = w3cWithWholeSeconds(text);
-    // Fields are read by position, so a text without the separators in their places ("20071102")
-    // is no W3C date at all; reading it by position would give a wrong date, not none.
-    if (!hasW3cSeparators(s))
+    if (!hasW3cFieldLayout(s))
         return 0.0;
     const auto year = numberOf(s.left(4));
     const auto month = numberOf(fieldAt(s, 5, 2, "1"));

@@ -16,6 +16,9 @@ namespace Files {
 /// Bytes of a text file turned into text: UTF-8 (a leading byte-order mark dropped), else Windows-1252.
 QString decodeText(const QByteArray& bytes);
 
+/// Bytes of a text in Windows-1252, the reading of a text file that is not valid UTF-8.
+QString fromWindows1252(QByteArrayView bytes);
+
 /// Text turned into the bytes that our text files hold (UTF-8).
 QByteArray encodeText(const QString& text);
 

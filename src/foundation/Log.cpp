@@ -58,3 +58,8 @@ void Log::write(const QString& place, const QString& message, int code)
                          + QStringLiteral(": ") + place + QStringLiteral(" / ") + message;
     Log::append(path, line);
 }
+
+void Log::note(const QString& place, const QString& kind, const QString& message)
+{
+    Log::write(place, kind + QStringLiteral(": ") + message, 0);
+}

@@ -9,6 +9,10 @@ namespace Log {
 /// Appends one event line; code 1 is written as "Startup".
 void write(const QString& place, const QString& message, int code = 1);
 
+/// Keeps an error that was already shown to the user: one event line "kind: message" at the place, so
+/// the debug log holds what the user saw (and what was not shown again because it repeated).
+void note(const QString& place, const QString& kind, const QString& message);
+
 /// The current local date and time as "yyyy-MM-dd HH:mm:ss".
 QString timeStamp();
 

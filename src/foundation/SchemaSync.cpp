@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "foundation/Clock.h"
+#include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Strings.h"
 
@@ -319,7 +320,10 @@ bool rebuildWithColumn(const QSqlDatabase& db,
     return exec(db, QStringLiteral("RELEASE rebuild_table"), error);
 }
 
-/// The sync's error handler: each new error number is shown once; every error makes the result True.
+const QString kSyncPlace = QStringLiteral("UpdateDB");
+
+/// The sync's error handler: each new error number is shown once; every error makes the result True
+/// and goes to the debug log, repeated ones too.
 class SyncErrors
 {
 public:
@@ -327,13 +331,14 @@ public:
     {
         m_failed = true;
         const QString number = errorNumber(error);
-        if (number == m_lastNumber)
-            return;
-        m_lastNumber = number;
-        Prompt::message(QStringLiteral("Es ist ein Fehler beim konvertieren aufgetreten: \n\nFehler ")
-                            + number + QStringLiteral(" : ") + errorText(error),
-                        {},
-                        Prompt::Icon::Critical);
+        if (number != m_lastNumber) {
+            m_lastNumber = number;
+            Prompt::message(QStringLiteral("Es ist ein Fehler beim konvertieren aufgetreten: \n\nFehler ")
+                                + number + QStringLiteral(" : ") + errorText(error),
+                            {},
+                            Prompt::Icon::Critical);
+        }
+        Log::note(kSyncPlace, QStringLiteral("Error ") + number, errorText(error));
     }
 
     bool failed() const { return m_failed; }
@@ -408,6 +413,9 @@ void SchemaSync::createTable(const QSqlDatabase& db, const QString& table)
                         + QLatin1Char(' ') + errorText(error),
                     {},
                     Prompt::Icon::None);
+    Log::note(kSyncPlace,
+              QStringLiteral("Error ") + errorNumber(error),
+              table + QStringLiteral(": ") + errorText(error));
 }
 
 QString SchemaSync::columnDefinition(int type, int /*size: SQLite keeps any length*/, int attributes)
@@ -510,6 +518,9 @@ bool SchemaSync::updateDb(const QSqlDatabase& target, const QString& templatePat
                 + errorText(error),
             {},
             Prompt::Icon::Critical);
+        Log::note(kSyncPlace,
+                  QStringLiteral("Error ") + errorNumber(error),
+                  templatePath + QStringLiteral(": ") + errorText(error));
         return true;
     }
 

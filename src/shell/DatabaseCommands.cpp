@@ -220,6 +220,11 @@ bool DatabaseCommands::openDatabase(const QString& path)
     Settings::setDatabase(path);
     host.showRecentDatabases();
 
+    // A file that is not ours, or that cannot be written, is refused before anything touches it.
+    if (!SchemaUpgrade::acceptsFile(path)) {
+        Log::write(place, QStringLiteral("FAILED: Check Database version"));
+        return false;
+    }
     DatabaseCommands::compactOnOpen(path);
 
     Log::write(place, QStringLiteral("Check Database version"));

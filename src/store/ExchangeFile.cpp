@@ -7,17 +7,12 @@
 #include <QLocale>
 
 #include "foundation/DateText.h"
+#include "foundation/Files.h"
 #include "foundation/WebEscape.h"
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-const QStringList kSectionNames = {QStringLiteral("Projects"),
-                                   QStringLiteral("URLBan"),
-                                   QStringLiteral("ParamDrop"),
-                                   QStringLiteral("ParamRemove"),
-                                   QStringLiteral("URLs")};
 
 bool isOneOf(const QString& column, std::initializer_list<const char*> names)
 {
@@ -78,58 +73,110 @@ std::optional<std::pair<QString, qsizetype>> numericReference(const QString& tex
     return std::make_pair(decoded, end - at + 1);
 }
 
-qsizetype findAnyCase(const QString& text, const QString& search, qsizetype from)
+/// The first place of `search` (ASCII) in the bytes at or after `from`, letters in either case; -1 when none.
+qsizetype findAnyCase(QByteArrayView bytes, QByteArrayView search, qsizetype from)
 {
-    return text.indexOf(search, from, Qt::CaseInsensitive);
+    if (search.isEmpty() || from < 0)
+        return -1;
+    const auto sameLetter = [](char a, char b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    };
+    const auto begin = bytes.begin() + std::min(from, bytes.size());
+    const auto found = std::search(begin, bytes.end(), search.begin(), search.end(), sameLetter);
+    return found == bytes.end() ? -1 : qsizetype(found - bytes.begin());
 }
 
-/// The fields of one record's text, up to the first field without its closing tag.
-ExchangeRecord parseRecord(const QString& text)
+/// Calls `visit` with the inner bytes of each "<RECORD>" ... "</RECORD>" of a section; false when a
+/// record never ends.
+bool scanRecords(QByteArrayView bytes, const std::function<void(QByteArrayView)>& visit)
 {
-    ExchangeRecord record;
+    static const QByteArrayView kOpen("<RECORD>");
+    static const QByteArrayView kClose("</RECORD>");
     qsizetype at = 0;
     for (;;) {
-        const qsizetype open = text.indexOf(QLatin1Char('<'), at);
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
-        if (close < 0)
-            break;
-        const QString name = text.mid(open + 1, close - open - 1);
-        const QString endTag = QStringLiteral("</") + name + QLatin1Char('>');
-        const qsizetype end = findAnyCase(text, endTag, close + 1);
-        if (end < 0)
-            break;
-        record.fields.append({ExchangeFile::decode(name), ExchangeFile::decode(text.mid(close + 1, end - close - 1))});
-        at = end + endTag.size();
-    }
-    return record;
-}
-
-/// The records of one section's text; false when a record never ends.
-bool parseSection(const QString& text, QList<ExchangeRecord>& records)
-{
-    static const QString kOpen = QStringLiteral("<RECORD>");
-    static const QString kClose = QStringLiteral("</RECORD>");
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype open = text.indexOf(kOpen, at);
+        const qsizetype open = bytes.indexOf(kOpen, at);
         if (open < 0)
             return true;
-        const qsizetype close = text.indexOf(kClose, open + kOpen.size());
+        const qsizetype start = open + kOpen.size();
+        const qsizetype close = bytes.indexOf(kClose, start);
         if (close < 0)
             return false;
-        records.append(parseRecord(text.mid(open + kOpen.size(), close - open - kOpen.size())));
+        visit(bytes.sliced(start, close - start));
         at = close + kClose.size();
     }
 }
 
-ExchangeContent brokenContent(const QString& problem)
+} // namespace
+
+ExchangeContent ExchangeFile::parse(const QByteArray& bytes)
 {
+    static const QByteArrayView kSectionNames[] = {"Projects", "URLBan", "ParamDrop", "ParamRemove", "URLs"};
     ExchangeContent content;
-    content.broken = true;
-    content.problem = problem;
+    const qsizetype rootOpen = findAnyCase(bytes, "<QuarrimondelProject>", 0);
+    const qsizetype rootClose = rootOpen < 0 ? -1 : findAnyCase(bytes, "</QuarrimondelProject>", rootOpen);
+    if (rootOpen < 0) {
+        content.m_problem = QStringLiteral("no project element");
+        return content;
+    }
+    if (rootClose < 0) {
+        content.m_problem = QStringLiteral("the project element does not end");
+        return content;
+    }
+    for (const QByteArrayView name : kSectionNames) {
+        const QByteArray openTag = QByteArrayLiteral("<table name=\"") + name.toByteArray() + "\">";
+        const qsizetype open = findAnyCase(bytes, openTag, 0);
+        if (open < 0)
+            continue;
+        ExchangeContent::Section section;
+        section.begin = open + openTag.size();
+        section.end = findAnyCase(bytes, "</table>", section.begin);
+        const QString sectionName = QString::fromLatin1(name);
+        if (section.end < 0) {
+            content.m_problem = QStringLiteral("table ") + sectionName + QStringLiteral(" does not end");
+            return content;
+        }
+        const bool complete =
+            scanRecords(QByteArrayView(bytes).sliced(section.begin, section.end - section.begin),
+                        [&section](QByteArrayView) { ++section.records; });
+        if (!complete) {
+            content.m_problem =
+                QStringLiteral("a record of table ") + sectionName + QStringLiteral(" does not end");
+            return content;
+        }
+        content.m_sections.insert(sectionName.toLower(), section);
+    }
+    content.m_bytes = bytes;
+    content.m_utf8 = bytes.isValidUtf8();
     return content;
+}
+
+namespace {
+
+/// The fields of one record, up to the first field without its closing tag.
+ExchangeRecord parseRecord(QByteArrayView bytes, bool utf8)
+{
+    const auto text = [utf8](QByteArrayView part) {
+        return ExchangeFile::decode(utf8 ? QString::fromUtf8(part) : Files::fromWindows1252(part));
+    };
+    ExchangeRecord record;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = bytes.indexOf('<', at);
+        if (open < 0)
+            break;
+        const qsizetype close = bytes.indexOf('>', open + 1);
+        if (close < 0)
+            break;
+        const QByteArrayView name = bytes.sliced(open + 1, close - open - 1);
+        const QByteArray endTag = "</" + name.toByteArray() + '>';
+        const qsizetype end = findAnyCase(bytes, endTag, close + 1);
+        if (end < 0)
+            break;
+        record.fields.append({text(name), text(bytes.sliced(close + 1, end - close - 1))});
+        at = end + endTag.size();
+    }
+    return record;
 }
 
 } // namespace
@@ -323,30 +370,13 @@ QString ExchangeFile::footer()
     return QStringLiteral("</QuarrimondelProject>") + kCrLf + QStringLiteral("<!-- End of file -->") + kCrLf;
 }
 
-ExchangeContent ExchangeFile::parse(const QString& text)
+void ExchangeContent::forEachRecord(const QString& name,
+                                    const std::function<void(const ExchangeRecord&)>& visit) const
 {
-    const qsizetype rootOpen = findAnyCase(text, QStringLiteral("<QuarrimondelProject>"), 0);
-    if (rootOpen < 0)
-        return brokenContent(QStringLiteral("no project element"));
-    const qsizetype rootClose = findAnyCase(text, QStringLiteral("</QuarrimondelProject>"), rootOpen);
-    if (rootClose < 0)
-        return brokenContent(QStringLiteral("the project element does not end"));
-
-    ExchangeContent content;
-    for (const QString& name : kSectionNames) {
-        const QString openTag = QStringLiteral("<table name=\"") + name + QStringLiteral("\">");
-        const qsizetype open = findAnyCase(text, openTag, 0);
-        if (open < 0)
-            continue;
-        const qsizetype start = open + openTag.size();
-        const qsizetype close = findAnyCase(text, QStringLiteral("</table>"), start);
-        if (close < 0)
-            return brokenContent(QStringLiteral("table ") + name + QStringLiteral(" does not end"));
-        QList<ExchangeRecord> records;
-        if (!parseSection(text.mid(start, close - start), records))
-            return brokenContent(QStringLiteral("a record of table ") + name
-                                 + QStringLiteral(" does not end"));
-        content.sections.insert(name.toLower(), records);
-    }
-    return content;
+    const auto found = m_sections.constFind(name.toLower());
+    if (found == m_sections.cend())
+        return;
+    const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(found->begin, found->end - found->begin);
+    const bool utf8 = m_utf8;
+    scanRecords(bytes, [&visit, utf8](QByteArrayView record) { visit(parseRecord(record, utf8)); });
 }

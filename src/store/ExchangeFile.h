@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -82,31 +85,58 @@ QString footer();
 
 } // namespace ExchangeFile
 
+class ExchangeContent;
+
+namespace ExchangeFile {
+
+/// Reads the sections "Projects", "URLBan", "ParamDrop", "ParamRemove" and "URLs" of a file's bytes
+/// (UTF-8, or Windows-1252 when they are no valid UTF-8). Table and field tags match in any letter case,
+/// record tags only as "<RECORD>" and "</RECORD>"; a field whose closing tag is missing ends its record.
+ExchangeContent parse(const QByteArray& bytes);
+
+} // namespace ExchangeFile
+
 /// One record as read: its fields in file order, names and typed values decoded.
 struct ExchangeRecord
 {
     QList<QPair<QString, QString>> fields;
 };
 
-/// A whole file as read. `broken` is set, with a reason for the log, when the file is not a complete
-/// exchange file: no root element or no end of it, a table or a record that never ends.
-struct ExchangeContent
+/// A whole file as read and checked. The file's bytes are held once; a record is decoded only when it
+/// is visited, so even a very large file is never held in several copies.
+class ExchangeContent
 {
-    bool broken = false;
-    QString problem;
-    /// Records per table section, under the section name in lower case ("urls", "urlban", ...).
-    QMap<QString, QList<ExchangeRecord>> sections;
+public:
+    /// Set, with a reason for the log, when the file is not a complete exchange file: no root element or
+    /// no end of it, a table or a record that never ends.
+    bool isBroken() const { return !m_problem.isEmpty(); }
 
-    QList<ExchangeRecord> section(const QString& name) const { return sections.value(name.toLower()); }
+    QString problem() const { return m_problem; }
 
-    bool hasSection(const QString& name) const { return sections.contains(name.toLower()); }
+    /// True when the file holds none of the table sections.
+    bool isEmpty() const { return m_sections.isEmpty(); }
+
+    bool hasSection(const QString& name) const { return m_sections.contains(name.toLower()); }
+
+    qsizetype recordCount(const QString& name) const { return m_sections.value(name.toLower()).records; }
+
+    /// Calls `visit` with each record of the section in file order (none for a missing section).
+    void forEachRecord(const QString& name, const std::function<void(const ExchangeRecord&)>& visit) const;
+
+private:
+    friend ExchangeContent ExchangeFile::parse(const QByteArray& bytes);
+
+    /// Where a section's records lie in the bytes, between its opening and closing table tags.
+    struct Section
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype records = 0;
+    };
+
+    QByteArray m_bytes;
+    bool m_utf8 = true;
+    QString m_problem;
+    /// Under the section name in lower case ("urls", "urlban", ...).
+    QMap<QString, Section> m_sections;
 };
-
-namespace ExchangeFile {
-
-/// Reads the sections "Projects", "URLBan", "ParamDrop", "ParamRemove" and "URLs" of the text. Table and
-/// field tags match in any letter case, record tags only as "<RECORD>" and "</RECORD>"; a field whose
-/// closing tag is missing ends its record.
-ExchangeContent parse(const QString& text);
-
-} // namespace ExchangeFile

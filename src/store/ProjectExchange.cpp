@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -185,9 +186,54 @@ bool includeFtpSettings(const ProjectRecord& project, bool ask, int scope)
 
 // ---- import -------------------------------------------------------------------------------------------
 
-/// The record's fields that name a column of the table and hold a value the column takes. Keys, the
-/// project number and `TempKey` are never taken from a file.
-RowValues rowValues(const ExchangeRecord& record, const QList<Column>& columns)
+/// The longest text a column holds, in bytes of its two-byte form as `Strings::limitBytes` counts them:
+/// the sizes the store's own writers cut to (125 characters for the short URL copies, 124 for titles and
+/// meta texts, 25 for the robots tag, 249 for the project's and the lists' texts). The long twins
+/// (`FullURL`, `FullSourceUrl`) and `FtpSettings` hold whole texts and are not listed.
+struct TextLimit
+{
+    const char* table;
+    const char* column;
+    qint32 bytes;
+};
+
+constexpr qint32 kShortText = 498;
+
+const TextLimit kTextLimits[] = {
+    {"Projects", "ProjectName", kShortText},
+    {"Projects", "MainUrl", kShortText},
+    {"Projects", "ExtentionList", kShortText},
+    {"Projects", "ExtentionCheckList", kShortText},
+    {"Projects", "Custom404", kShortText},
+    {"Projects", "ProjectPath", kShortText},
+    {"Projects", "SitemapFile", kShortText},
+    {"Projects", "UrllistFile", kShortText},
+    {"Projects", "AutoEndCommand", kShortText},
+    {"UrlBan", "Url", kShortText},
+    {"ParamDrop", "ParamText", kShortText},
+    {"ParamRemove", "ParamText", kShortText},
+    {"URLs", "URL", 250},
+    {"URLs", "SourceURL", 250},
+    {"URLs", "Title", 249},
+    {"URLs", "Description", 249},
+    {"URLs", "Keywords", 249},
+    {"URLs", "RobotsTag", 50},
+};
+
+/// The limit of a text column in bytes; 0 when it holds whole texts.
+qint32 textLimit(const QString& table, const QString& column)
+{
+    for (const TextLimit& limit : kTextLimits) {
+        if (table.compare(QLatin1String(limit.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(limit.column), Qt::CaseInsensitive) == 0)
+            return limit.bytes;
+    }
+    return 0;
+}
+
+/// The record's fields that name a column of the table and hold a value the column takes, texts cut to
+/// the column's size. Keys, the project number and `TempKey` are never taken from a file.
+RowValues rowValues(const ExchangeRecord& record, const QString& table, const QList<Column>& columns)
 {
     RowValues row;
     for (const auto& [name, typed] : record.fields) {
@@ -197,9 +243,13 @@ RowValues rowValues(const ExchangeRecord& record, const QList<Column>& columns)
             if (column.primaryKey
                 || containsAnyCase({QStringLiteral("ProjectId"), QStringLiteral("TempKey")}, column.name))
                 break;
-            const QVariant value = ExchangeFile::columnValue(ExchangeFile::readTypedValue(typed), column.kind);
-            if (value.isValid())
-                row.set(column.name, value);
+            QVariant value = ExchangeFile::columnValue(ExchangeFile::readTypedValue(typed), column.kind);
+            if (!value.isValid())
+                break;
+            if (const qint32 limit = textLimit(table, column.name);
+                limit > 0 && value.typeId() == QMetaType::QString)
+                value = Strings::limitBytes(value.toString(), limit);
+            row.set(column.name, value);
             break;
         }
     }
@@ -264,10 +314,14 @@ bool insertRow(const QString& table, qint32 projectId, RowValues row)
 /// The values of the file's project record, checked and confirmed; nothing when the file has none.
 std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool interactive)
 {
-    const QList<ExchangeRecord> records = content.section(QStringLiteral("Projects"));
-    if (records.isEmpty())
+    std::optional<ExchangeRecord> first;
+    content.forEachRecord(QStringLiteral("Projects"), [&first](const ExchangeRecord& record) {
+        if (!first)
+            first = record;
+    });
+    if (!first)
         return std::nullopt;
-    RowValues row = rowValues(records.first(), tableColumns(QStringLiteral("Projects")));
+    RowValues row = rowValues(*first, QStringLiteral("Projects"), tableColumns(QStringLiteral("Projects")));
     dropUnsafePaths(row);
     confirmAutomation(row, interactive);
     return row;
@@ -284,7 +338,7 @@ void importProjectRow(qint32 projectId, std::optional<RowValues> row, const QStr
             project.load(projectId);
             name = project.projectName();
         }
-        row->set(QStringLiteral("ProjectName"), name + nameSuffix);
+        row->set(QStringLiteral("ProjectName"), Strings::limitBytes(name + nameSuffix, kShortText));
     }
     if (!row->isEmpty())
         RowValues::updateRow(
@@ -298,21 +352,13 @@ void importList(qint32 projectId,
                 StoreProgress& progress)
 {
     const QList<Column> columns = tableColumns(table);
-    const QList<ExchangeRecord> records = content.section(section);
     progress.setValue(0);
-    progress.setMaximum(records.size());
+    progress.setMaximum(content.recordCount(section));
     qint64 counter = 0;
-    for (const ExchangeRecord& record : records) {
+    content.forEachRecord(section, [&](const ExchangeRecord& record) {
         progress.setValue(++counter);
-        insertRow(table, projectId, rowValues(record, columns));
-    }
-}
-
-/// Cuts a text column to its stored size, as every writer of URL rows does.
-void limitText(RowValues& row, const QString& column, qint32 byteCount)
-{
-    if (row.contains(column))
-        row.set(column, Strings::limitBytes(row.value(column), byteCount));
+        insertRow(table, projectId, rowValues(record, table, columns));
+    });
 }
 
 void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress& progress)
@@ -320,34 +366,37 @@ void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress&
     ProjectRecord project;
     project.load(projectId); // with the settings the file has just given it
     const QList<Column> columns = tableColumns(QStringLiteral("URLs"));
-    const QList<ExchangeRecord> records = content.section(QStringLiteral("URLs"));
     progress.setValue(0);
-    progress.setMaximum(records.size());
+    progress.setMaximum(content.recordCount(QStringLiteral("URLs")));
     QSet<QString> keys;
     qint64 counter = 0;
-    for (const ExchangeRecord& record : records) {
+    content.forEachRecord(QStringLiteral("URLs"), [&](const ExchangeRecord& record) {
         progress.setValue(++counter);
-        RowValues row = rowValues(record, columns);
+        RowValues row = rowValues(record, QStringLiteral("URLs"), columns);
         QString fullUrl = row.value(QStringLiteral("FullURL")).toString();
         if (fullUrl.isEmpty())
             fullUrl = row.value(QStringLiteral("URL")).toString();
         if (fullUrl.isEmpty())
-            continue;
+            return;
         // A URL listed twice gives one row.
         const UrlKey key = UrlKeys::storeKey(fullUrl, project);
         if (keys.contains(key.key))
-            continue;
+            return;
         keys.insert(key.key);
         row.set(QStringLiteral("FullURL"), fullUrl);
         row.set(QStringLiteral("URL"), Strings::limitBytes(fullUrl, 250));
         row.set(QStringLiteral("UrlHash"), key.hash);
-        row.set(QStringLiteral("SourceURL"), Strings::limitBytes(row.value(QStringLiteral("FullSourceUrl")), 250));
-        limitText(row, QStringLiteral("Title"), 249);
-        limitText(row, QStringLiteral("Description"), 249);
-        limitText(row, QStringLiteral("Keywords"), 249);
-        limitText(row, QStringLiteral("RobotsTag"), 50);
+        row.set(QStringLiteral("SourceURL"),
+                Strings::limitBytes(row.value(QStringLiteral("FullSourceUrl")), 250));
         insertRow(QStringLiteral("URLs"), projectId, row);
-    }
+    });
+}
+
+/// The file's bytes, read in one piece; empty when it is missing or cannot be read.
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void clearProject(qint32 projectId)
@@ -499,10 +548,17 @@ qint32 ProjectExchange::importFile(
     }
 
     // The whole file is read and checked before anything changes.
-    const ExchangeContent content = ExchangeFile::parse(Files::readAll(path));
-    if (content.broken) {
-        Log::write(kPlace, QStringLiteral("Import refused, ") + content.problem + QStringLiteral(": ") + path);
+    const ExchangeContent content = ExchangeFile::parse(readBytes(path));
+    if (content.isBroken()) {
+        Log::write(kPlace,
+                   QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);
         Prompt::message(Strings::replaceParams(Translator::text(735), path), {}, Prompt::Icon::Critical);
+        return 0;
+    }
+    // A file without any table would only clear the selected project, or make an empty one.
+    if (content.isEmpty()) {
+        Log::write(kPlace, QStringLiteral("Import refused, the file holds no table: ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(760), path), {}, Prompt::Icon::Critical);
         return 0;
     }
 

@@ -93,6 +93,58 @@ long readVersion(const QString& mainPath)
     return SqlValues::nzLong(Connections::scalar(db.db(), QStringLiteral("SELECT Version FROM [TAB]DbInfo")));
 }
 
+/// Refuses a file with a message (logged; in an unattended run only logged) and without touching it.
+bool refuseFile(const QString& logLine, const QString& text)
+{
+    logStep(logLine);
+    Prompt::message(text, {}, Prompt::Icon::Critical);
+    return false;
+}
+
+/// False when the file or its folder cannot be written (read-only media, a read-only mount): the check
+/// would fail half-way, and nothing could be saved. The queue file, when there, must be writable too.
+bool isWritableHere(const QString& mainPath, const QString& queuePath)
+{
+    const QFileInfo main(mainPath);
+    const QFileInfo folder(main.absolutePath());
+    const QFileInfo queue(queuePath);
+    return main.isWritable() && folder.isWritable() && (!queue.exists() || queue.isWritable());
+}
+
+/// Whether a file is a project database, read without changing it (no WAL switch, no queue file).
+enum class FileKind
+{
+    Ours,    ///< a `DbInfo` row, or at least one of our tables, or no table at all (a new file)
+    Foreign, ///< tables, none of them ours, and no `DbInfo` row: another program's file
+    Unreadable,
+};
+
+FileKind fileKind(const QString& mainPath, QString* problem)
+{
+    static const QStringList kOurTables = {QStringLiteral("Projects"),
+                                           QStringLiteral("URLs"),
+                                           QStringLiteral("UrlBan"),
+                                           QStringLiteral("ParamDrop"),
+                                           QStringLiteral("ParamRemove"),
+                                           QStringLiteral("DbInfo"),
+                                           QStringLiteral("CrawlerQueue")};
+    DbFileConnection db(mainPath, DbOpenMode::ReadOnly);
+    QSqlQuery tables = SqlDatabase::run(
+        db.db(),
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+    if (!db.isOpen() || !tables.isActive()) {
+        *problem = errorText(db.isOpen() ? tables.lastError() : db.openError());
+        return FileKind::Unreadable;
+    }
+    bool anyTable = false;
+    while (tables.next()) {
+        anyTable = true;
+        if (kOurTables.contains(tables.value(0).toString(), Qt::CaseInsensitive))
+            return FileKind::Ours;
+    }
+    return anyTable ? FileKind::Foreign : FileKind::Ours;
+}
+
 /// The message, log line and end of the program when a file cannot be taken for an upgrade.
 void failLocked(const QString& number, const QString& description, const DbCheckHooks& hooks)
 {
@@ -310,7 +362,32 @@ QString SchemaUpgrade::versionText(long version)
     return QStringLiteral("v%1.%2 Rev %3").arg(major).arg(minor, 2, 10, QLatin1Char('0')).arg(revision);
 }
 
-bool SchemaUpgrade::testVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks)
+bool SchemaUpgrade::acceptsFile(const QString& mainPath)
+{
+    if (!QFileInfo::exists(mainPath))
+        return true;
+    // Neither an upgrade nor the WAL files nor the queue file can be made on read-only media.
+    if (!isWritableHere(mainPath, Connections::queueFileFor(mainPath)))
+        return refuseFile(QStringLiteral("Read-only, not opened: ") + mainPath,
+                          Strings::replaceParams(Translator::text(762), mainPath));
+    QString problem;
+    switch (fileKind(mainPath, &problem)) {
+    case FileKind::Ours:
+        break;
+    case FileKind::Foreign:
+        return refuseFile(QStringLiteral("Not a project database, not opened: ") + mainPath,
+                          Strings::replaceParams(Translator::text(761), mainPath));
+    case FileKind::Unreadable:
+        return refuseFile(
+            QStringLiteral("Cannot be read, not opened: ") + mainPath + QStringLiteral(": ") + problem,
+            Strings::replaceParams(Translator::text(761), mainPath) + QStringLiteral("\n\n") + problem);
+    }
+    return true;
+}
+
+bool SchemaUpgrade::testVersion(const QString& mainPath,
+                                const QString& templatePath,
+                                const DbCheckHooks& hooks)
 {
     // A first start: the default project database is created here, empty; the check below builds it.
     if (!QFileInfo::exists(mainPath) && isSameFile(mainPath, Connections::defaultDbFile())) {
@@ -325,6 +402,9 @@ bool SchemaUpgrade::testVersion(const QString& mainPath, const QString& template
                    hooks);
         return false;
     }
+
+    if (!SchemaUpgrade::acceptsFile(mainPath))
+        return false;
 
     logStep(QStringLiteral("Check existance of Queue-DB"));
     const QString queuePath = Connections::queueFileFor(mainPath);

@@ -63,6 +63,12 @@ struct DbCheckHooks
 
 namespace SchemaUpgrade {
 
+/// False, after a message (only logged in an unattended run), when the file must not be used here and is
+/// left exactly as it is: it cannot be written where it lies (read-only media), or it is another program's
+/// SQLite file (tables, none of ours, no version row) or no database at all. Reads the file without
+/// changing it; a missing file is left to `testVersion`.
+[[nodiscard]] bool acceptsFile(const QString& mainPath);
+
 /// True: the database may be opened and used. False: it must not be (the queue database could not be
 /// created, or the user declined a database of a newer program). A file that cannot be taken for an
 /// upgrade ends the program (`hooks.endProgram`; the check returns False if that returns).

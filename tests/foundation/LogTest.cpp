@@ -42,6 +42,18 @@ TEST(Log, LineLayout)
                    "2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 7: Place / Other\r\n"));
 }
 
+TEST(Log, NoteKeepsAShownErrorInTheLog)
+{
+    TestHome home;
+    FixedClock clock;
+    AppInfo::setVersion(QStringLiteral("v2.00 rev. 1"));
+    Log::note(QStringLiteral("UpdateDB"), QStringLiteral("Error 1"), QStringLiteral("table Things exists"));
+    EXPECT_EQ(
+        readAll(Log::filePath()),
+        QByteArray("2026-03-04 05:06:07  Quarrimondel.EXE v2.00 rev. 1: 0: UpdateDB / Error 1: table Things "
+                   "exists\r\n"));
+}
+
 TEST(Log, RollsOverAboveOneMebibyte)
 {
     TestHome home;

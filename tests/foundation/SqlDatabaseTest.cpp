@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Clock.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "support/RecordingPrompter.h"
+#include "support/TestHome.h"
 
 namespace {
 
@@ -293,6 +296,7 @@ TEST(DbStructure, SyncReportsAMissingTemplateAndLeavesTheFile)
 TEST(DbStructure, SyncShowsEachErrorNumberOnceAndGoesOn)
 {
     RecordingPrompter prompter;
+    TestHome home;
     DbFolder folder;
     const QString tpl = folder.make(QStringLiteral("tpl.db3"), QString::fromUtf8(kTemplate));
     // A view stands where the table Things belongs: the table and its columns cannot be added,
@@ -319,6 +323,12 @@ TEST(DbStructure, SyncShowsEachErrorNumberOnceAndGoesOn)
         EXPECT_EQ(prompter.requests[i].icon, Prompt::Icon::Critical);
     }
     EXPECT_EQ(texts.size(), QSet<QString>(texts.begin(), texts.end()).size());
+    // Every error reaches the debug log, also those not shown again.
+    const QStringList logLines =
+        Files::readAll(Log::filePath()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_GE(logLines.size(), 5);
+    for (const QString& line : logLines)
+        EXPECT_TRUE(line.contains(QStringLiteral(": 0: UpdateDB / Error "))) << qPrintable(line);
 }
 
 TEST(DbStructure, AutonumberColumnAddedToATableWithRows)

@@ -1,7 +1,9 @@
 #include "shell/DatabaseCommands.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,38 @@ TEST_F(DbChooseTest, AFileThatFailsItsCheckLeavesThePreviousOneCurrent)
     EXPECT_FALSE(m_ops.calls.contains(QStringLiteral("bind ") + newer));
     EXPECT_TRUE(m_ops.calls.contains(QStringLiteral("bind ") + m_db.mainPath()));
     EXPECT_EQ(readBytes(newer), newerBytes);
+}
+
+// Compaction would rewrite the file and leave a backup and a lock file beside it: another program's file
+// is refused before that, and stays exactly as it was.
+TEST_F(DbChooseTest, AnotherProgramsFileIsRefusedBeforeAnythingTouchesIt)
+{
+    const QString foreign = m_db.file(QStringLiteral("Orders.db3"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(foreign);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    const QByteArray before = readBytes(foreign);
+    Settings::current().CompressMode = 2;
+    Settings::current().DatabaseFileLast[1] = m_db.mainPath();
+    Settings::current().DatabaseFileLast[2] = foreign;
+    RecordingPrompter prompter;
+
+    DatabaseCommands::open(2);
+
+    EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(761), foreign)});
+    EXPECT_EQ(Settings::current().DatabaseFileNow, m_db.mainPath());
+    EXPECT_EQ(connectedFile(), QStringLiteral("Test.db3"));
+    EXPECT_EQ(readBytes(foreign), before);
+    const QStringList filesAfter = QDir(QFileInfo(foreign).absolutePath()).entryList(QDir::Files);
+    EXPECT_FALSE(filesAfter.contains(QStringLiteral("Orders.BAK")));
+    EXPECT_FALSE(filesAfter.contains(QStringLiteral("Orders-Queue.db3")));
+    EXPECT_FALSE(filesAfter.contains(QStringLiteral("Orders.db3.lock")));
 }
 
 TEST_F(DbChooseTest, OpenTakesTheDialogOrARecentEntry)

@@ -8,6 +8,14 @@
 
 namespace {
 
+/// Every record of a section, decoded.
+QList<ExchangeRecord> recordsOf(const ExchangeContent& content, const QString& section)
+{
+    QList<ExchangeRecord> records;
+    content.forEachRecord(section, [&records](const ExchangeRecord& record) { records.append(record); });
+    return records;
+}
+
 DateSerial dateOf(int year, int month, int day, int hour, int minute, int second)
 {
     return toDateSerial(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
@@ -127,9 +135,11 @@ TEST(ExchangeFileTest, EscapingRoundTrips)
     for (const QChar c : line)
         EXPECT_LT(c.unicode(), 128);
     const ExchangeRecord record =
-        ExchangeFile::parse(QStringLiteral("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD>") + line
-                       + QStringLiteral("</RECORD></TABLE></QuarrimondelProject>"))
-            .section(QStringLiteral("Projects"))
+        recordsOf(
+            ExchangeFile::parse((QStringLiteral("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD>")
+                                 + line + QStringLiteral("</RECORD></TABLE></QuarrimondelProject>"))
+                                    .toUtf8()),
+            QStringLiteral("Projects"))
             .value(0);
     ASSERT_EQ(record.fields.size(), 1);
     EXPECT_EQ(record.fields.first().second, QStringLiteral("S:") + text);
@@ -170,19 +180,44 @@ TEST(ExchangeFileTest, ScannerFindsRecordsAndFields)
         "<TABLE Name=\"URLBan\"><RECORD><Url>S:c</Url><Other>S:d<Third>S:e</Third></RECORD></TABLE>"
         "</QUARRIMONDELPROJECT>");
 
-    const ExchangeContent content = ExchangeFile::parse(text);
+    const ExchangeContent content = ExchangeFile::parse(text.toUtf8());
 
-    ASSERT_FALSE(content.broken);
-    const QList<ExchangeRecord> urls = content.section(QStringLiteral("URLs"));
+    ASSERT_FALSE(content.isBroken());
+    const QList<ExchangeRecord> urls = recordsOf(content, QStringLiteral("URLs"));
+    EXPECT_EQ(content.recordCount(QStringLiteral("URLs")), 2);
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(urls.at(1).fields.value(0), qMakePair(QStringLiteral("fullurl"), QStringLiteral("S:b")));
     EXPECT_TRUE(content.hasSection(QStringLiteral("ParamDrop")));
     EXPECT_TRUE(
-        content.section(QStringLiteral("ParamDrop")).isEmpty()); // record tags count in upper case only
-    const QList<ExchangeRecord> bans = content.section(QStringLiteral("URLBan"));
+        recordsOf(content, QStringLiteral("ParamDrop")).isEmpty()); // record tags count in upper case only
+    const QList<ExchangeRecord> bans = recordsOf(content, QStringLiteral("URLBan"));
     ASSERT_EQ(bans.size(), 1);
     EXPECT_EQ(bans.first().fields.size(), 1); // the field without its end ends the record
     EXPECT_FALSE(content.hasSection(QStringLiteral("Projects")));
+}
+
+TEST(ExchangeFileTest, TextsAreUtf8OrElseWindows1252)
+{
+    struct Case
+    {
+        QByteArray value;
+        const char* read; // UTF-8
+    };
+
+    const Case kCases[] = {
+        {"S:Caf\xc3\xa9 \xe2\x82\xac", "S:Caf\xc3\xa9 \xe2\x82\xac"},
+        // Not valid UTF-8: an older file in the Windows code page.
+        {"S:Caf\xe9 \x80", "S:Caf\xc3\xa9 \xe2\x82\xac"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.read);
+        const ExchangeContent content =
+            ExchangeFile::parse("<QuarrimondelProject><TABLE Name=\"Projects\"><RECORD><Custom404>" + c.value
+                                + "</Custom404></RECORD></TABLE></QuarrimondelProject>");
+        const QList<ExchangeRecord> records = recordsOf(content, QStringLiteral("Projects"));
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.first().fields.value(0).second, QString::fromUtf8(c.read));
+    }
 }
 
 TEST(ExchangeFileTest, IncompleteFilesAreBroken)
@@ -191,7 +226,7 @@ TEST(ExchangeFileTest, IncompleteFilesAreBroken)
         QStringLiteral("<QuarrimondelProject>\r\n  <TABLE Name=\"URLS\">\r\n    <RECORD>\r\n"
                        "      <FullURL>S:http://a/</FullURL>\r\n    </RECORD>\r\n  </TABLE>\r\n"
                        "</QuarrimondelProject>\r\n");
-    ASSERT_FALSE(ExchangeFile::parse(complete).broken);
+    ASSERT_FALSE(ExchangeFile::parse(complete.toUtf8()).isBroken());
     const QString cases[] = {
         QString(),
         QStringLiteral("just text"),
@@ -201,6 +236,6 @@ TEST(ExchangeFileTest, IncompleteFilesAreBroken)
     };
     for (const QString& text : cases) {
         SCOPED_TRACE(qPrintable(text));
-        EXPECT_TRUE(ExchangeFile::parse(text).broken);
+        EXPECT_TRUE(ExchangeFile::parse(text.toUtf8()).isBroken());
     }
 }

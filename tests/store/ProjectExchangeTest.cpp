@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,13 @@
 #include "StoreOpsFixture.h"
 #include "foundation/AppInfo.h"
 #include "foundation/DateSerial.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Files.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
-#include "store/UrlKeys.h"
 #include "store/ProjectRecord.h"
+#include "store/UrlKeys.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -346,6 +347,62 @@ TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
     EXPECT_EQ(prompter.requests.first().defaultAnswer, Prompt::Answer::No);
 }
 
+TEST_F(ProjectIOTest, ImportedTextsAreCutToTheirColumnsSize)
+{
+    struct Case
+    {
+        const char* table;
+        const char* column;
+        int characters; // what the column holds
+    };
+
+    const Case kCases[] = {
+        {"Projects", "ProjectName", 249},
+        {"Projects", "MainUrl", 249},
+        {"Projects", "Custom404", 249},
+        {"Projects", "ExtentionList", 249},
+        {"Projects", "SitemapFile", 249},
+        {"UrlBan", "Url", 249},
+        {"ParamDrop", "ParamText", 249},
+        {"ParamRemove", "ParamText", 249},
+        {"URLs", "Title", 124},
+        {"URLs", "Description", 124},
+        {"URLs", "RobotsTag", 25},
+        {"URLs", "URL", 125},
+    };
+    // Each text column gets a far too long text; the URL's long twin stays whole.
+    const QString longText = QString(300000, QLatin1Char('n'));
+    const QString longUrl = QStringLiteral("http://www.example.com/") + QString(3000, QLatin1Char('p'));
+    QMap<QString, QString> records;
+    for (const auto& c : kCases) {
+        if (QLatin1String(c.column) != QLatin1String("URL"))
+            records[QLatin1String(c.table)] +=
+                QStringLiteral("<%1>S:%2</%1>").arg(QLatin1String(c.column), longText);
+    }
+    records[QStringLiteral("URLs")] += QStringLiteral("<FullURL>S:") + longUrl + QStringLiteral("</FullURL>");
+    QString text = QStringLiteral("<QuarrimondelProject>");
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        text += QStringLiteral("<TABLE Name=\"%1\"><RECORD>%2</RECORD></TABLE>").arg(it.key(), it.value());
+    text += QStringLiteral("</QuarrimondelProject>");
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(
+        m_shop, writeFile(QStringLiteral("long.xml"), text), false, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.table << "." << c.column);
+        EXPECT_EQ(mainValue(QStringLiteral("SELECT length(%1) FROM %2 WHERE ProjectId = ?")
+                                .arg(QLatin1String(c.column), QLatin1String(c.table)),
+                            {imported})
+                      .toInt(),
+                  c.characters);
+    }
+    EXPECT_EQ(
+        mainValue(QStringLiteral("SELECT FullURL FROM URLs WHERE ProjectId = ?"), {imported}).toString(),
+        longUrl);
+}
+
 TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)
 {
     const QString path = exportFile(m_shop, ExportSettings, false);
@@ -363,22 +420,40 @@ TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)
         QStringList{Strings::replaceParams(Translator::text(108), imported) + QStringLiteral(" (2)|NULL|0")});
 }
 
-TEST_F(ProjectIOTest, DamagedFileChangesNothing)
+TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
 {
     const QByteArray complete = readBytes(exportFile(m_shop, ExportComplete, true));
-    const QString path = m_db.file(QStringLiteral("truncated.xml"));
-    writeBytes(path, complete.left(complete.size() / 2));
+
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int text;
+    };
+
+    const Case kCases[] = {
+        {"truncated.xml", complete.left(complete.size() / 2), 735},
+        // Well formed, but without a single table: replacing would only clear the project.
+        {"empty.xml", complete.left(complete.indexOf("<TABLE")) + "</QuarrimondelProject>\r\n", 760},
+        {"foreign-table.xml",
+         "<QuarrimondelProject><TABLE Name=\"Orders\"><RECORD><Id>N:1</Id></RECORD></TABLE>"
+         "</QuarrimondelProject>",
+         760},
+    };
     const QStringList before = snapshot(m_shop);
+    for (const auto& c : kCases) {
+        const QString path = m_db.file(QLatin1String(c.name));
+        writeBytes(path, c.bytes);
+        for (const int mode : {ImportReplace, ImportNew}) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            RecordingPrompter prompter;
 
-    for (const int mode : {ImportReplace, ImportNew}) {
-        SCOPED_TRACE(mode);
-        RecordingPrompter prompter;
+            EXPECT_EQ(ProjectExchange::importFile(m_shop, path, true, QString(), mode), 0);
 
-        EXPECT_EQ(ProjectExchange::importFile(m_shop, path, true, QString(), mode), 0);
-
-        EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(735), path)});
-        EXPECT_EQ(snapshot(m_shop), before);
-        EXPECT_EQ(projectCount(), 2);
+            EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(c.text), path)});
+            EXPECT_EQ(snapshot(m_shop), before);
+            EXPECT_EQ(projectCount(), 2);
+        }
     }
 }
 

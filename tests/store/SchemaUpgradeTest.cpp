@@ -1,20 +1,28 @@
 #include "store/SchemaUpgrade.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 #include "StoreTestDb.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
-#include "foundation/Log.h"
 #include "foundation/Crc32.h"
-#include "foundation/SqlDatabase.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
+#include "support/ReadOnlyMount.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -304,4 +312,140 @@ TEST(DbVersion, UpgradeShowsItsStatus)
         db.mainPath(), Connections::dbFile(false), {[&](const QString& text) { shown.append(text); }, {}}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_FALSE(shown[0].isEmpty());
+}
+
+namespace {
+
+/// Another program's SQLite file as it would leave it: its own tables and the classic rollback journal.
+void makeForeignFile(const QString& path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const char* sql : {"PRAGMA journal_mode = DELETE",
+                                "CREATE TABLE orders (id INTEGER PRIMARY KEY, item TEXT)",
+                                "INSERT INTO orders (item) VALUES ('chair')"})
+            ASSERT_TRUE(QSqlQuery(db).exec(QLatin1String(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+/// The file and every companion that a check could leave beside it (the debug log of the test's program
+/// folder aside).
+QStringList filesBeside(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    files.removeAll(QFileInfo(Log::filePath()).fileName());
+    return files;
+}
+
+} // namespace
+
+TEST(DbVersion, AnotherProgramsFileIsRefusedAndLeftAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString&)> make;
+        const char* logLine;
+    };
+
+    const Case kCases[] = {
+        {"SQLite file of another program", makeForeignFile, "Not a project database, not opened: "},
+        {"no database at all",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("id;item\r\n1;chair\r\n");
+         },
+         "Cannot be read, not opened: "},
+    };
+    for (const auto& c : kCases) {
+        for (const bool automated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (automated ? ", unattended" : ""));
+            StoreTestDb db;
+            c.make(db.mainPath());
+            const QByteArray before = readFile(db.mainPath());
+            const QStringList filesBefore = filesBeside(QFileInfo(db.mainPath()).absolutePath());
+            RecordingPrompter prompter;
+            EndCounter end;
+            AppInfo::setAutomated(automated);
+
+            EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+
+            AppInfo::setAutomated(false);
+            EXPECT_EQ(end.calls, 0);
+            // Unchanged: no tables, no WAL switch (which rewrites the header), no queue file or lock beside
+            // it.
+            EXPECT_EQ(readFile(db.mainPath()), before);
+            EXPECT_EQ(filesBeside(QFileInfo(db.mainPath()).absolutePath()), filesBefore);
+            if (automated) {
+                EXPECT_TRUE(prompter.requests.isEmpty());
+            } else {
+                ASSERT_EQ(prompter.requests.size(), 1);
+                EXPECT_TRUE(prompter.requests[0].text.startsWith(
+                    Strings::replaceParams(Translator::text(761), db.mainPath())))
+                    << qPrintable(prompter.requests[0].text);
+                EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+            }
+            const QStringList log = logLines({QStringLiteral("Db_Test_Version[MDB]")});
+            EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [&](const QString& line) {
+                return line.startsWith(QStringLiteral("Db_Test_Version[MDB] / ") + QLatin1String(c.logLine)
+                                       + db.mainPath());
+            })) << qPrintable(log.join(QLatin1Char('\n')));
+        }
+    }
+}
+
+TEST(DbVersion, FileWithOurTablesButNoVersionRowIsStillUpgraded)
+{
+    RecordingPrompter prompter;
+    StoreTestDb db;
+    StoreTestDb::make(
+        db.mainPath(),
+        QStringLiteral("CREATE TABLE Projects (ProjectId INTEGER PRIMARY KEY, ProjectName TEXT);"
+                       "INSERT INTO Projects VALUES (1, 'Shop');"),
+        false);
+
+    EXPECT_TRUE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false)));
+    EXPECT_TRUE(prompter.requests.isEmpty()) << qPrintable(prompter.texts().join(QLatin1Char('\n')));
+    EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version FROM DbInfo")),
+              QString::number(AppInfo::versionNumber()));
+    EXPECT_EQ(
+        StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT ProjectName, CrawlPriority FROM Projects")),
+        QStringLiteral("Shop|100"));
+}
+
+// Read-only media: the database folder is mounted read-only (root ignores file modes, a read-only mount
+// it does not). Neither a current nor an older file may reach the upgrade, which would end the program.
+TEST(DbVersion, DatabaseOnReadOnlyMediaIsRefusedClearly)
+{
+    for (const long version : {AppInfo::versionNumber(), 87000L}) {
+        SCOPED_TRACE(version);
+        StoreTestDb db;
+        const QString media = db.file(QStringLiteral("media"));
+        ASSERT_TRUE(QDir().mkpath(media));
+        const QString main = media + QStringLiteral("/Shop.db3");
+        StoreTestDb::make(main, stamp(version));
+        StoreTestDb::make(Connections::queueFileFor(main));
+        const QByteArray before = readFile(main);
+        const QStringList filesBefore = filesBeside(media);
+        const ReadOnlyMount readOnly(media);
+        if (!readOnly.isActive())
+            GTEST_SKIP() << "cannot mount read-only here: " << qPrintable(readOnly.problem());
+        RecordingPrompter prompter;
+        EndCounter end;
+
+        EXPECT_FALSE(SchemaUpgrade::testVersion(main, Connections::dbFile(false), end.hooks()));
+
+        EXPECT_EQ(end.calls, 0);
+        ASSERT_EQ(prompter.requests.size(), 1);
+        EXPECT_EQ(prompter.requests[0].text, Strings::replaceParams(Translator::text(762), main));
+        EXPECT_FALSE(logLines({QStringLiteral("Db_Test_Version[MDB]")})
+                         .contains(QStringLiteral("Db_Test_Version[MDB] / Update DB")));
+        EXPECT_EQ(readFile(main), before);
+        EXPECT_EQ(filesBeside(media), filesBefore);
+    }
 }
