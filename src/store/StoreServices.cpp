@@ -55,6 +55,8 @@ QString StoreServices::openFileName(const QString&, const QString&)
 
 void StoreServices::openFolder(const QString&) {}
 
+void StoreServices::openFile(const QString&) {}
+
 void StoreServices::DataViews_Release() {}
 
 void StoreServices::DataViews_Bind() {}

@@ -73,6 +73,8 @@ public:
     virtual QString openFileName(const QString& startPath, const QString& filter);
     /// Opens a local folder in the desktop's file manager.
     virtual void openFolder(const QString& path);
+    /// Opens a local file with the desktop's program for it (a written file shown for review).
+    virtual void openFile(const QString& path);
     /// The main window's data views let go of the shared main connection before it closes, and bind to
     /// it again (project list sorted by name) after it opened.
     virtual void DataViews_Release();
