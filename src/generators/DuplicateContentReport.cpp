@@ -21,12 +21,12 @@ namespace {
 /// 0 without a size.
 constexpr char kHasContent[] = "PageHash IS NOT NULL AND (PageHash <> 0 OR IFNULL(PageSize, 0) <> 0)";
 
-struct DuplicateRow
+/// What the switch-off needs of a listed page.
+struct GroupMember
 {
     qint64 urlId = 0;
     qint64 pageHash = 0;
     bool included = false;
-    QString text;
 };
 
 bool switchOffChosen(DuplicateSwitchOff switchOff)
@@ -42,31 +42,41 @@ bool switchOffChosen(DuplicateSwitchOff switchOff)
     return Prompt::yesNo(QStringLiteral("Disable any duplicate content automatically?"));
 }
 
-/// Every page of the project whose hash at least two included pages share, by hash, then by URL.
-std::vector<DuplicateRow> readGroups(qint32 projectId)
+/// Lists every page of the project whose hash at least two included pages share, by hash, then by URL:
+/// one line each ("URL   (title)"), an empty line between groups. Returns what the switch-off needs.
+std::vector<GroupMember> listGroups(qint32 projectId, ReportPieces::TextSink& out)
 {
-    const QString sql = QStringLiteral("SELECT UrlId, PageHash, Include, FullURL, Title FROM [TAB]URLs "
-                                       "WHERE ProjectId = ? AND %1 AND PageHash IN ("
-                                       "SELECT PageHash FROM [TAB]URLs WHERE ProjectId = ? AND Include <> 0 AND %1 "
-                                       "GROUP BY PageHash HAVING COUNT(*) > 1) "
-                                       "ORDER BY PageHash, URL")
-                            .arg(QLatin1String(kHasContent));
-    std::vector<DuplicateRow> rows;
+    // "+ProjectId": the whole table is read in one pass, which is far faster than a row lookup per
+    // index entry when a project holds most of the table.
+    const QString sql =
+        QStringLiteral("SELECT UrlId, PageHash, Include, FullURL, Title FROM [TAB]URLs "
+                       "WHERE +ProjectId = ? AND %1 AND PageHash IN ("
+                       "SELECT PageHash FROM [TAB]URLs WHERE +ProjectId = ? AND Include <> 0 AND %1 "
+                       "GROUP BY PageHash HAVING COUNT(*) > 1) "
+                       "ORDER BY PageHash, URL")
+            .arg(QLatin1String(kHasContent));
+    std::vector<GroupMember> rows;
     CrawlDbStatement statement(Connections::main(), sql, {projectId, projectId});
     if (!statement.isActive())
         Log::write(QStringLiteral("DuplicateContentReport"), statement.query().lastError().text());
     while (statement.next()) {
-        rows.push_back({statement.value(0).toLongLong(),
-                        statement.value(1).toLongLong(),
-                        statement.value(2).toLongLong() != 0,
-                        statement.value(3).toString() + QStringLiteral("   (") + statement.value(4).toString()
-                            + QLatin1Char(')')});
+        const GroupMember row{statement.value(0).toLongLong(),
+                              statement.value(1).toLongLong(),
+                              statement.value(2).toLongLong() != 0};
+        if (!rows.empty()) {
+            out.append(kCrLf);
+            if (row.pageHash != rows.back().pageHash)
+                out.append(kCrLf);
+        }
+        out.append(statement.value(3).toString() + QStringLiteral("   (") + statement.value(4).toString()
+                   + QLatin1Char(')'));
+        rows.push_back(row);
     }
     return rows;
 }
 
 /// The pages to switch off: in each group every page but its first included one.
-std::vector<qint64> duplicatesOf(const std::vector<DuplicateRow>& rows)
+std::vector<qint64> duplicatesOf(const std::vector<GroupMember>& rows)
 {
     std::vector<qint64> ids;
     std::size_t start = 0;
@@ -96,13 +106,14 @@ void switchOff(const std::vector<qint64>& ids)
         Log::write(place, QStringLiteral("Duplicates not switched off: ") + transaction.error().text());
         return;
     }
-    QSqlQuery update
-        = Connections::prepare(Connections::main(), QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"));
+    QSqlQuery update = Connections::prepare(
+        Connections::main(), QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"));
     for (const qint64 id : ids) {
         update.bindValue(0, id);
         // A page that cannot be updated stays as it was; the others still go.
         if (!update.exec())
-            Log::write(place, QStringLiteral("Page %1 not switched off: %2").arg(id).arg(update.lastError().text()));
+            Log::write(place,
+                       QStringLiteral("Page %1 not switched off: %2").arg(id).arg(update.lastError().text()));
     }
     update.finish();
     if (!transaction.commit())
@@ -111,22 +122,23 @@ void switchOff(const std::vector<qint64>& ids)
 
 } // namespace
 
-QString DuplicateContentReport::duplicateList(const ProjectRecord& project, DuplicateSwitchOff choice)
+void DuplicateContentReport::duplicateList(const ProjectRecord& project,
+                                           DuplicateSwitchOff choice,
+                                           ReportPieces::TextSink& out)
 {
     const bool off = switchOffChosen(choice);
-    const std::vector<DuplicateRow> rows = readGroups(project.projectId());
-    QString list;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-            list += kCrLf;
-            if (rows[i].pageHash != rows[i - 1].pageHash)
-                list += kCrLf;
-        }
-        list += rows[i].text;
-    }
+    out.append(Translator::text(706) + kCrLf);
+    const std::vector<GroupMember> rows = listGroups(project.projectId(), out);
+    out.append(kCrLf + kCrLf + kCrLf);
     if (off)
         switchOff(duplicatesOf(rows));
-    return Translator::text(706) + kCrLf + list + kCrLf + kCrLf + kCrLf;
+}
+
+QString DuplicateContentReport::duplicateList(const ProjectRecord& project, DuplicateSwitchOff choice)
+{
+    ReportPieces::StringSink text;
+    duplicateList(project, choice, text);
+    return text.text();
 }
 
 WriteResult DuplicateContentReport::write(qint32 projectId, DuplicateSwitchOff switchOff)
@@ -134,8 +146,10 @@ WriteResult DuplicateContentReport::write(qint32 projectId, DuplicateSwitchOff s
     ProjectRecord project;
     if (!project.load(projectId))
         return {WriteStatus::ReadFailed, {}, QStringLiteral("Project %1 not found").arg(projectId)};
-    const QString text = ReportPieces::head(project) + ReportPieces::projectLine(project)
-                         + duplicateList(project, switchOff) + ReportPieces::closing();
-    return ReportPieces::writeFile(
-        QStringLiteral("DuplicateContentReport"), project.generalFileName(QStringLiteral("StatDup.txt")), text);
+    ReportPieces::ReportFile file(QStringLiteral("DuplicateContentReport"),
+                                  project.generalFileName(QStringLiteral("StatDup.txt")));
+    file.append(ReportPieces::head(project) + ReportPieces::projectLine(project));
+    duplicateList(project, switchOff, file);
+    file.append(ReportPieces::closing());
+    return file.commit();
 }

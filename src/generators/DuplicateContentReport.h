@@ -5,6 +5,10 @@
 
 class ProjectRecord;
 
+namespace ReportPieces {
+class TextSink;
+}
+
 /// Whether the duplicate-content report switches off the duplicates it lists.
 enum class DuplicateSwitchOff
 {
@@ -23,8 +27,11 @@ namespace DuplicateContentReport {
 /// was written.
 [[nodiscard]] WriteResult write(qint32 projectId, DuplicateSwitchOff switchOff);
 
-/// The groups with their heading; switches the duplicates off when `switchOff` says so (after reading
-/// the groups, so the text shows them as they were).
+/// The groups with their heading, into `out`; switches the duplicates off when `switchOff` says so (after
+/// reading the groups, so the text shows them as they were).
+void duplicateList(const ProjectRecord& project, DuplicateSwitchOff switchOff, ReportPieces::TextSink& out);
+
+/// The same as a text.
 QString duplicateList(const ProjectRecord& project, DuplicateSwitchOff switchOff);
 
 } // namespace DuplicateContentReport

@@ -116,29 +116,90 @@ qint64 ReportPieces::count(const QSqlDatabase& db, const QString& sql, const QVa
     return value.isNull() ? 0 : value.toLongLong();
 }
 
-WriteResult ReportPieces::writeFile(const QString& place, const QString& path, const QString& text)
+namespace {
+
+constexpr qsizetype kBufferChars = 65536;
+
+} // namespace
+
+struct ReportPieces::ReportFile::State
 {
-    WriteResult result;
+    QString place;
+    QString path;
+    QSaveFile file;
+    QString buffer;
+    bool failed = false;
+    QString error;
+
+    explicit State(const QString& target)
+        : file(target)
+    {
+    }
+};
+
+ReportPieces::ReportFile::ReportFile(const QString& place, const QString& path)
+    : m_state(std::make_unique<State>(path))
+{
+    m_state->place = place;
+    m_state->path = path;
     const QString folder = Files::pathPart(path);
     if (!folder.isEmpty() && folder != path && !QDir().mkpath(folder)) {
-        result.status = WriteStatus::WriteFailed;
-        result.detail = QStringLiteral("%1: the folder could not be created").arg(QDir::toNativeSeparators(path));
-        Log::write(place, QStringLiteral("Not written: ") + result.detail);
-        return result;
+        m_state->failed = true;
+        m_state->error = QStringLiteral("the folder could not be created");
+    } else if (!m_state->file.open(QIODevice::WriteOnly)) {
+        m_state->failed = true;
+        m_state->error = m_state->file.errorString();
     }
-    const QByteArray bytes = Files::encodeText(text + kCrLf);
-    QSaveFile file(path);
+}
+
+ReportPieces::ReportFile::~ReportFile() = default;
+
+void ReportPieces::ReportFile::append(const QString& text)
+{
+    if (m_state->failed)
+        return;
+    m_state->buffer += text;
+    if (m_state->buffer.size() > kBufferChars)
+        flushBuffer();
+}
+
+void ReportPieces::ReportFile::flushBuffer()
+{
+    const QByteArray bytes = Files::encodeText(m_state->buffer);
+    m_state->buffer.clear();
+    if (m_state->file.write(bytes) != bytes.size()) {
+        m_state->failed = true;
+        m_state->error = m_state->file.errorString();
+    }
+}
+
+WriteResult ReportPieces::ReportFile::commit()
+{
+    WriteResult result;
+    if (!m_state->failed) {
+        m_state->buffer += kCrLf;
+        flushBuffer();
+    }
     // QSaveFile writes a temporary beside the target; commit syncs it and renames it over the target.
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-                         && file.commit();
-    if (!written) {
+    if (!m_state->failed && !(m_state->file.flush() && m_state->file.commit())) {
+        m_state->failed = true;
+        m_state->error = m_state->file.errorString();
+    }
+    if (m_state->failed) {
+        m_state->file.cancelWriting();
         result.status = WriteStatus::WriteFailed;
-        result.detail = QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString();
-        file.cancelWriting();
-        Log::write(place, QStringLiteral("Not written: ") + result.detail);
+        result.detail = QDir::toNativeSeparators(m_state->path) + QStringLiteral(": ") + m_state->error;
+        Log::write(m_state->place, QStringLiteral("Not written: ") + result.detail);
         return result;
     }
     result.status = WriteStatus::Written;
-    result.files = QStringList{path};
+    result.files = QStringList{m_state->path};
     return result;
+}
+
+WriteResult ReportPieces::writeFile(const QString& place, const QString& path, const QString& text)
+{
+    ReportFile file(place, path);
+    file.append(text);
+    return file.commit();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -52,6 +54,49 @@ QString closing();
 
 /// The first column of the first row as a whole number; 0 for Null, no row or a failing statement.
 qint64 count(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+
+/// Where a report's text goes, piece by piece.
+class TextSink
+{
+public:
+    virtual ~TextSink() = default;
+    virtual void append(const QString& text) = 0;
+};
+
+/// Collects the text in memory.
+class StringSink final : public TextSink
+{
+public:
+    void append(const QString& text) override { m_text += text; }
+
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+/// A report file written piece by piece (UTF-8) into a temporary file that replaces the target on
+/// `commit` only when every piece and one final CR LF were written; the folder is created. Only a small
+/// buffer is held, so a long report needs little memory.
+class ReportFile final : public TextSink
+{
+public:
+    ReportFile(const QString& place, const QString& path);
+    ~ReportFile() override;
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    void append(const QString& text) override;
+
+    /// Adds the final CR LF and puts the file in place; a failure is logged under the place.
+    [[nodiscard]] WriteResult commit();
+
+private:
+    void flushBuffer();
+
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 /// Writes the text and one CR LF (UTF-8) through a temporary file that replaces the target only when
 /// it is complete; the folder is created. A failure is logged under `place`.

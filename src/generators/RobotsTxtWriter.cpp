@@ -77,8 +77,8 @@ WriteResult RobotsTxtWriter::run(qint32 projectId)
                                                Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
         return {WriteStatus::NothingToWrite, {}, {}};
-    const QString content
-        = text({project.mainUrl(), AppInfo::version(), Clock::now()}, ProjectRows::banUrls(projectId).texts());
+    const QString content =
+        text({project.mainUrl(), AppInfo::version(), Clock::now()}, ProjectRows::banUrls(projectId).texts());
     WriteResult result = ReportPieces::writeFile(QStringLiteral("RobotsTxtWriter"), path, content);
     if (result.ok())
         services.openFile(path);

@@ -48,9 +48,10 @@ const SpeedList kLists[] = {
 QString topList(qint32 projectId, const SpeedList& list)
 {
     const QString format = ReportPieces::rowTemplate(list.rowText);
-    const QString sql = QStringLiteral("SELECT FullURL, PageSize, TimeDownloadSecs, TimeParseSecs FROM [TAB]URLs "
-                                       "WHERE Include <> 0 AND ProjectId = ? AND %1 ORDER BY %2, URL LIMIT ?")
-                            .arg(QLatin1String(list.condition), QLatin1String(list.order));
+    const QString sql =
+        QStringLiteral("SELECT FullURL, PageSize, TimeDownloadSecs, TimeParseSecs FROM [TAB]URLs "
+                       "WHERE Include <> 0 AND ProjectId = ? AND %1 ORDER BY %2, URL LIMIT ?")
+            .arg(QLatin1String(list.condition), QLatin1String(list.order));
     QStringList rows;
     CrawlDbStatement statement(Connections::main(), sql, {projectId, kTopRows});
     while (statement.next()) {
@@ -68,7 +69,8 @@ QString SpeedReport::speedLists(const ProjectRecord& project)
 {
     QString text;
     for (const SpeedList& list : kLists)
-        text += Translator::text(list.headingText) + kCrLf + topList(project.projectId(), list) + kCrLf + kCrLf;
+        text +=
+            Translator::text(list.headingText) + kCrLf + topList(project.projectId(), list) + kCrLf + kCrLf;
     return text + kCrLf;
 }
 
@@ -77,8 +79,8 @@ WriteResult SpeedReport::write(qint32 projectId)
     ProjectRecord project;
     if (!project.load(projectId))
         return {WriteStatus::ReadFailed, {}, QStringLiteral("Project %1 not found").arg(projectId)};
-    const QString text = ReportPieces::head(project) + ReportPieces::projectLine(project) + speedLists(project)
-                         + ReportPieces::closing();
+    const QString text = ReportPieces::head(project) + ReportPieces::projectLine(project)
+                         + speedLists(project) + ReportPieces::closing();
     return ReportPieces::writeFile(
         QStringLiteral("SpeedReport"), project.generalFileName(QStringLiteral("StatSpeed.txt")), text);
 }

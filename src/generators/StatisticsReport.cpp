@@ -56,9 +56,9 @@ QString oldestList(qint32 projectId)
     while (statement.next()) {
         const QVariant date = statement.value(1);
         // Calendar days crossed on the wall clock, as the page dates are kept.
-        const QString age = date.isNull()
-                                ? QString()
-                                : QString::number(Clock::unitChanges(fromDateSerial(date.toDouble()), now, 86400));
+        const QString age =
+            date.isNull() ? QString()
+                          : QString::number(Clock::unitChanges(fromDateSerial(date.toDouble()), now, 86400));
         rows << statement.value(0).toString() + QLatin1Char(' ') + ReportPieces::fill(format, {age});
     }
     return ReportPieces::indent(rows.join(kCrLf), 4);
@@ -77,17 +77,25 @@ QString StatisticsReport::generalLists(const ProjectRecord& project)
     const QSqlDatabase main = Connections::main();
     const QSqlDatabase queue = Connections::queue();
     QString text;
+    // The flag counts read the table in one pass ("+ProjectId"): looking up a row per index entry is many
+    // times slower when the project holds most of the table.
     text += countLine(686,
-                      ReportPieces::count(main, QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE ProjectId = ?"), {id}));
-    text += countLine(
-        687,
-        ReportPieces::count(
-            main, QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE Include <> 0 AND ProjectId = ?"), {id}));
-    text += countLine(
-        688,
-        ReportPieces::count(
-            main, QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE Crawl <> 0 AND ProjectId = ?"), {id}));
-    const QString queueCount = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE State = ? AND ProjectId = ?");
+                      ReportPieces::count(
+                          main, QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE ProjectId = ?"), {id}));
+    text +=
+        countLine(687,
+                  ReportPieces::count(
+                      main,
+                      QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE +ProjectId = ? AND Include <> 0"),
+                      {id}));
+    text +=
+        countLine(688,
+                  ReportPieces::count(
+                      main,
+                      QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE +ProjectId = ? AND Crawl <> 0"),
+                      {id}));
+    const QString queueCount =
+        QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE State = ? AND ProjectId = ?");
     text += Translator::text(689) + QLatin1Char(' ')
             + QString::number(ReportPieces::count(queue, queueCount, {kStateWaiting, id})) + QLatin1Char(' ')
             + Translator::text(690) + kCrLf;
@@ -96,18 +104,20 @@ QString StatisticsReport::generalLists(const ProjectRecord& project)
     text += Translator::text(691) + kCrLf;
     text += oldestList(id) + kCrLf + kCrLf;
     text += Translator::text(692) + kCrLf
-            + columnList(main, QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY Url"), {id})
+            + columnList(
+                main, QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY Url"), {id})
             + kCrLf + kCrLf;
     text += Translator::text(693) + kCrLf
-            + columnList(main,
-                         QStringLiteral("SELECT ParamText FROM [TAB]ParamDrop WHERE ProjectId = ? ORDER BY ParamText"),
-                         {id})
-            + kCrLf + kCrLf;
-    text += Translator::text(694) + kCrLf
             + columnList(
                 main,
-                QStringLiteral("SELECT ParamText FROM [TAB]ParamRemove WHERE ProjectId = ? ORDER BY ParamText"),
+                QStringLiteral("SELECT ParamText FROM [TAB]ParamDrop WHERE ProjectId = ? ORDER BY ParamText"),
                 {id})
+            + kCrLf + kCrLf;
+    text += Translator::text(694) + kCrLf
+            + columnList(main,
+                         QStringLiteral(
+                             "SELECT ParamText FROM [TAB]ParamRemove WHERE ProjectId = ? ORDER BY ParamText"),
+                         {id})
             + kCrLf + kCrLf;
     return text;
 }
@@ -127,7 +137,7 @@ WriteResult StatisticsReport::write(qint32 projectId)
     ProjectRecord project;
     if (!project.load(projectId))
         return {WriteStatus::ReadFailed, {}, QStringLiteral("Project %1 not found").arg(projectId)};
-    const QString text = ReportPieces::head(project) + ReportPieces::projectLine(project) + generalLists(project)
-                         + robotsSection(project) + ReportPieces::closing();
+    const QString text = ReportPieces::head(project) + ReportPieces::projectLine(project)
+                         + generalLists(project) + robotsSection(project) + ReportPieces::closing();
     return ReportPieces::writeFile(QStringLiteral("StatisticsReport"), project.statFileName(), text);
 }

@@ -1,7 +1,8 @@
+#include "generators/DuplicateContentReport.h"
+
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
-#include "generators/DuplicateContentReport.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 
@@ -42,7 +43,8 @@ protected:
                     {QStringLiteral("Crawl"), -1},
                     {QStringLiteral("PageHash"), page.hash},
                     {QStringLiteral("PageSize"), page.size},
-                    {QStringLiteral("Title"), page.title ? QVariant(QString::fromUtf8(page.title)) : QVariant()}});
+                    {QStringLiteral("Title"),
+                     page.title ? QVariant(QString::fromUtf8(page.title)) : QVariant()}});
         }
         return id;
     }
@@ -52,7 +54,8 @@ protected:
     {
         QStringList rows;
         CrawlDbStatement statement(
-            Connections::main(), QStringLiteral("SELECT FullURL, Include, Crawl FROM [TAB]URLs ORDER BY FullURL"));
+            Connections::main(),
+            QStringLiteral("SELECT FullURL, Include, Crawl FROM [TAB]URLs ORDER BY FullURL"));
         while (statement.next())
             rows << QStringLiteral("%1:%2/%3")
                         .arg(statement.value(0).toString())
@@ -74,7 +77,9 @@ const Case kCases[] = {
      "http://d.example/a   (A)\r\nhttp://d.example/B   ()\r\nhttp://d.example/c   (C)",
      {"http://d.example/x2", "http://d.example/B", "http://d.example/c"}},
     {"an excluded page sorting first",
-     {{"http://d.example/a", 7, 100, 0, "A"}, {"http://d.example/b", 7, 100, -1, "B"}, {"http://d.example/c", 7, 100, -1, "C"}},
+     {{"http://d.example/a", 7, 100, 0, "A"},
+      {"http://d.example/b", 7, 100, -1, "B"},
+      {"http://d.example/c", 7, 100, -1, "C"}},
      "http://d.example/a   (A)\r\nhttp://d.example/b   (B)\r\nhttp://d.example/c   (C)",
      {"http://d.example/a", "http://d.example/c"}},
     {"one included and one excluded page",
@@ -109,9 +114,10 @@ TEST_F(DuplicateContentReportTest, GroupsAreListedAsTheyWereAndYesLeavesOnlyTheF
         for (const Page& page : c.pages) {
             const QString url = QString::fromUtf8(page.url);
             SCOPED_TRACE(url.toStdString());
-            const bool off = std::find_if(c.switchedOff.begin(), c.switchedOff.end(), [&](const char* u) {
-                                 return url == QLatin1String(u);
-                             }) != c.switchedOff.end();
+            const bool off = std::find_if(c.switchedOff.begin(),
+                                          c.switchedOff.end(),
+                                          [&](const char* u) { return url == QLatin1String(u); })
+                             != c.switchedOff.end();
             EXPECT_EQ(urlValue(url, QStringLiteral("Include")).toInt(), off ? 0 : page.include);
             EXPECT_EQ(urlValue(url, QStringLiteral("Crawl")).toInt(), off ? 0 : -1);
         }

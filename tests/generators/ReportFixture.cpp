@@ -28,7 +28,9 @@ qint32 ReportTest::addSite(const QString& mainUrl, bool caseSensitive, const QSt
            {{QStringLiteral("ProjectName"), name},
             {QStringLiteral("MainUrl"), mainUrl},
             {QStringLiteral("CaseSensitive"), caseSensitive ? 1 : 0}});
-    return Connections::scalar(Connections::main(), QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects")).toInt();
+    return Connections::scalar(Connections::main(),
+                               QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects"))
+        .toInt();
 }
 
 void ReportTest::insert(const QString& table, const QVariantMap& values, bool queue)
@@ -38,14 +40,16 @@ void ReportTest::insert(const QString& table, const QVariantMap& values, bool qu
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("INSERT INTO [TAB]%1 (%2) VALUES (%3)")
                             .arg(table, values.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const int changed = queue ? Connections::executeQueue(sql, values.values()) : Connections::execute(sql, values.values());
+    const int changed =
+        queue ? Connections::executeQueue(sql, values.values()) : Connections::execute(sql, values.values());
     ASSERT_EQ(changed, 1) << sql.toStdString();
 }
 
 QVariant ReportTest::urlValue(const QString& fullUrl, const QString& column) const
 {
-    return Connections::scalar(
-        Connections::main(), QStringLiteral("SELECT %1 FROM [TAB]URLs WHERE FullURL = ?").arg(column), {fullUrl});
+    return Connections::scalar(Connections::main(),
+                               QStringLiteral("SELECT %1 FROM [TAB]URLs WHERE FullURL = ?").arg(column),
+                               {fullUrl});
 }
 
 QString ReportTest::fileText(const QString& path)

@@ -18,7 +18,8 @@ protected:
     void TearDown() override;
 
     /// A project row; its number.
-    qint32 addSite(const QString& mainUrl, bool caseSensitive = false, const QString& name = QStringLiteral("Site"));
+    qint32
+    addSite(const QString& mainUrl, bool caseSensitive = false, const QString& name = QStringLiteral("Site"));
 
     /// Inserts one row of named columns into a table of the main database, or of the queue database.
     void insert(const QString& table, const QVariantMap& values, bool queue = false);

@@ -1,3 +1,5 @@
+#include "generators/RobotsTxtWriter.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,7 +9,6 @@
 #include "ReportFixture.h"
 #include "foundation/AppInfo.h"
 #include "generators/ProductAddress.h"
-#include "generators/RobotsTxtWriter.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreServices.h"
 
@@ -18,6 +19,7 @@ class RecordingServices final : public StoreServices
 {
 public:
     RecordingServices() { StoreServices::install(this); }
+
     ~RecordingServices() override { StoreServices::install(nullptr); }
 
     QString saveFileName(const QString& proposedPath, const QString& filter) override
@@ -38,8 +40,9 @@ public:
 /// The rule lines of the text: the lines between "User-agent: *" and the empty line.
 QStringList ruleLines(const QString& mainUrl, const QStringList& entries)
 {
-    const QStringList lines = RobotsTxtWriter::text({mainUrl, QStringLiteral("v1.00 rev. 1"), QDateTime()}, entries)
-                                  .split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        RobotsTxtWriter::text({mainUrl, QStringLiteral("v1.00 rev. 1"), QDateTime()}, entries)
+            .split(QStringLiteral("\r\n"));
     const qsizetype start = lines.indexOf(QStringLiteral("User-agent: *")) + 1;
     return lines.mid(start, lines.indexOf(QString(), start) - start);
 }
@@ -54,11 +57,13 @@ TEST(RobotsTxtWriterTest, BanEntriesUnderTheMainUrlBecomeRulesFromTheHostRoot)
         QStringList rules;
     };
 
-    const QStringList nothing = {QStringLiteral("# No exclusions found, disallow nothing."), QStringLiteral("Disallow:")};
+    const QStringList nothing = {QStringLiteral("# No exclusions found, disallow nothing."),
+                                 QStringLiteral("Disallow:")};
     const Case kCases[] = {
         {"folders and files keep their case",
          "http://www.example.com/",
-         {QStringLiteral("http://www.example.com/Private/"), QStringLiteral("http://www.example.com/a b.html?x=1 ")},
+         {QStringLiteral("http://www.example.com/Private/"),
+          QStringLiteral("http://www.example.com/a b.html?x=1 ")},
          {QStringLiteral("Disallow: /Private/"), QStringLiteral("Disallow: /a b.html?x=1 ")}},
         {"scheme and host in capitals",
          "http://www.example.com/",
@@ -92,7 +97,8 @@ TEST(RobotsTxtWriterTest, BanEntriesUnderTheMainUrlBecomeRulesFromTheHostRoot)
          {QStringLiteral("Disallow: /shop/"), QStringLiteral("Disallow: /shop/cart/")}},
         {"entries with line breaks or control characters are skipped",
          "http://www.example.com/",
-         {QStringLiteral("http://www.example.com/a\r\nDisallow: /"), QStringLiteral("http://www.example.com/b\t")},
+         {QStringLiteral("http://www.example.com/a\r\nDisallow: /"),
+          QStringLiteral("http://www.example.com/b\t")},
          nothing},
     };
     for (const auto& c : kCases) {
@@ -141,11 +147,10 @@ TEST_F(RobotsTxtRunTest, AnEmptyBanListGivesTheNoExclusionFileWhichIsThenOpened)
 TEST_F(RobotsTxtRunTest, TheDateLineFollowsTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QStringList lines = RobotsTxtWriter::text({QStringLiteral("http://x.example/"),
-                                                     QString(),
-                                                     QDateTime(QDate(2026, 3, 5), QTime(7, 4))},
-                                                    {})
-                                  .split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        RobotsTxtWriter::text(
+            {QStringLiteral("http://x.example/"), QString(), QDateTime(QDate(2026, 3, 5), QTime(7, 4))}, {})
+            .split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(2), QStringLiteral("# 05.03.26  07:04"));
 }
 
@@ -153,10 +158,12 @@ TEST_F(RobotsTxtRunTest, BanListRulesAreWrittenInListOrder)
 {
     const qint32 id = addSite(QStringLiteral("http://www.example.com/"));
     for (const char* url : {"http://www.example.com/z/", "*.zip", "http://www.example.com/a/"})
-        insert(QStringLiteral("UrlBan"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("Url"), QString::fromUtf8(url)}});
+        insert(QStringLiteral("UrlBan"),
+               {{QStringLiteral("ProjectId"), id}, {QStringLiteral("Url"), QString::fromUtf8(url)}});
     m_services.answer = output(QStringLiteral("robots.txt"));
     ASSERT_TRUE(RobotsTxtWriter::run(id).ok());
-    EXPECT_TRUE(readFile(m_services.answer).contains("User-agent: *\r\nDisallow: /z/\r\nDisallow: /a/\r\n\r\n# end of file"));
+    EXPECT_TRUE(readFile(m_services.answer)
+                    .contains("User-agent: *\r\nDisallow: /z/\r\nDisallow: /a/\r\n\r\n# end of file"));
 }
 
 TEST_F(RobotsTxtRunTest, CancellingOrAFailedWriteOpensNothing)

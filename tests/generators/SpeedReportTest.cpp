@@ -1,9 +1,10 @@
+#include "generators/SpeedReport.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
-#include "generators/SpeedReport.h"
 #include "store/ProjectRecord.h"
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 class SpeedReportTest : public ReportTest
 {
 protected:
-    void addPage(qint32 id, const QString& url, const QVariant& size, const QVariant& download, const QVariant& parse)
+    void addPage(
+        qint32 id, const QString& url, const QVariant& size, const QVariant& download, const QVariant& parse)
     {
         insert(QStringLiteral("URLs"),
                {{QStringLiteral("ProjectId"), id},
@@ -36,7 +38,7 @@ TEST_F(SpeedReportTest, EachListTakesItsQualifyingPagesInItsOrderWithTiesByUrl)
     const qint32 id = addSite(QStringLiteral("http://s.example/"));
     const QVariant null;
     addPage(id, QStringLiteral("http://s.example/b"), 2048, 2.0, 0.25);
-    addPage(id, QStringLiteral("http://s.example/A"), 2048, 0.5, null);   // ties with b on size, first by URL
+    addPage(id, QStringLiteral("http://s.example/A"), 2048, 0.5, null); // ties with b on size, first by URL
     addPage(id, QStringLiteral("http://s.example/zero-time"), 10240, 0.0, 0.05);
     addPage(id, QStringLiteral("http://s.example/zero-size"), 0, 1.0, null);
     addPage(id, QStringLiteral("http://s.example/no-size"), null, 3.0, null);
@@ -77,7 +79,11 @@ TEST_F(SpeedReportTest, ListsStopAtThirtyRows)
 {
     const qint32 id = addSite(QStringLiteral("http://s.example/"));
     for (int n = 1; n <= 35; ++n)
-        addPage(id, QStringLiteral("http://s.example/p%1").arg(n, 2, 10, QLatin1Char('0')), n * 1024, n / 10.0, n / 100.0);
+        addPage(id,
+                QStringLiteral("http://s.example/p%1").arg(n, 2, 10, QLatin1Char('0')),
+                n * 1024,
+                n / 10.0,
+                n / 100.0);
     const QStringList lines = lists(id).split(QStringLiteral("\r\n"));
     // Four headings, 30 rows each, the blank line after each list and the last line break.
     ASSERT_EQ(lines.size(), 4 * 32 + 2);
@@ -94,9 +100,11 @@ TEST_F(SpeedReportTest, FiguresUseTheLocalesDecimalSeparator)
     const WriteResult result = SpeedReport::write(id);
     ASSERT_TRUE(result.ok());
     const QString text = fileText(result.files.value(0));
-    EXPECT_TRUE(text.contains(QStringLiteral("    http://s.example/big   5420,3 KB\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("    http://s.example/big   5420,3 KB\r\n")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("    http://s.example/big   1,3 s\r\n")));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Statistics of project Site    as of 14.12.26 10:30\r\n\r\n")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Statistics of project Site    as of 14.12.26 10:30\r\n\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n\r\n--- end of report ---\r\n\r\n")));
     EXPECT_TRUE(result.files.value(0).endsWith(QStringLiteral("/StatSpeed.txt")));
 }

@@ -1,3 +1,5 @@
+#include "generators/StatisticsReport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include "GeneratorsTestSupport.h"
 #include "ReportFixture.h"
 #include "generators/ReportPieces.h"
-#include "generators/StatisticsReport.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 QString golden(const char* name)
 {
-    return QString::fromUtf8(
-        readFile(QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/generators/fixtures/reports/") + QLatin1String(name)));
+    return QString::fromUtf8(readFile(
+        QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/generators/fixtures/reports/") + QLatin1String(name)));
 }
 
 TEST(ReportPiecesTest, IndentTurnsEveryLineBreakIntoCrLf)
@@ -65,8 +66,7 @@ TEST(ReportPiecesTest, RowTextsFillEachPlaceholderOnceFromValuesTakenAsTheyAre)
 }
 
 class StatisticsReportTest : public ReportTest
-{
-};
+{};
 
 TEST_F(StatisticsReportTest, EmptyCaseSensitiveProjectGivesCountsOfZeroAndOnlyLineBreaks)
 {
@@ -100,7 +100,8 @@ TEST_F(StatisticsReportTest, GeneralReportOfAProjectWithDataMatchesTheGoldenFile
     // 24 included pages a day apart (two of them on the same day), one without a date, and pages that the
     // oldest list leaves out: excluded ones and another project's.
     for (int n = 1; n <= 24; ++n) {
-        const QString url = QStringLiteral("http://www.example.com/page%1.html").arg(n, 2, 10, QLatin1Char('0'));
+        const QString url =
+            QStringLiteral("http://www.example.com/page%1.html").arg(n, 2, 10, QLatin1Char('0'));
         insert(QStringLiteral("URLs"),
                {{QStringLiteral("ProjectId"), id},
                 {QStringLiteral("FullURL"), url},
@@ -136,19 +137,33 @@ TEST_F(StatisticsReportTest, GeneralReportOfAProjectWithDataMatchesTheGoldenFile
                 {QStringLiteral("FullLinkFrom"), from}},
                true);
     };
-    queued(id, QStringLiteral("http://www.example.com/waiting.html"), 0, QStringLiteral("http://www.example.com/"));
+    queued(id,
+           QStringLiteral("http://www.example.com/waiting.html"),
+           0,
+           QStringLiteral("http://www.example.com/"));
     queued(id,
            QStringLiteral("http://www.example.com/it's-\"100%2%\".html"),
            3,
            QStringLiteral("http://www.example.com/' OR '1'='1"));
-    queued(id, QStringLiteral("http://www.example.com/gone.html"), 3, QStringLiteral("http://www.example.com/"));
-    queued(other, QStringLiteral("http://other.example.org/gone.html"), 3, QStringLiteral("http://other.example.org/"));
-    insert(QStringLiteral("UrlBan"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("Url"), QStringLiteral("http://www.example.com/private/")}});
-    insert(QStringLiteral("UrlBan"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("Url"), QStringLiteral("*.pdf")}});
-    insert(QStringLiteral("UrlBan"), {{QStringLiteral("ProjectId"), other}, {QStringLiteral("Url"), QStringLiteral("/other/")}});
-    insert(QStringLiteral("ParamDrop"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("sessionid=")}});
-    insert(QStringLiteral("ParamRemove"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("utm_source")}});
-    insert(QStringLiteral("ParamRemove"), {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("ref")}});
+    queued(
+        id, QStringLiteral("http://www.example.com/gone.html"), 3, QStringLiteral("http://www.example.com/"));
+    queued(other,
+           QStringLiteral("http://other.example.org/gone.html"),
+           3,
+           QStringLiteral("http://other.example.org/"));
+    insert(QStringLiteral("UrlBan"),
+           {{QStringLiteral("ProjectId"), id},
+            {QStringLiteral("Url"), QStringLiteral("http://www.example.com/private/")}});
+    insert(QStringLiteral("UrlBan"),
+           {{QStringLiteral("ProjectId"), id}, {QStringLiteral("Url"), QStringLiteral("*.pdf")}});
+    insert(QStringLiteral("UrlBan"),
+           {{QStringLiteral("ProjectId"), other}, {QStringLiteral("Url"), QStringLiteral("/other/")}});
+    insert(QStringLiteral("ParamDrop"),
+           {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("sessionid=")}});
+    insert(QStringLiteral("ParamRemove"),
+           {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("utm_source")}});
+    insert(QStringLiteral("ParamRemove"),
+           {{QStringLiteral("ProjectId"), id}, {QStringLiteral("ParamText"), QStringLiteral("ref")}});
 
     ProjectRecord project;
     ASSERT_TRUE(project.load(id));
@@ -157,7 +172,8 @@ TEST_F(StatisticsReportTest, GeneralReportOfAProjectWithDataMatchesTheGoldenFile
     writeFile(robots, "User-agent: *\rDisallow: /a\nDisallow: /b\r\n");
     QFile copy(robots);
     ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(copy.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 5)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        copy.setFileTime(QDateTime(QDate(2026, 12, 1), QTime(8, 5)), QFileDevice::FileModificationTime));
     copy.close();
 
     ASSERT_TRUE(StatisticsReport::write(id).ok());
@@ -168,13 +184,15 @@ TEST_F(StatisticsReportTest, LargeCountsArePlainWholeNumbers)
 {
     const qint32 id = addSite(QStringLiteral("http://www.example.com/"));
     ASSERT_EQ(Connections::executeQueue(
-                  QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1234567) "
-                                 "INSERT INTO [TAB]CrawlerQueue (ProjectId, State) SELECT ?, 0 FROM n"),
+                  QStringLiteral(
+                      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1234567) "
+                      "INSERT INTO [TAB]CrawlerQueue (ProjectId, State) SELECT ?, 0 FROM n"),
                   {id}),
               1234567);
     ProjectRecord project;
     ASSERT_TRUE(project.load(id));
-    EXPECT_TRUE(StatisticsReport::generalLists(project).contains(QStringLiteral("\r\nCrawler queue: 1234567 URLs waiting\r\n")));
+    EXPECT_TRUE(StatisticsReport::generalLists(project).contains(
+        QStringLiteral("\r\nCrawler queue: 1234567 URLs waiting\r\n")));
 }
 
 TEST_F(StatisticsReportTest, AnUnknownProjectWritesNothing)
