@@ -183,6 +183,9 @@ TEST_F(StatisticsReportTest, GeneralReportOfAProjectWithDataMatchesTheGoldenFile
 TEST_F(StatisticsReportTest, LargeCountsArePlainWholeNumbers)
 {
     const qint32 id = addSite(QStringLiteral("http://www.example.com/"));
+    // Without its indexes the queue takes the rows in a fraction of the time.
+    for (const char* index : {"CrawlerQueue_ProjectHash", "CrawlerQueue_Next", "CrawlerQueue_Last"})
+        ASSERT_EQ(Connections::executeQueue(QStringLiteral("DROP INDEX ") + QLatin1String(index)), 0);
     ASSERT_EQ(Connections::executeQueue(
                   QStringLiteral(
                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1234567) "
