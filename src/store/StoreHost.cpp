@@ -34,6 +34,8 @@ QString StoreHost::pickOpenFile(const QString&, const QString&)
 
 void StoreHost::openFolder(const QString&) {}
 
+void StoreHost::openFile(const QString&) {}
+
 void StoreHost::openWebPage(const QString&) {}
 
 void StoreHost::showNotice(const QString&, const QString&, int) {}

@@ -45,6 +45,9 @@ public:
     /// Opens a local folder in the desktop's file manager.
     virtual void openFolder(const QString& path);
 
+    /// Opens a local file with the desktop's program for it (a written file shown for review).
+    virtual void openFile(const QString& path);
+
     /// Opens a web page in the desktop's browser (callers pass only http and https addresses).
     virtual void openWebPage(const QString& url);
 
