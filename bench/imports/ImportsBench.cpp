@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,15 @@ qint64 peakMemory()
     return -1;
 }
 
+/// CPU seconds (user and system) of this process: on a shared machine a steadier measure than the clock.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 /// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
 void resetPeakMemory()
 {
@@ -52,6 +62,7 @@ void resetPeakMemory()
 struct Run
 {
     double seconds = 0;
+    double cpu = 0;
     qint64 items = 0;
     qint64 memoryAbove = 0;
 };
@@ -60,11 +71,13 @@ template <typename Work> Run measure(Work work)
 {
     resetPeakMemory();
     const qint64 before = peakMemory();
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     Run run;
     run.items = work();
     run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpu = cpuSeconds() - cpuBefore;
     run.memoryAbove = peakMemory() - before;
     return run;
 }
@@ -73,13 +86,16 @@ void report(const char* name, const char* unit, const Run& half, const Run& full
 {
     std::printf("%s\n", name);
     for (const Run* run : {&half, &full})
-        std::printf("  %9lld %s in %6.2f s: %9.0f per second, peak memory +%.1f MB\n",
+        std::printf("  %9lld %s in %6.2f s (CPU %6.2f s): %9.0f per second, peak memory +%.1f MB\n",
                     run->items,
                     unit,
                     run->seconds,
+                    run->cpu,
                     run->items / run->seconds,
                     run->memoryAbove / 1048576.0);
-    std::printf("  doubled input / input = %.2f (target: at most 2.2)\n", full.seconds / half.seconds);
+    std::printf("  doubled input / input = %.2f, in CPU time %.2f (target: at most 2.2)\n",
+                full.seconds / half.seconds,
+                full.cpu / half.cpu);
     std::fflush(stdout);
 }
 
