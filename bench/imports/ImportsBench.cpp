@@ -1,0 +1,228 @@
+// URL imports benchmark: each import at half and at full size (a 50,000-URL sitemap part from the
+// sitemap writer, a server log of 1,000,000 lines with bare line feeds, a folder tree of 100,000 files);
+// prints URLs or lines per second, the time ratio of the two sizes (linear: at most 2.2) and the peak
+// memory above the start of each run (the log reader's must not grow with the log).
+//
+//   imports_bench [scale in percent]
+
+#include <cstdio>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "foundation/Settings.h"
+#include "generators/SitemapWriter.h"
+#include "sources/FolderTreeImport.h"
+#include "sources/ServerLogImport.h"
+#include "sources/SitemapImport.h"
+#include "store/Connections.h"
+#include "store/CrawlerQueue.h"
+#include "store/ProjectRows.h"
+#include "store/SchemaUpgrade.h"
+#include "store/StartupRepair.h"
+
+namespace {
+
+/// Peak resident memory of this process in bytes since the last `resetPeakMemory` ("VmHWM").
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+/// CPU seconds (user and system) of this process: on a shared machine a steadier measure than the clock.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
+void resetPeakMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Run
+{
+    double seconds = 0;
+    double cpu = 0;
+    qint64 items = 0;
+    qint64 memoryAbove = 0;
+};
+
+template <typename Work> Run measure(Work work)
+{
+    resetPeakMemory();
+    const qint64 before = peakMemory();
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    Run run;
+    run.items = work();
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpu = cpuSeconds() - cpuBefore;
+    run.memoryAbove = peakMemory() - before;
+    return run;
+}
+
+void report(const char* name, const char* unit, const Run& half, const Run& full)
+{
+    std::printf("%s\n", name);
+    for (const Run* run : {&half, &full})
+        std::printf("  %9lld %s in %6.2f s (CPU %6.2f s): %9.0f per second, peak memory +%.1f MB\n",
+                    run->items,
+                    unit,
+                    run->seconds,
+                    run->cpu,
+                    run->items / run->seconds,
+                    run->memoryAbove / 1048576.0);
+    std::printf("  doubled input / input = %.2f, in CPU time %.2f (target: at most 2.2)\n",
+                full.seconds / half.seconds,
+                full.cpu / half.cpu);
+    std::fflush(stdout);
+}
+
+qint32 freshProject()
+{
+    const qint32 project = ProjectRows::newProject();
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET MainUrl = ?, ExtentionList = 'htm,html' WHERE ProjectId = ?"),
+        {QStringLiteral("https://www.example.com/"), project});
+    return project;
+}
+
+bool writeSitemap(const QString& path, qint64 urls)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(SitemapWriter::header(true, QStringLiteral("benchmark")));
+    for (qint64 i = 1; i <= urls; ++i) {
+        UrlRow row;
+        row.FullURL = QStringLiteral("https://www.example.com/section-%1/article-%2.html").arg(i % 97).arg(i);
+        row.DateLastChange = 40000 + double(i % 5000);
+        row.Frequency = int(i % 400);
+        row.Priority = double(i % 11) / 10.0;
+        file.write(SitemapWriter::urlLine(row, {}));
+    }
+    file.write(SitemapWriter::footer());
+    return file.flush();
+}
+
+bool writeLog(const QString& path, qint64 lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer;
+    for (qint64 i = 0; i < lines; ++i) {
+        buffer += "192.0.2." + QByteArray::number(i % 250)
+                  + " - - [10/Oct/2026:13:55:36 +0000] \"GET /section-" + QByteArray::number(i % 97)
+                  + "/article-" + QByteArray::number(i % 1000)
+                  + ".html?x=1 HTTP/1.1\" 200 2326 \"https://other.example.org/from.html\" \"Mozilla/5.0\"\n";
+        if (buffer.size() > (1 << 20)) {
+            file.write(buffer);
+            buffer.clear();
+        }
+    }
+    file.write(buffer);
+    return file.flush();
+}
+
+bool makeTree(const QString& root, qint64 files)
+{
+    // 100 files per folder, ten folders per level.
+    for (qint64 i = 0; i < files; ++i) {
+        const qint64 folder = i / 100;
+        const QString dir = QStringLiteral("%1/d%2/e%3").arg(root).arg(folder / 10).arg(folder % 10);
+        if (i % 100 == 0 && !QDir().mkpath(dir))
+            return false;
+        QFile file(QStringLiteral("%1/page %2.html").arg(dir).arg(i));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double scale = (argc > 1 ? QByteArray(argv[1]).toDouble() : 100.0) / 100.0;
+    QTemporaryDir work;
+    qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
+    Settings::read();
+    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
+    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
+        std::fprintf(stderr, "No database: build the target template_db first.\n");
+        return 1;
+    }
+    StartupRepair::run();
+    const QDir dir(work.path());
+    ImportHost host;
+
+    const auto sitemapRun = [&](qint64 urls) {
+        const QString path = dir.filePath(QStringLiteral("sitemap-%1.xml").arg(urls));
+        if (!writeSitemap(path, urls))
+            return Run{};
+        const qint32 project = freshProject();
+        return measure([&] {
+            const SitemapReadResult read = SitemapImport::readFile(path, 40000);
+            return SitemapImport::store(project, read.entries, false) ? qint64(read.entries.size())
+                                                                      : qint64(-1);
+        });
+    };
+    const qint64 sitemapUrls = qint64(50000 * scale);
+    const Run sitemapHalf = sitemapRun(sitemapUrls / 2);
+    report("Sitemap file (parse and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
+
+    const auto logRun = [&](qint64 lines) {
+        const QString path = dir.filePath(QStringLiteral("access-%1.log").arg(lines));
+        if (!writeLog(path, lines))
+            return Run{};
+        const qint32 project = freshProject();
+        return measure([&] {
+            const ImportOutcome outcome = ServerLogImport::importFile(project, path, ImportMode::Queue, host);
+            return outcome.status == ImportStatus::Done ? lines : qint64(-1);
+        });
+    };
+    const qint64 logLines = qint64(1000000 * scale);
+    const Run logHalf = logRun(logLines / 2);
+    report("Server log, bare line feeds (read, filter, queue)", "lines", logHalf, logRun(logLines));
+
+    const auto treeRun = [&](qint64 files) {
+        const QString root = dir.filePath(QStringLiteral("tree-%1").arg(files));
+        if (!makeTree(root, files))
+            return Run{};
+        const qint32 project = freshProject();
+        return measure([&] {
+            return FolderTreeImport::importTree(
+                       project, root, QStringLiteral("https://www.example.com/"), ImportMode::Add, host)
+                .count;
+        });
+    };
+    const qint64 treeFiles = qint64(100000 * scale);
+    const Run treeHalf = treeRun(treeFiles / 2);
+    report("Folder tree (walk and store)", "files", treeHalf, treeRun(treeFiles));
+
+    Connections::close();
+    return 0;
+}

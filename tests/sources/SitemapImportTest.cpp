@@ -1,0 +1,267 @@
+#include "sources/SitemapImport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include "ImportTestSupport.h"
+#include "foundation/DateText.h"
+#include "generators/SitemapWriter.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+
+namespace {
+
+constexpr DateSerial kDefaultDate = 40000.25;
+
+SitemapReadResult parseText(const QByteArray& xml)
+{
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return SitemapImport::parse(buffer, kDefaultDate);
+}
+
+/// Each entry as "loc|priority|days|lastmod" ("default" for the default date), joined by ",".
+QString describe(const SitemapReadResult& result)
+{
+    QStringList parts;
+    for (const SitemapEntry& e : result.entries)
+        parts << QStringLiteral("%1|%2|%3|%4")
+                     .arg(e.loc)
+                     .arg(e.priority)
+                     .arg(e.frequencyDays)
+                     .arg(e.lastModUtc == kDefaultDate ? QStringLiteral("default")
+                                                       : DateText::toW3cDateTime(e.lastModUtc));
+    return parts.join(QLatin1Char(','));
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST(SitemapImportParse, ReadsUrlEntriesOfAnyLayout)
+{
+    struct Case
+    {
+        const char* name;
+        const char* xml;
+        const char* entries;
+        int skipped;
+    };
+
+    const Case cases[] = {
+        {"two entries on one line",
+         "<urlset><url><loc>http://a.com/1</loc></url><url><loc>http://a.com/2</loc></url></urlset>",
+         "http://a.com/1|0.5|7|default,http://a.com/2|0.5|7|default",
+         0},
+        {"upper-case tags",
+         "<URLSET><URL><LOC>http://a.com/</LOC><PRIORITY>0.3</PRIORITY><CHANGEFREQ>daily</CHANGEFREQ></URL></"
+         "URLSET>",
+         "http://a.com/|0.3|1|default",
+         0},
+        {"loc inside a comment",
+         "<urlset><!-- <url><loc>http://a.com/x</loc></url> --><url><loc>http://a.com/y</loc></url></urlset>",
+         "http://a.com/y|0.5|7|default",
+         0},
+        {"entities and blanks",
+         "<urlset><url><loc>\n  http://a.com/?a=1&amp;b=&#50;\n</loc></url></urlset>",
+         "http://a.com/?a=1&b=2|0.5|7|default",
+         0},
+        {"a child with attributes does not hide the lastmod after it",
+         "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\" "
+         "xmlns:xhtml=\"http://www.w3.org/1999/xhtml\">"
+         "<url><loc>http://a.com/</loc><xhtml:link rel=\"alternate\" hreflang=\"de\" "
+         "href=\"http://a.com/de\"/>"
+         "<lastmod>2007-01-05T13:45:09+00:00</lastmod></url></urlset>",
+         "http://a.com/|0.5|7|2007-01-05T13:45:09+00:00",
+         0},
+        {"a loc nested in another child is not the entry's",
+         "<urlset><url><loc>http://a.com/</loc><image><loc>http://a.com/i.png</loc></image></url></urlset>",
+         "http://a.com/|0.5|7|default",
+         0},
+        {"entries without loc or with another scheme are skipped",
+         "<urlset><url><lastmod>2007-01-05</lastmod></url><url><loc>ftp://a.com/f</loc></url>"
+         "<url><loc>https://a.com/s</loc></url></urlset>",
+         "https://a.com/s|0.5|7|default",
+         2},
+        {"a sitemap index has no url entries",
+         "<sitemapindex><sitemap><loc>http://a.com/sitemap2.xml</loc></sitemap></sitemapindex>",
+         "",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SitemapReadResult result = parseText(c.xml);
+        EXPECT_EQ(result.error, QString());
+        EXPECT_EQ(describe(result), QString::fromUtf8(c.entries));
+        EXPECT_EQ(result.skipped, c.skipped);
+    }
+}
+
+TEST(SitemapImportParse, RefusesWhatIsNotWellFormedSitemapXml)
+{
+    const char* const cases[] = {
+        "<urlset><url><loc>http://a.com/1</loc></url><url><loc>http://a.com/2</loc></urlset>",
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xb3\x29\x2d\xca",
+        "<?xml version=\"1.0\"?><!DOCTYPE urlset [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<urlset><url><loc>http://a.com/&x;</loc></url></urlset>",
+        "<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+        "<urlset><url><loc>http://a.com/&b;</loc></url></urlset>",
+    };
+    for (const char* xml : cases) {
+        SCOPED_TRACE(xml);
+        const SitemapReadResult result = parseText(xml);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_TRUE(result.entries.isEmpty()) << "a broken file imports nothing, not half of it";
+    }
+}
+
+TEST(SitemapImportParse, FrequencyWordsAndPriorities)
+{
+    const std::pair<const char*, int> words[] = {{" Weekly ", 7},
+                                                 {"YEARLY", 300},
+                                                 {"HOURLY", 0},
+                                                 {"always", 0},
+                                                 {"never", 999},
+                                                 {"monthly", 30},
+                                                 {"foo", 7},
+                                                 {"", 7}};
+    for (const auto& [word, days] : words) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(SitemapImport::frequencyDays(QString::fromLatin1(word)), days);
+    }
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::pair<const char*, double> priorities[] = {
+        {"0.8", 0.8}, {"0,8", 0.8}, {"abc", 0.0}, {"5", 1.0}, {"-1", 0.0}, {"", 0.5}, {" 1.0 ", 1.0}};
+    for (const auto& [text, value] : priorities) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(SitemapImport::parsePriority(QString::fromLatin1(text)), value);
+    }
+    QLocale::setDefault(previous);
+}
+
+class SitemapImportRun : public ImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        m_project = addProject(QStringLiteral("http://www.example.com/"));
+    }
+
+    qint32 m_project = 0;
+};
+
+TEST_F(SitemapImportRun, RoundTripThroughTheSitemapWriter)
+{
+    struct Row
+    {
+        const char* url;
+        double date;
+        int frequency;
+        double priority;
+        int daysBack;
+    };
+
+    const Row rows[] = {{"http://www.example.com/", 39087.5, 0, 1.0, 0},
+                        {"http://www.example.com/a.html", 39088.25, 1, 0.8, 1},
+                        {"http://www.example.com/b.html?x=1&y=2", 39089.75, 14, 0.3, 7},
+                        {"http://www.example.com/c.html", 39090.0, 60, 0.0, 30},
+                        {"http://www.example.com/d.html", 39091.5, 400, 0.5, 300},
+                        {"http://www.example.com/e.html", 39092.5, 999, 0.5, 999}};
+    for (const Row& r : rows)
+        addUrl(m_project, QString::fromLatin1(r.url), -1, r.date, r.frequency, r.priority);
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(m_project));
+    const QString sitemap = output(QStringLiteral("sitemap.xml"));
+    ASSERT_TRUE(SitemapWriter::writeFiles(project, sitemap, project.mainUrl()).ok());
+
+    m_host.file = sitemap;
+    m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
+    const ImportOutcome outcome = SitemapImport::run(m_project, m_host);
+    EXPECT_EQ(outcome.status, ImportStatus::Done);
+    EXPECT_EQ(outcome.count, 6);
+
+    QStringList expected;
+    for (const Row& r : rows)
+        expected << QStringLiteral("%1|%2|%3|%4")
+                        .arg(QString::fromLatin1(r.url))
+                        .arg(r.priority)
+                        .arg(r.daysBack)
+                        .arg(r.date, 0, 'f', 6);
+    QStringList stored;
+    QSqlQuery query = Connections::query(
+        Connections::main(),
+        QStringLiteral("SELECT FullURL, Priority, Frequency, DateLastChange, SourceURL FROM [TAB]URLs "
+                       "WHERE ProjectId = ? ORDER BY rowid"),
+        {m_project});
+    while (query.next()) {
+        stored << QStringLiteral("%1|%2|%3|%4")
+                      .arg(query.value(0).toString())
+                      .arg(query.value(1).toDouble())
+                      .arg(query.value(2).toInt())
+                      .arg(query.value(3).toDouble(), 0, 'f', 6);
+        EXPECT_EQ(query.value(4).toString(), QStringLiteral("[SITEMAP]"));
+    }
+    EXPECT_EQ(stored, expected);
+}
+
+TEST_F(SitemapImportRun, FileWithoutEntriesChangesNothingEvenAfterDeleteFirst)
+{
+    addUrl(m_project, QStringLiteral("http://www.example.com/kept.html"));
+    const QString index = output(QStringLiteral("sitemap-index.xml"));
+    writeBytes(index,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sitemapindex "
+               "xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n<sitemap><loc>http://www.example.com/"
+               "sitemap2.xml</loc></sitemap>\n</sitemapindex>\n");
+    const QString gzip = output(QStringLiteral("sitemap.xml.gz"));
+    writeBytes(gzip,
+               QByteArray::fromHex("1f8b0800000000000003b3294bcc4e2dd651284b2d2acecccfb3553234d433502000"));
+    const QString empty = output(QStringLiteral("empty.xml"));
+    writeBytes(empty, QByteArray());
+
+    for (const QString& file : {index, gzip, empty, output(QStringLiteral("missing.xml"))}) {
+        SCOPED_TRACE(file.toStdString());
+        m_host.file = file;
+        m_prompter.requests.clear();
+        m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
+        EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Failed);
+        EXPECT_EQ(urls(m_project), QStringList{QStringLiteral("http://www.example.com/kept.html")});
+        ASSERT_EQ(m_prompter.requests.size(), 2)
+            << "the question, then the message; never the delete question";
+        EXPECT_TRUE(m_prompter.requests.last().text.contains(file));
+    }
+}
+
+TEST_F(SitemapImportRun, CancelAndNoChangeNothing)
+{
+    addUrl(m_project, QStringLiteral("http://www.example.com/kept.html"));
+    const QString sitemap = output(QStringLiteral("s.xml"));
+    writeBytes(sitemap, "<urlset><url><loc>http://www.example.com/new.html</loc></url></urlset>");
+
+    m_host.file.clear();
+    EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Cancelled);
+
+    m_host.file = sitemap;
+    m_prompter.script({Prompt::Answer::No});
+    EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Cancelled);
+    EXPECT_EQ(urls(m_project), QStringList{QStringLiteral("http://www.example.com/kept.html")});
+
+    // No to "delete first" keeps the rows and adds the new one.
+    m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::No});
+    EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Done);
+    EXPECT_EQ(urls(m_project),
+              (QStringList{QStringLiteral("http://www.example.com/kept.html"),
+                           QStringLiteral("http://www.example.com/new.html")}));
+}
