@@ -7,9 +7,10 @@
 /// or empties the value concerned.
 namespace HtmlScan {
 
-/// A link value longer than this is not a link: no sitemap can hold it, and on a page that repeats an
-/// attribute name inside one huge tag every candidate would otherwise copy the rest of the tag.
-constexpr qsizetype kMaxLinkLength = 2048;
+/// A link value longer than this is not a link. Real URLs stay far below it (those beyond the 2,048
+/// characters of a sitemap are still crawled and stored); the bound keeps a page that repeats an attribute
+/// name inside one huge tag from having every candidate copy the rest of the tag.
+constexpr qsizetype kMaxLinkLength = 32768;
 
 /// One step of the link scan.
 struct LinkStep

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include "foundation/NumberText.h"
+#include "foundation/SafeFile.h"
 
 namespace {
 
@@ -29,14 +30,15 @@ qsizetype lastSeparator(const QString& path)
     return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+bool appendBytes(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
     QFile file(path);
-    if (!file.open(mode))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    return file.write(bytes) == bytes.size();
+    // The buffered bytes reach the file only here; a full disk shows up in the flush.
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace
@@ -78,13 +80,12 @@ QString Files::readAll(const QString& path)
 
 bool Files::writeText(const QString& path, const QString& text)
 {
-    return writeBytes(
-        path, Files::encodeText(text + QStringLiteral("\r\n")), QIODevice::WriteOnly | QIODevice::Truncate);
+    return !path.isEmpty() && SafeFile::writeAll(path, Files::encodeText(text + QStringLiteral("\r\n")));
 }
 
 bool Files::appendText(const QString& path, const QString& text)
 {
-    return writeBytes(path, Files::encodeText(text), QIODevice::WriteOnly | QIODevice::Append);
+    return appendBytes(path, Files::encodeText(text));
 }
 
 bool Files::appendLine(const QString& path, const QString& text)

@@ -25,8 +25,9 @@ QByteArray encodeText(const QString& text);
 /// The whole file as text; empty when the file is missing, empty or unreadable.
 QString readAll(const QString& path);
 
-/// Creates or replaces the file with the text followed by CR LF; false when it could not be written.
-bool writeText(const QString& path, const QString& text);
+/// Creates or replaces the file with the text followed by CR LF, through a `SafeFile`; false when it could
+/// not be written, and an earlier file is then unchanged.
+[[nodiscard]] bool writeText(const QString& path, const QString& text);
 
 /// Appends the text (no line break) to the file, creating it; false when it could not be written.
 bool appendText(const QString& path, const QString& text);

@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "foundation/Log.h"
+#include "foundation/SafeFile.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr qint64 kChunk = 64 * 1024;
 constexpr int kGzipWindowBits = 15 + 16;
 
 /// Feeds one input chunk (or the end) through the compressor into the output; false on a failure.
-bool deflateInto(z_stream& stream, const QByteArray& input, int flush, QSaveFile& output)
+bool deflateInto(z_stream& stream, const QByteArray& input, int flush, SafeFile& output)
 {
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
     stream.avail_in = uInt(input.size());
@@ -25,14 +25,14 @@ bool deflateInto(z_stream& stream, const QByteArray& input, int flush, QSaveFile
         const int result = deflate(&stream, flush);
         if (result == Z_STREAM_ERROR)
             return false;
-        const qint64 produced = buffer.size() - qint64(stream.avail_out);
-        if (output.write(buffer.constData(), produced) != produced)
+        const qsizetype produced = buffer.size() - qsizetype(stream.avail_out);
+        if (!output.write(QByteArrayView(buffer).first(produced)))
             return false;
     } while (stream.avail_out == 0);
     return stream.avail_in == 0;
 }
 
-bool compress(QFile& source, QSaveFile& target)
+bool compress(QFile& source, SafeFile& target)
 {
     z_stream stream{};
     // gzip's own default level: nearly the size of the best level at about half the time, which counts
@@ -57,17 +57,22 @@ bool compress(QFile& source, QSaveFile& target)
 
 } // namespace
 
-bool Gzip::compressFile(const QString& sourcePath, const QString& targetPath)
+bool Gzip::compressInto(const QString& sourcePath, SafeFile& target)
 {
     QFile source(sourcePath);
-    QSaveFile target(targetPath);
-    const bool ok = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)
-                    && compress(source, target) && target.commit();
-    if (!ok) {
-        target.cancelWriting();
-        // A stale or cut-short copy must not be taken for the new one.
-        QFile::remove(targetPath);
-        Log::write(QStringLiteral("Gzip_CompressFile"), QStringLiteral("Failed: ") + sourcePath, 2);
-    }
+    return source.open(QIODevice::ReadOnly) && compress(source, target);
+}
+
+bool Gzip::compressFile(const QString& sourcePath, const QString& targetPath)
+{
+    SafeFile target(targetPath);
+    const bool ok = target.open() && Gzip::compressInto(sourcePath, target) && target.commit();
+    if (!ok)
+        Log::write(QStringLiteral("Gzip_CompressFile"),
+                   QStringLiteral("Failed: ") + sourcePath
+                       + (target.errorString().isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (") + target.errorString() + QLatin1Char(')')),
+                   2);
     return ok;
 }

@@ -1,9 +1,9 @@
 #include "foundation/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "foundation/Files.h"
+#include "foundation/SafeFile.h"
 
 namespace {
 
@@ -176,21 +176,7 @@ QString IniFile::toText() const
 
 bool IniFile::save(const QString& path, std::optional<QFileDevice::Permissions> permissions) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (permissions)
-        file.setPermissions(*permissions);
-    const QByteArray bytes = Files::encodeText(toText());
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-    if (permissions)
-        QFile::setPermissions(path, *permissions);
-    return true;
+    return SafeFile::writeAll(path, Files::encodeText(toText()), permissions);
 }
 
 QString IniFile::readValue(const QString& path,

@@ -38,10 +38,11 @@ public:
     /// The whole document with CR LF line ends.
     QString toText() const;
 
-    /// Writes the document in one step (a temporary file renamed over the target). With permissions
-    /// given, the file gets them; otherwise an existing file keeps its own. False when it failed; the
-    /// old file is then unchanged.
-    bool save(const QString& path, std::optional<QFileDevice::Permissions> permissions = std::nullopt) const;
+    /// Writes the document in one step (`SafeFile`: complete and synced before it replaces the target).
+    /// With permissions given, the file gets them; otherwise an existing file keeps its own. False when
+    /// it failed; the old file is then unchanged.
+    [[nodiscard]] bool save(const QString& path,
+                            std::optional<QFileDevice::Permissions> permissions = std::nullopt) const;
 
     /// One read from a file on disk.
     static QString readValue(const QString& path,

@@ -1,138 +1,56 @@
 #include "generators/OutputFiles.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-namespace {
+#include "foundation/SafeFile.h"
 
-std::filesystem::path nativePath(const QString& path)
+OutputFiles::OutputFiles() = default;
+
+OutputFiles::~OutputFiles() = default;
+
+SafeFile* OutputFiles::add(const QString& target)
 {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-/// Moves `from` onto `to`, replacing a file there in one step.
-bool moveReplacing(const QString& from, const QString& to, QString& error)
-{
-    std::error_code code;
-    std::filesystem::rename(nativePath(from), nativePath(to), code);
-    if (code) {
-        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to),
-                                             QString::fromStdString(code.message()));
-        return false;
+    auto file = std::make_unique<SafeFile>(target);
+    if (!file->open()) {
+        m_error = file->errorString();
+        return nullptr;
     }
-    return true;
-}
-
-/// Reserves a new hidden file beside `target`, named after it.
-QString reserveBeside(const QString& target, const QString& purpose, QString& error)
-{
-    const QFileInfo info(target);
-    QTemporaryFile file(info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + purpose
-                                            + QStringLiteral(".XXXXXX")));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        error =
-            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(info.absolutePath()), file.errorString());
-        return {};
-    }
-    return file.fileName();
-}
-
-} // namespace
-
-OutputFiles::~OutputFiles()
-{
-    removeTemporaries();
-}
-
-QString OutputFiles::add(const QString& target)
-{
-    const QString temporary = reserveBeside(target, QStringLiteral("new"), m_error);
-    if (!temporary.isEmpty())
-        m_entries.append({temporary, target});
-    return temporary;
-}
-
-QStringList OutputFiles::targets() const
-{
-    QStringList list;
-    for (const Entry& entry : m_entries)
-        list.append(entry.target);
-    return list;
+    m_files.push_back(std::move(file));
+    m_targets.append(target);
+    return m_files.back().get();
 }
 
 bool OutputFiles::commit()
 {
-    struct Backup
-    {
-        QString target;
-        QString saved;
-    };
-
-    QList<Backup> backups;
-    QStringList placed;
-
-    const auto rollBack = [&] {
-        for (const QString& target : placed)
-            QFile::remove(target);
-        QString ignored;
-        for (const Backup& backup : backups)
-            moveReplacing(backup.saved, backup.target, ignored);
-    };
-
-    // Temporary files are private; a new file gets the mode of the one it replaces, or is readable by
-    // all like any file the user writes (a web server may have to read it).
-    for (const Entry& entry : m_entries) {
-        const QFileInfo earlier(entry.target);
-        QFile::setPermissions(entry.temporary,
-                              earlier.isFile()
-                                  ? earlier.permissions()
-                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                        | QFile::ReadGroup | QFile::ReadOther);
-    }
-
-    // Set the earlier files aside first, so a failure halfway can bring all of them back.
-    for (const Entry& entry : m_entries) {
-        const QFileInfo info(entry.target);
-        if (!info.exists() && !info.isSymLink())
-            continue;
-        if (!info.isFile() && !info.isSymLink()) {
-            m_error = QStringLiteral("%1: not a regular file").arg(QDir::toNativeSeparators(entry.target));
-            rollBack();
+    for (const auto& file : m_files) {
+        if (!file->finish()) {
+            m_error = file->errorString();
             return false;
         }
-        const QString saved = reserveBeside(entry.target, QStringLiteral("old"), m_error);
-        if (saved.isEmpty() || !moveReplacing(entry.target, saved, m_error)) {
-            if (!saved.isEmpty())
-                QFile::remove(saved);
-            rollBack();
+    }
+    // A folder or other non-file at a target would stop the renames halfway: refuse before the first.
+    for (const auto& file : m_files) {
+        const QFileInfo info(file->target());
+        if (info.exists() && !info.isFile()) {
+            m_error = QStringLiteral("%1: not a regular file").arg(QDir::toNativeSeparators(file->target()));
             return false;
         }
-        backups.append({entry.target, saved});
     }
 
-    for (const Entry& entry : m_entries) {
-        if (!moveReplacing(entry.temporary, entry.target, m_error)) {
-            rollBack();
+    QStringList folders;
+    for (const auto& file : m_files) {
+        if (!file->place()) {
+            m_error = file->errorString();
             return false;
         }
-        placed.append(entry.target);
+        const QString folder = QFileInfo(file->target()).path();
+        if (!folders.contains(folder))
+            folders.append(folder);
     }
-
-    for (const Backup& backup : backups)
-        QFile::remove(backup.saved);
-    m_entries.clear();
+    for (const QString& folder : std::as_const(folders)) {
+        if (!SafeFile::syncFolder(folder, &m_error))
+            return false;
+    }
     return true;
-}
-
-void OutputFiles::removeTemporaries()
-{
-    for (const Entry& entry : m_entries)
-        QFile::remove(entry.temporary);
-    m_entries.clear();
 }

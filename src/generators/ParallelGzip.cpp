@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "foundation/Gzip.h"
+#include "foundation/SafeFile.h"
 
 ParallelGzip::ParallelGzip()
     : m_limit(std::size_t(std::max(1, QThread::idealThreadCount())))
@@ -15,11 +16,15 @@ ParallelGzip::~ParallelGzip()
     waitAll();
 }
 
-void ParallelGzip::start(const QString& source, const QString& target, const QString& name)
+void ParallelGzip::start(const QString& source, SafeFile& target, const QString& name)
 {
     while (m_jobs.size() >= m_limit)
         waitOldest();
-    m_jobs.push_back({std::async(std::launch::async, Gzip::compressFile, source, target), name});
+    m_jobs.push_back(
+        {std::async(std::launch::async,
+                    [source, &target] { return Gzip::compressInto(source, target) && target.finish(); }),
+         &target,
+         name});
 }
 
 bool ParallelGzip::waitAll()
@@ -33,6 +38,10 @@ void ParallelGzip::waitOldest()
 {
     Job job = std::move(m_jobs.front());
     m_jobs.pop_front();
-    if (!job.done.get() && m_error.isEmpty())
+    if (job.done.get() || !m_error.isEmpty())
+        return;
+    // A write failure names its reason (a full disk); an unreadable source has none of its own.
+    m_error = job.target->errorString();
+    if (m_error.isEmpty())
         m_error = QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(job.name));
 }

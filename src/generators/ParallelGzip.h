@@ -4,7 +4,9 @@
 
 #include <QString>
 
-/// Makes gzip copies (`Gzip::compressFile`) on worker threads while the caller goes on writing the next
+class SafeFile;
+
+/// Makes gzip copies (`Gzip::compressInto`) on worker threads while the caller goes on writing the next
 /// file; no more jobs run at once than the machine has cores. Each job works on its own two files only.
 class ParallelGzip final
 {
@@ -15,9 +17,10 @@ public:
     ParallelGzip(const ParallelGzip&) = delete;
     ParallelGzip& operator=(const ParallelGzip&) = delete;
 
-    /// Starts the copy of the complete, closed file `source` into `target`; `name` stands for the copy in
-    /// the error text.
-    void start(const QString& source, const QString& target, const QString& name);
+    /// Starts the copy of the complete, closed file `source` into the open `target`, which the job
+    /// finishes (writes and syncs); `target` must outlive the job. `name` stands for the copy in the
+    /// error text.
+    void start(const QString& source, SafeFile& target, const QString& name);
 
     /// Waits for every job; false when one of them failed (see `error`).
     bool waitAll();
@@ -28,6 +31,7 @@ private:
     struct Job
     {
         std::future<bool> done;
+        SafeFile* target;
         QString name;
     };
 

@@ -14,9 +14,12 @@ class ProjectRecord;
 /// The sitemap writer: turns a project's included URLs into Sitemaps 0.9 part files, a sitemap index
 /// when there are two or more parts, and a gzip copy of every file.
 ///
-/// Files are written under temporary names beside the target and put in place together when all of them
-/// are complete, so a failure leaves the earlier sitemap as it was. Part files of an earlier run that the
-/// new run does not replace are removed when they carry this program's generated-by comment.
+/// Files are written under temporary names beside the target and synced; only when all of them are
+/// complete does each replace its target in one rename, the parts first and the index last, so that every
+/// name holds a complete file at any moment and a failure while writing leaves the earlier sitemap as it
+/// was. Part files of an earlier run that the new run does not replace are removed, once the new index is
+/// in place, when they carry this program's generated-by comment. An address that two stored URLs
+/// publish alike is written once, for the first of them.
 
 /// Which elements a url line carries (the project's sitemap flags).
 struct SitemapFields
@@ -92,7 +95,8 @@ QString changeFreq(qint32 days);
 QString priorityText(const QVariant& value);
 
 /// The lastmod text of a stored date (W3C date-time, "+00:00"); empty for Null, the zero date, what is no
-/// date and dates outside the years 100 to 9999.
+/// date, dates outside the years 100 to 9999 and 1900-01-01 00:00 (what earlier crawls stored for a page
+/// without a change date).
 QString lastmodText(const QVariant& value);
 
 /// True when the file (or, for a ".gz" file, its content) begins with this program's generated-by

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 
-#include "foundation/Log.h"
 #include "foundation/Gzip.h"
+#include "foundation/Log.h"
+#include "foundation/SafeFile.h"
+#include "generators/AddressSet.h"
 #include "generators/OutputFiles.h"
 #include "generators/ProjectUrlReader.h"
-#include "generators/WriteReport.h"
+#include "generators/SitemapLoc.h"
 #include "generators/SitemapWriter.h"
+#include "generators/WriteReport.h"
 #include "store/ProjectRecord.h"
 
 namespace {
@@ -31,11 +34,6 @@ WriteResult failed(WriteStatus status, const QString& detail, qint64 written)
     return result;
 }
 
-QString fileError(const QString& target, const QFile& file)
-{
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), file.errorString());
-}
-
 } // namespace
 
 WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, WriteProgress& progress)
@@ -47,24 +45,32 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     };
 
     OutputFiles files;
-    const QString temporary = files.add(job.targetPath);
-    QFile file(temporary);
-    if (temporary.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return finish(failed(WriteStatus::WriteFailed,
-                             temporary.isEmpty() ? files.error() : fileError(job.targetPath, file),
-                             0));
+    SafeFile* file = files.add(job.targetPath);
+    if (!file)
+        return finish(failed(WriteStatus::WriteFailed, files.error(), 0));
 
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 64 * 1024);
     qint64 written = 0;
+    qint64 duplicates = 0;
+    AddressSet addresses;
     UrlRow row;
     while (rows.next(row)) {
-        buffer += row.FullURL.toString().toUtf8();
+        const QString url = row.FullURL.toString();
+        const QByteArray stored = url.toUtf8();
+        // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin); what
+        // cannot be published counts as itself.
+        const QByteArray published = SitemapLoc::publishedUrl(url);
+        if (!addresses.insert(published.isEmpty() ? QByteArrayView(stored) : QByteArrayView(published))) {
+            ++duplicates;
+            continue;
+        }
+        buffer += stored;
         buffer += "\r\n";
         ++written;
         if (buffer.size() >= kFlushBytes) {
-            if (file.write(buffer) != buffer.size())
-                return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
+            if (!file->write(buffer))
+                return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
             buffer.clear();
         }
         if (written % kProgressEvery == 0)
@@ -76,20 +82,20 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     progress.label(kTextWriting);
     if (written == 0)
         buffer = "\r\n";
-    if (file.write(buffer) != buffer.size() || !file.flush())
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
-    file.close();
+    if (!file->write(buffer) || !file->finish())
+        return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
 
     progress.label(kTextCompressing);
-    const QString gzTarget = job.targetPath + QLatin1String(".gz");
-    const QString gzTemporary = files.add(gzTarget);
-    if (gzTemporary.isEmpty())
+    SafeFile* copy = files.add(job.targetPath + QLatin1String(".gz"));
+    if (!copy)
         return finish(failed(WriteStatus::WriteFailed, files.error(), written));
-    if (!Gzip::compressFile(temporary, gzTemporary))
-        return finish(
-            failed(WriteStatus::WriteFailed,
-                   QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(gzTarget)),
-                   written));
+    if (!Gzip::compressInto(file->temporaryPath(), *copy))
+        return finish(failed(
+            WriteStatus::WriteFailed,
+            copy->errorString().isEmpty()
+                ? QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(copy->target()))
+                : copy->errorString(),
+            written));
 
     // Sitemap files an earlier run wrote under this name go, as a fresh list replaces them.
     const QStringList earlier = SitemapWriter::earlierOutput(job.targetPath);
@@ -104,6 +110,7 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     result.status = WriteStatus::Written;
     result.files = targets;
     result.urlsWritten = written;
+    result.urlsDuplicate = duplicates;
     return finish(result);
 }
 

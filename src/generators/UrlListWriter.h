@@ -11,7 +11,10 @@ class ProjectRecord;
 /// line as stored, each line ended by CR LF, never split; and its gzip copy. A project without included
 /// URLs gets a file holding one empty line.
 ///
-/// Both files are written under temporary names and put in place together when complete.
+/// A URL that publishes as the same address as an earlier one (a raw "ä" and its percent-encoded twin) is
+/// written once, as the first of them was stored.
+///
+/// Both files are written under temporary names, synced, and put in place when both are complete.
 
 /// Everything the writer needs besides the rows.
 struct UrlListJob

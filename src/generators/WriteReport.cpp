@@ -22,6 +22,11 @@ void WriteReport::report(const QString& place, const QString& targetPath, const 
             QStringLiteral("%1: %2 URL(s) skipped: no absolute http/https address of at most 2048 characters")
                 .arg(QDir::toNativeSeparators(targetPath))
                 .arg(result.urlsSkipped));
+    if (result.urlsDuplicate > 0)
+        Log::write(place,
+                   QStringLiteral("%1: %2 URL(s) left out: the same address as an earlier URL")
+                       .arg(QDir::toNativeSeparators(targetPath))
+                       .arg(result.urlsDuplicate));
 
     switch (result.status) {
     case WriteStatus::Written:

@@ -11,12 +11,14 @@ enum class WriteStatus
     NothingToWrite,
     /// The URL rows could not be read; no file was touched.
     ReadFailed,
-    /// A file could not be written or put in place; the earlier files are unchanged.
+    /// A file could not be written or put in place. The earlier files are unchanged, except when a rename
+    /// failed: the files placed before it are then new (each one complete).
     WriteFailed,
 };
 
 /// What a writer reports to its caller: the written-file list (each file followed by its gzip copy) and
-/// how many URLs went in and how many could not be published.
+/// how many URLs went in, how many could not be published and how many repeated an address already
+/// written.
 struct WriteResult
 {
     WriteStatus status = WriteStatus::NothingToWrite;
@@ -25,6 +27,7 @@ struct WriteResult
     QString detail;
     qint64 urlsWritten = 0;
     qint64 urlsSkipped = 0;
+    qint64 urlsDuplicate = 0;
 
     bool ok() const { return status == WriteStatus::Written; }
 };

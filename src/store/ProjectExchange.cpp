@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +18,7 @@
 #include "foundation/KeyedList.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeFile.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/SystemInfo.h"
@@ -128,9 +128,9 @@ QList<ExportSection> exportSections(int scope, bool includeFtp)
     return sections;
 }
 
-void writePiece(QSaveFile& file, const QString& piece)
+[[nodiscard]] bool writePiece(SafeFile& file, const QString& piece)
 {
-    file.write(Files::encodeText(piece));
+    return file.write(Files::encodeText(piece));
 }
 
 QStringList fieldLines(const QSqlQuery& row, const QList<Column>& columns, const QStringList& leftOut)
@@ -149,11 +149,13 @@ QStringList fieldLines(const QSqlQuery& row, const QList<Column>& columns, const
     return lines;
 }
 
-void writeSection(QSaveFile& file, const ExportSection& section, qint32 projectId, StoreProgress& progress)
+[[nodiscard]] bool
+writeSection(SafeFile& file, const ExportSection& section, qint32 projectId, StoreProgress& progress)
 {
     progress.setLabel(Translator::text(section.labelText));
-    writePiece(file,
-               QStringLiteral("  <TABLE Name=\"") + section.sectionName + QStringLiteral("\">") + kCrLf);
+    if (!writePiece(file,
+                    QStringLiteral("  <TABLE Name=\"") + section.sectionName + QStringLiteral("\">") + kCrLf))
+        return false;
 
     const QList<Column> columns = tableColumns(section.table);
     progress.setValue(0);
@@ -170,9 +172,10 @@ void writeSection(QSaveFile& file, const ExportSection& section, qint32 projectI
         progress.setValue(++counter);
         if (QRandomGenerator::global()->generateDouble() > 0.9)
             QCoreApplication::processEvents();
-        writePiece(file, ExchangeFile::record(fieldLines(rows, columns, section.leftOut)) + kCrLf);
+        if (!writePiece(file, ExchangeFile::record(fieldLines(rows, columns, section.leftOut)) + kCrLf))
+            return false;
     }
-    writePiece(file, QStringLiteral("  </TABLE>") + kCrLf + kCrLf);
+    return writePiece(file, QStringLiteral("  </TABLE>") + kCrLf + kCrLf);
 }
 
 bool includeFtpSettings(const ProjectRecord& project, bool ask, int scope)
@@ -489,14 +492,14 @@ bool ProjectExchange::writeExchangeFile(qint32 projectId,
 {
     ProjectRecord project;
     project.load(projectId);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    SafeFile file(path);
+    if (!file.open()
+        || !writePiece(file, ExchangeFile::header(project.projectName(), AppInfo::version(), stamp, scope)))
         return false;
-    writePiece(file, ExchangeFile::header(project.projectName(), AppInfo::version(), stamp, scope));
     for (const ExportSection& section : exportSections(scope, includeFtp))
-        writeSection(file, section, projectId, progress);
-    writePiece(file, ExchangeFile::footer());
-    return file.commit();
+        if (!writeSection(file, section, projectId, progress))
+            return false;
+    return writePiece(file, ExchangeFile::footer()) && file.commit();
 }
 
 void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope)

@@ -24,13 +24,14 @@ namespace ProjectExchange {
 /// when the user says so; their passwords never go in.
 void exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope);
 
-/// Writes the file in one piece (nothing is left behind on failure); false when it could not be written.
-bool writeExchangeFile(qint32 projectId,
-                                 const QString& path,
-                                 int scope,
-                                 bool includeFtp,
-                                 const ExchangeStamp& stamp,
-                                 StoreProgress& progress);
+/// Writes the file in one piece through a `SafeFile`: it replaces an earlier file only complete and synced;
+/// false when it could not be written, and the earlier file is then unchanged.
+[[nodiscard]] bool writeExchangeFile(qint32 projectId,
+                                     const QString& path,
+                                     int scope,
+                                     bool includeFtp,
+                                     const ExchangeStamp& stamp,
+                                     StoreProgress& progress);
 
 } // namespace ProjectExchange
 

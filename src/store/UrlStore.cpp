@@ -145,8 +145,11 @@ void UrlStore::save(qint32 projectId,
 
     QString sql = QStringLiteral("UPDATE [TAB]URLs SET DateLastChange = ?, CurrentDate = ?, RobotsTag = ?, "
                                  "Description = ?, Keywords = ?, Title = ?, DateLastCrawl = ?");
-    QVariantList values = {dateLastChange,
-                           dateLastChange,
+    // A page that gave no change date (the parser leaves its reset value 1900-01-01 then) has none.
+    const QVariant storedDate = dateLastChange > kNoChangeDateUntil ? QVariant(dateLastChange)
+                                                                    : QVariant(QMetaType::fromType<double>());
+    QVariantList values = {storedDate,
+                           storedDate,
                            RowValues::storedText(Strings::limitBytes(robots, 50)),
                            RowValues::storedText(Strings::limitBytes(description, 249)),
                            RowValues::storedText(Strings::limitBytes(keywords, 249)),

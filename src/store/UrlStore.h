@@ -9,13 +9,18 @@
 /// The change frequency that asks `save` to derive it from the page's change date.
 inline constexpr qint16 kFrequencyFromChangeDate = -999;
 
+/// A change date up to this one (1900-01-01 00:00, which the page parser gives a page without a date, and
+/// the zero date) is no date: `save` stores Null.
+inline constexpr DateSerial kNoChangeDateUntil = 2.0;
+
 namespace UrlStore {
 
-/// Adds or updates the project's row of the URL (found by its key, see `UrlKeys::storeKey`). A new row gets the
-/// URL, its source, `Manual` off, `Crawl` on unless only checked, `Include` on, the priority and the
+/// Adds or updates the project's row of the URL (found by its key, see `UrlKeys::storeKey`). A new row gets
+/// the URL, its source, `Manual` off, `Crawl` on unless only checked, `Include` on, the priority and the
 /// frequency; new and known rows get the page data: page hash and size when the hash changed, the timings
-/// when above -1, change date, robots value, description, keywords, title and the crawl date. What the
-/// user set on a known row (include, crawl, priority, frequency, manual) stays. Reports nothing.
+/// when above -1, change date (Null up to `kNoChangeDateUntil`), robots value, description, keywords, title
+/// and the crawl date. What the user set on a known row (include, crawl, priority, frequency, manual) stays.
+/// Reports nothing.
 void save(qint32 projectId,
                const QString& url,
                const QString& source,

@@ -293,6 +293,51 @@ TEST(CrawlerWorker, PageReachedFromAMarkerIsStoredDespiteNoindex)
         (QStringList{QStringLiteral("Grandchild"), QStringLiteral("Start")}));
 }
 
+TEST(CrawlerWorker, LinksLongerThanASitemapTakesAreCrawledAndStored)
+{
+    CrawlTestWorld world;
+    TestHttpServer server;
+    // Beyond the 2,048 characters of a sitemap address, far below the bound of the link scan.
+    const QByteArray longPath = "/search?q=" + QByteArray(3000, 'q');
+    server.addPage("/", page("Start", {}, {longPath}));
+    server.addPage(longPath, page("Long", {}, {}));
+    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    world.startPool(1);
+
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
+    ASSERT_TRUE(world.waitForCrawlEnd(id));
+
+    EXPECT_EQ(world
+                  .mainValue(QStringLiteral("SELECT Title FROM URLs WHERE ProjectId = ? AND FullURL = ?"),
+                             {id, server.url(QString::fromLatin1(longPath))})
+                  .toString(),
+              QStringLiteral("Long"));
+}
+
+TEST(CrawlerWorker, PageWithoutAChangeDateIsStoredWithoutOne)
+{
+    CrawlTestWorld world;
+    TestHttpServer server;
+    server.addPage("/", page("Start", {}, {"/dated.html"}));
+    TestHttpRoute dated;
+    dated.headers = {{"Content-Type", "text/html"}, {"Last-Modified", "Fri, 28 Dec 2007 14:05:09 GMT"}};
+    dated.body = page("Dated", {}, {});
+    server.addRoute("/dated.html", dated);
+    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    world.startPool(1);
+
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
+    ASSERT_TRUE(world.waitForCrawlEnd(id));
+
+    EXPECT_EQ(
+        world.mainColumn(QStringLiteral("SELECT Title || '|' || typeof(DateLastChange) || '|' || "
+                                        "typeof(CurrentDate) FROM URLs WHERE ProjectId = ? ORDER BY Title"),
+                         {id}),
+        (QStringList{QStringLiteral("Dated|real|real"), QStringLiteral("Start|null|null")}));
+}
+
 TEST(CrawlerWorker, EntriesOfADeletedProjectAreRemovedUnfetched)
 {
     CrawlTestWorld world;

@@ -1,10 +1,12 @@
+#include "foundation/Gzip.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
-#include "foundation/Gzip.h"
+#include "foundation/SafeFile.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -55,11 +57,21 @@ TEST(Gzip, OutputPassesGzipTestAndRoundTrips)
     EXPECT_EQ(runGzip({QStringLiteral("-dc"), empty + QStringLiteral(".gz")}).second, QByteArray());
 }
 
-TEST(Gzip, FailureLeavesNoTarget)
+TEST(Gzip, FailureKeepsTheEarlierTarget)
 {
     TestHome home;
-    const QString target = home.file(QStringLiteral("gone.xml.gz"));
-    writeBytes(target, "stale copy from an earlier run");
+    const QString source = home.file(QStringLiteral("page.xml"));
+    const QString target = source + QStringLiteral(".gz");
+    writeBytes(source, "<urlset/>");
+    writeBytes(target, "copy from an earlier run");
+
+    // The source is missing; the disk takes no byte.
     EXPECT_FALSE(Gzip::compressFile(home.file(QStringLiteral("gone.xml")), target));
-    EXPECT_FALSE(QFile::exists(target));
+    SafeFile::failForTesting(SafeFile::Step::Write, 0);
+    EXPECT_FALSE(Gzip::compressFile(source, target));
+    SafeFile::clearFailureForTesting();
+
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "copy from an earlier run");
 }

@@ -1,3 +1,5 @@
+#include "foundation/Settings.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -5,9 +7,10 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
+#include "foundation/SafeFile.h"
 #include "foundation/SecretBox.h"
-#include "foundation/Settings.h"
 #include "support/TestHome.h"
+#include "support/TinyDisk.h"
 
 namespace {
 
@@ -65,6 +68,37 @@ TEST_F(SettingsTest, NoFileGivesDefaultsAndFirstSaveMatchesGoldenFile)
     golden.replace("@HOME@", AppPaths::dataDir().toUtf8());
     EXPECT_EQ(readBytes(Settings::filePath()), golden);
     EXPECT_EQ(QFile::permissions(Settings::filePath()), kOwnerOnly);
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsTheEarlierFile)
+{
+    Settings::read();
+    ASSERT_TRUE(Settings::save());
+    const QByteArray earlier = readBytes(Settings::filePath());
+
+    Settings::current().NumberCrawlers = 3;
+    SafeFile::failForTesting(SafeFile::Step::Write, 0);
+    const bool saved = Settings::save();
+    SafeFile::clearFailureForTesting();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readBytes(Settings::filePath()), earlier);
+}
+
+TEST_F(SettingsTest, SaveOnAFullDiskKeepsTheEarlierFile)
+{
+    TinyDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    qputenv("QUARRIMONDEL_HOME", disk.path().toUtf8());
+    Settings::read();
+    ASSERT_TRUE(Settings::save());
+    const QByteArray earlier = readBytes(Settings::filePath());
+    ASSERT_GT(earlier.size(), 1000);
+    ASSERT_TRUE(disk.fill());
+
+    Settings::current().NumberCrawlers = 3;
+    EXPECT_FALSE(Settings::save());
+    EXPECT_EQ(readBytes(Settings::filePath()), earlier);
 }
 
 TEST_F(SettingsTest, BadValuesGiveTheDefaultAndNumbersAreClamped)

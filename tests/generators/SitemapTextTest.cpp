@@ -102,6 +102,8 @@ TEST(SitemapTextTest, LastmodOnlyForReadableDates)
     const Case kCases[] = {{jan5, "2007-01-05T13:45:09+00:00"},
                            {QVariant(), ""},
                            {0.0, ""},
+                           // What earlier crawls stored for a page without a change date.
+                           {2.0, ""},
                            {QStringLiteral("yesterday"), ""},
                            {1.0e9, ""},
                            {-1.0e9, ""},

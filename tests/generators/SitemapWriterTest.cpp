@@ -1,12 +1,16 @@
+#include "generators/SitemapWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "GeneratorsTestSupport.h"
-#include "generators/SitemapWriter.h"
+#include "foundation/SafeFile.h"
+#include "support/TinyDisk.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -309,6 +313,113 @@ TEST_F(SitemapWriterTest, EarlierPartsGoWhileTheUsersFilesStay)
     EXPECT_EQ(
         folderEntries(m_dir.path()),
         QStringList({u"sitemap.xml"_s, u"sitemap.xml.gz"_s, u"sitemap2024.xml"_s, u"sitemap_old.xml"_s}));
+}
+
+/// Clears an injected failure however the test ends.
+struct FailureGuard
+{
+    ~FailureGuard() { SafeFile::clearFailureForTesting(); }
+};
+
+/// True when the file, or the content of a gzip copy, is a whole sitemap or index: it ends with its
+/// closing line.
+bool isWhole(const QString& path)
+{
+    const QByteArray text = path.endsWith(QLatin1String(".gz")) ? gunzipFile(path) : readFile(path);
+    return text.endsWith("</urlset>\r\n\r\n") || text.endsWith("</sitemapindex>\r\n\r\n");
+}
+
+TEST_F(SitemapWriterTest, FailedGzipCopyKeepsTheEarlierSitemap)
+{
+    ASSERT_TRUE(write(job(), numberedRows(3)).ok());
+    const auto before = snapshot();
+
+    FailureGuard guard;
+    // The part goes out in one write; the disk is full when its gzip copy comes.
+    SafeFile::failForTesting(SafeFile::Step::Write, 1);
+    const WriteResult result = write(job(), numberedRows(4));
+    EXPECT_EQ(result.status, WriteStatus::WriteFailed);
+    EXPECT_TRUE(result.detail.contains(QStringLiteral("sitemap.xml.gz"))) << result.detail.toStdString();
+    EXPECT_TRUE(result.files.isEmpty());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SitemapWriterTest, FullDiskKeepsTheEarlierSitemap)
+{
+    TinyDisk disk(256);
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    SitemapJob onDisk = job();
+    onDisk.targetPath = disk.file(QStringLiteral("sitemap.xml"));
+    ASSERT_TRUE(write(onDisk, numberedRows(3)).ok());
+    const QByteArray part = readFile(onDisk.targetPath);
+    const QByteArray copy = readFile(onDisk.targetPath + QLatin1String(".gz"));
+    ASSERT_TRUE(disk.fill());
+
+    const WriteResult result = write(onDisk, numberedRows(5));
+    EXPECT_EQ(result.status, WriteStatus::WriteFailed);
+    EXPECT_EQ(readFile(onDisk.targetPath), part);
+    EXPECT_EQ(readFile(onDisk.targetPath + QLatin1String(".gz")), copy);
+    EXPECT_EQ(folderEntries(disk.path()), (QStringList{u"filler"_s, u"sitemap.xml"_s, u"sitemap.xml.gz"_s}));
+}
+
+TEST_F(SitemapWriterTest, StoppedWhilePlacingEveryNameHoldsAWholeFile)
+{
+    // The new files go in one rename each: two parts with their copies, then the index and its copy.
+    // Whichever rename the run stops at, as a crash would stop it, no name is missing or cut short and
+    // the index in place names only parts that are there.
+    for (int placed = 0; placed < 6; ++placed) {
+        SCOPED_TRACE(placed);
+        QTemporaryDir dir;
+        SitemapJob split = job();
+        split.targetPath = QDir(dir.path()).filePath(QStringLiteral("sitemap.xml"));
+        split.splitUrlCount = 100;
+        ASSERT_TRUE(write(split, numberedRows(250)).ok()); // three parts
+        const QStringList earlier = folderEntries(dir.path());
+
+        FailureGuard guard;
+        SafeFile::failForTesting(SafeFile::Step::Rename, placed);
+        EXPECT_EQ(write(split, numberedRows(150)).status, WriteStatus::WriteFailed);
+
+        EXPECT_EQ(folderEntries(dir.path()), earlier);
+        for (const QString& name : earlier)
+            EXPECT_TRUE(isWhole(QDir(dir.path()).filePath(name))) << name.toStdString();
+        const QString index = SitemapWriter::indexFileName(split.targetPath);
+        const QRegularExpression loc(QStringLiteral("<loc>([^<]*)</loc>"));
+        for (const auto& match : loc.globalMatch(QString::fromUtf8(readFile(index)))) {
+            const QString listed = QUrl(match.captured(1)).fileName();
+            EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(listed))) << listed.toStdString();
+        }
+    }
+}
+
+TEST_F(SitemapWriterTest, TemporariesOfACrashedRunGo)
+{
+    writeFile(path(u".sitemap.xml.new.Ab12Cd"_s), "half a part");
+    writeFile(path(u".sitemap-index.xml.old.Xy34Zw"_s), "an index set aside");
+    ASSERT_TRUE(write(job(), numberedRows(2)).ok());
+    EXPECT_EQ(folderEntries(m_dir.path()), (QStringList{u"sitemap.xml"_s, u"sitemap.xml.gz"_s}));
+}
+
+TEST_F(SitemapWriterTest, EachAddressOnceKeepingTheFirst)
+{
+    SitemapJob split = job();
+    split.splitUrlCount = 100;
+    QList<UrlRow> rows = numberedRows(150);
+    // A raw "ä" and its percent-encoded twin publish alike; so does a plain repeat in a later part.
+    rows.insert(1, makeRow(u"http://www.example.com/m\u00e4rz.html"_s, 39087.0));
+    rows.insert(2, makeRow(u"http://www.example.com/m%C3%A4rz.html"_s, 40000.0));
+    rows.append(makeRow(u"http://www.example.com/page1.html"_s));
+
+    const WriteResult result = write(split, rows);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.urlsWritten, 151);
+    EXPECT_EQ(result.urlsDuplicate, 2);
+    const QByteArray all = readFile(path(u"sitemap.xml"_s)) + readFile(path(u"sitemap2.xml"_s));
+    EXPECT_EQ(countOf(all, "<loc>http://www.example.com/m%C3%A4rz.html</loc>"), 1);
+    EXPECT_EQ(countOf(all, "<loc>http://www.example.com/page1.html</loc>"), 1);
+    // The first one's data.
+    EXPECT_EQ(countOf(all, "m%C3%A4rz.html</loc><lastmod>2007-01-05"), 1);
 }
 
 } // namespace

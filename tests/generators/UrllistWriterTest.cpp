@@ -82,4 +82,17 @@ TEST_F(UrllistWriterTest, ReadFailureKeepsTheEarlierList)
     EXPECT_EQ(folderEntries(m_dir.path()), QStringList({u"urllist.txt"_s, u"urllist.txt.gz"_s}));
 }
 
+TEST_F(UrllistWriterTest, EachAddressOnceAsTheFirstWasStored)
+{
+    const WriteResult result = write({makeRow(u"http://www.example.com/m\u00e4rz.html"_s),
+                                      makeRow(u"http://www.example.com/a.html"_s),
+                                      makeRow(u"http://www.example.com/m%C3%A4rz.html"_s),
+                                      makeRow(u"http://www.example.com/a.html"_s)});
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.urlsWritten, 2);
+    EXPECT_EQ(result.urlsDuplicate, 2);
+    EXPECT_EQ(readFile(path(u"urllist.txt"_s)),
+              "http://www.example.com/m\xC3\xA4rz.html\r\nhttp://www.example.com/a.html\r\n");
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/ProjectExchange.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include "foundation/AppInfo.h"
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
+#include "foundation/SafeFile.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
@@ -302,6 +304,22 @@ TEST_F(ProjectIOTest, ExportWithoutFileNameAsksAndOpensTheFolder)
     m_ops.saveAnswer = m_db.file(QStringLiteral("missing-folder/chosen.xml"));
     ProjectExchange::exportProjects(m_shop, QString(), false, ExportFilters);
     EXPECT_EQ(prompter.texts().last(), Strings::replaceParams(Translator::text(739), m_ops.saveAnswer));
+}
+
+TEST_F(ProjectIOTest, FailedWriteKeepsTheEarlierExportAndSaysSo)
+{
+    const QString path = writeFile(QStringLiteral("earlier.xml"), QStringLiteral("an earlier export"));
+    RecordingPrompter prompter;
+    // The disk takes no byte.
+    SafeFile::failForTesting(SafeFile::Step::Write, 0);
+    ProjectExchange::exportProjects(m_shop, path, false, ExportComplete);
+    SafeFile::clearFailureForTesting();
+
+    EXPECT_EQ(readBytes(path), "an earlier export");
+    EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(739), path)});
+    EXPECT_EQ(
+        QDir(Files::pathPart(path)).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new.")),
+        QStringList());
 }
 
 TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
