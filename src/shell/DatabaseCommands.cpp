@@ -206,7 +206,7 @@ void DatabaseCommands::open(int index)
 
 void DatabaseCommands::closeCurrent()
 {
-    CrawlerQueue::releaseBuffer();
+    CrawlerQueue::forgetDatabase();
     StoreServices::current().DataViews_Release();
     Connections::close();
 }

@@ -100,7 +100,9 @@ void StartupRepair::rehashUrls()
         update.exec();
     }
     update.finish();
-    transaction.commit();
+    // A failed commit is logged by the transaction; the rows keep no hash and the next start tries again.
+    if (transaction.isActive() && !transaction.commit())
+        return;
 }
 
 void StartupRepair::ensureQueryDef(const QSqlDatabase& db, const QString& name, const QString& createSql)

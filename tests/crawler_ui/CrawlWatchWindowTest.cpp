@@ -176,7 +176,7 @@ TEST(CrawlWatchWindow, EndOfCrawlOnlyWhileCrawlingIsOn)
     EXPECT_TRUE(panels.contains(QVariantList{1, Translator::text(239)}));
 
     // On, but an entry waits for a worker: still not the end.
-    CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true);
+    EXPECT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true));
     CrawlDriver::run();
     window.refresh();
     EXPECT_TRUE(services.generated.isEmpty());
