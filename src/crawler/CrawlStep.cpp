@@ -29,8 +29,7 @@ CrawlResult CrawlStep::crawl(const QString& url)
         return m_result;
     QEventLoop loop;
     connect(this, &CrawlStep::finished, &loop, &QEventLoop::quit);
-    start(url);
-    if (m_running)
+    if (start(url) && m_running)
         loop.exec();
     return m_result;
 }

@@ -80,7 +80,7 @@ public:
     CrawlResult crawl(const QString& url);
     /// Starts `crawl` and returns at once; `finished` follows. False while a crawl is running; a crawl
     /// that cannot start gives its (failed) result at once, with `finished` not emitted.
-    bool start(const QString& url);
+    [[nodiscard]] bool start(const QString& url);
 
     bool isRunning() const { return m_running; }
 

@@ -136,8 +136,7 @@ FetchResult PageFetcher::getPage(const FetchRequest& request)
     }
     QEventLoop loop;
     connect(this, &PageFetcher::finished, &loop, &QEventLoop::quit);
-    start(request);
-    if (m_running)
+    if (start(request) && m_running)
         loop.exec();
     return m_result;
 }
@@ -283,7 +282,8 @@ void PageFetcher::onDeadline()
     }
     // Not waiting: take whatever has arrived.
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    takeBody();
+    // Whatever has arrived is the answer, also above the size cap.
+    [[maybe_unused]] const bool withinCap = takeBody();
     takeStatus(status, m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     m_result.contents = decodeBody(m_body, m_reply->rawHeader("Content-Type"));
     complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);

@@ -41,7 +41,7 @@ public:
     FetchResult getPage(const FetchRequest& request);
     /// Starts the fetch and returns at once; `finished` follows (never from inside this call). False, and
     /// nothing changes, while this object is still fetching.
-    bool start(const FetchRequest& request);
+    [[nodiscard]] bool start(const FetchRequest& request);
 
     bool isRunning() const { return m_running; }
 
@@ -56,9 +56,9 @@ private:
     void onReadyRead();
     void onReplyFinished();
     void sendRequest();
-    bool followRedirect(int status);
+    [[nodiscard]] bool followRedirect(int status);
     void onDeadline();
-    bool takeBody();
+    [[nodiscard]] bool takeBody();
     void takeStatus(int status, const QString& statusText);
     void failTransport(int code, const QString& text);
     void complete(int code);

@@ -37,7 +37,7 @@ public:
     /// Fetches `url` and parses it, waiting in a local event loop; result -102 while a parse is running.
     ParsedPage parsePage(const QString& url, FetchMethod method = FetchMethod::Get);
     /// Starts `parsePage` and returns at once; `finished` follows. False while a parse is running.
-    bool start(const QString& url, FetchMethod method = FetchMethod::Get);
+    [[nodiscard]] bool start(const QString& url, FetchMethod method = FetchMethod::Get);
 
     bool isRunning() const { return m_running; }
 

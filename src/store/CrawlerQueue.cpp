@@ -479,8 +479,7 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
                              {projectId});
     } else {
         // By key, not by the 125-character URL column, so that long URLs are found too.
-        ProjectRecord project;
-        project.load(projectId);
+        const ProjectRecord project = ProjectRecord::orStandIn(projectId);
         const QList<qint64> ids = entriesOf(project, projectId, UrlKeys::queueKey(url, project));
         for (qint64 id : ids)
             Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
@@ -504,8 +503,7 @@ void CrawlerQueue::logAborted(qint32 projectId,
                       const QString& source,
                       const QDateTime& when)
 {
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const QString file = project.abortedFileName();
     const QLocale locale = QLocale::system();
     const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')

@@ -279,9 +279,7 @@ void importProjectRow(qint32 projectId, std::optional<RowValues> row, const QStr
     if (!nameSuffix.isEmpty()) {
         QString name = row->value(QStringLiteral("ProjectName")).toString();
         if (!row->contains(QStringLiteral("ProjectName"))) {
-            ProjectRecord project;
-            project.load(projectId);
-            name = project.projectName();
+            name = ProjectRecord::orStandIn(projectId).projectName();
         }
         row->set(QStringLiteral("ProjectName"), name + nameSuffix);
     }
@@ -316,8 +314,8 @@ void limitText(RowValues& row, const QString& column, qint32 byteCount)
 
 void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress& progress)
 {
-    ProjectRecord project;
-    project.load(projectId); // with the settings the file has just given it
+    // With the settings the file has just given it.
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const QList<Column> columns = tableColumns(QStringLiteral("URLs"));
     const QList<ExchangeRecord> records = content.section(QStringLiteral("URLs"));
     progress.setValue(0);
@@ -437,8 +435,7 @@ bool ProjectExchange::writeExchangeFile(qint32 projectId,
                                  const ExchangeStamp& stamp,
                                  StoreProgress& progress)
 {
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -454,8 +451,7 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
     if (scope < ExportComplete || scope > ExportFilters)
         return;
     StoreServices& services = StoreServices::current();
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
 
     QString path = fileName;
     if (path.isEmpty()) {

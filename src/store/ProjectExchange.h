@@ -25,7 +25,7 @@ namespace ProjectExchange {
 void exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope);
 
 /// Writes the file in one piece (nothing is left behind on failure); false when it could not be written.
-bool writeExchangeFile(qint32 projectId,
+[[nodiscard]] bool writeExchangeFile(qint32 projectId,
                                  const QString& path,
                                  int scope,
                                  bool includeFtp,

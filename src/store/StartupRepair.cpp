@@ -91,8 +91,7 @@ void StartupRepair::rehashUrls()
     for (const auto& row : rows) {
         auto& project = projects[row.projectId];
         if (!project) {
-            project = std::make_shared<ProjectRecord>();
-            project->load(row.projectId);
+            project = std::make_shared<ProjectRecord>(ProjectRecord::orStandIn(row.projectId));
         }
         update.bindValue(0, row.fullUrl);
         update.bindValue(1, UrlKeys::storeKey(row.fullUrl, *project).hash);

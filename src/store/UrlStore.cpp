@@ -33,7 +33,10 @@ struct KeyRules
     bool removeSlash = false;
     QString mainUrl;
 
-    UrlKey key(const QString& url) const { return UrlKeys::storeKey(url, caseSensitive, removeSlash, mainUrl); }
+    UrlKey key(const QString& url) const
+    {
+        return UrlKeys::storeKey(url, UrlKeys::urlCase(caseSensitive), UrlKeys::trailingSlash(removeSlash), mainUrl);
+    }
 };
 
 /// The key rules of the project, read afresh; none for a project that does not exist (deleted meanwhile).

@@ -137,7 +137,7 @@ TEST(CrawlDriver, StartQueuesTheMainUrlOfANewProject)
     // Left over from an earlier crawl: an old entry and the aborted list.
     EXPECT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true));
     ProjectRecord project;
-    project.load(id);
+    ASSERT_TRUE(project.load(id));
     ASSERT_TRUE(Files::writeText(project.abortedFileName(), QStringLiteral("old")));
 
     CrawlDriver::startProject(id, true);
