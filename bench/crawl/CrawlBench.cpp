@@ -113,7 +113,8 @@ void fillTable(const QSqlDatabase& db, const QString& sql, qint32 projectId, int
         insert.bindValue(3, crc.ofString(url));
         insert.exec();
     }
-    transaction.commit();
+    if (!transaction.commit())
+        qFatal("The benchmark's rows could not be committed");
 }
 
 /// Rows of a project that is not crawled: URLs, and the same number of finished queue entries.

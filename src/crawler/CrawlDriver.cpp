@@ -8,6 +8,7 @@
 #include "crawler/CrawlerPool.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
@@ -21,6 +22,7 @@ bool crawlerBusyAtRefresh = false;
 
 bool g_crawlRunning = false;
 bool tooLargeMessagePending = false;
+bool storeFailureMessagePending = false;
 
 void showTooLargeMessage()
 {
@@ -28,7 +30,7 @@ void showTooLargeMessage()
 }
 
 /// Queues the project's known URLs in their stored order; false when the project has none.
-bool queueKnownUrls(qint32 projectId)
+Result<bool> queueKnownUrls(qint32 projectId)
 {
     QSqlQuery rows = Connections::query(Connections::main(),
                                    QStringLiteral("SELECT FullURL, Crawl FROM [TAB]URLs WHERE ProjectId = ? "
@@ -42,10 +44,13 @@ bool queueKnownUrls(qint32 projectId)
         const QString url = SqlValues::nzString(rows.value(0));
         if (url.isEmpty())
             continue;
-        CrawlerQueue::add(projectId, url, QStringLiteral("[URL-List]"), SqlValues::nzLong(rows.value(1)) != 0);
+        if (Result<void> added =
+                CrawlerQueue::add(projectId, url, QStringLiteral("[URL-List]"), SqlValues::nzLong(rows.value(1)) != 0);
+            !added)
+            return added.error();
     }
-    if (transaction.isActive())
-        transaction.commit();
+    if (transaction.isActive() && !transaction.commit())
+        return Error{transaction.error().nativeErrorCode().toInt(), transaction.error().text()};
     return any;
 }
 
@@ -88,6 +93,23 @@ void CrawlDriver::checkDbSize()
     });
 }
 
+void CrawlDriver::stopOnStoreFailure(const Error& error)
+{
+    g_crawlRunning = false;
+    Log::write(QStringLiteral("Crawl_StoreFailure"),
+               QStringLiteral("Crawling paused: the database could not be written (%1): %2")
+                   .arg(error.code)
+                   .arg(error.detail));
+    if (storeFailureMessagePending)
+        return;
+    storeFailureMessagePending = true;
+    // From the event loop, so that no worker waits on it; the workers failing meanwhile add no message.
+    QTimer::singleShot(0, QCoreApplication::instance(), [detail = error.detail] {
+        storeFailureMessagePending = false;
+        Prompt::message(Strings::replaceParams(Translator::text(248), detail), QString(), Prompt::Icon::Critical);
+    });
+}
+
 void CrawlDriver::startProject(qint32 projectId, bool quiet)
 {
     CrawlerQueue::remove(projectId, QString());
@@ -103,8 +125,18 @@ void CrawlDriver::startProject(qint32 projectId, bool quiet)
     if (QFile::exists(abortedFile))
         QFile::remove(abortedFile);
 
-    if (!queueKnownUrls(projectId))
-        CrawlerQueue::add(projectId, project.mainUrl(), QStringLiteral("[Main URL]"), true);
+    const Result<bool> known = queueKnownUrls(projectId);
+    if (!known) {
+        CrawlDriver::stopOnStoreFailure(known.error());
+        return;
+    }
+    if (!*known) {
+        if (Result<void> added = CrawlerQueue::add(projectId, project.mainUrl(), QStringLiteral("[Main URL]"), true);
+            !added) {
+            CrawlDriver::stopOnStoreFailure(added.error());
+            return;
+        }
+    }
 
     if (quiet || g_crawlRunning)
         return;

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPointer>
 
 #include "crawler/LinkFilter.h"
 #include "crawler/PageParser.h"
@@ -11,127 +10,118 @@
 CrawlStep::CrawlStep(QObject* parent)
     : QObject(parent)
 {
-    setExtentionsCrawl(QString());
-    setExtentionsCheck(QString());
+    setRules(CrawlRules());
 }
 
 CrawlStep::~CrawlStep() = default;
 
-void CrawlStep::setExtentionsCrawl(const QString& list)
+void CrawlStep::setRules(const CrawlRules& rules)
 {
-    m_extentionsCrawl = LinkFilter::storedList(list);
-    m_extentionsAll = LinkFilter::combinedList(m_extentionsCrawl, m_extentionsCheck);
+    m_rules = rules;
+    m_extensionsCrawl = LinkFilter::storedList(rules.extensionsCrawl);
+    m_extensionsCheck = LinkFilter::storedList(rules.extensionsCheck);
+    m_extensionsAll = LinkFilter::combinedList(m_extensionsCrawl, m_extensionsCheck);
 }
 
-void CrawlStep::setExtentionsCheck(const QString& list)
-{
-    m_extentionsCheck = LinkFilter::storedList(list);
-    m_extentionsAll = LinkFilter::combinedList(m_extentionsCrawl, m_extentionsCheck);
-}
-
-void CrawlStep::crawl(const QString& url)
+CrawlResult CrawlStep::crawl(const QString& url)
 {
     if (m_running)
-        return;
+        return m_result;
     QEventLoop loop;
     connect(this, &CrawlStep::finished, &loop, &QEventLoop::quit);
-    start(url);
-    if (m_running)
+    if (start(url) && m_running)
         loop.exec();
+    return m_result;
 }
 
 bool CrawlStep::start(const QString& url)
 {
     if (m_running)
         return false;
-    if (!url.isEmpty())
-        URL = url;
-    UrlLinks = TextList();
-    UrlError.clear();
-    UrlDescription.clear();
-    UrlRobots.clear();
+    m_result = CrawlResult();
+    m_result.url = url;
 
     if (!m_parser) {
         m_parser = new PageParser(this);
-        static_cast<FetchOptions&>(*m_parser) = *this;
+        m_parser->setFetchOptions(m_fetchOptions);
         connect(m_parser, &PageParser::finished, this, &CrawlStep::onParsed);
     }
     // Per project: a worker that moves to another project uses its values from the first page on.
-    m_parser->URL = URL;
-    m_parser->TimeoutSec = TimeoutSec;
-    m_parser->CaseSensitive = CaseSensitive;
-    m_parser->OptionRemoveHtmlComments = OptionRemoveHtmlComments;
-    m_parser->Custom404 = Custom404;
-    UrlJustChecked = LinkFilter::listContains(m_extentionsCheck, LinkFilter::urlExtension(URL));
-    m_parser->OptionJustCheck = UrlJustChecked;
+    FetchOptions timeoutOnly = m_parser->fetchOptions();
+    timeoutOnly.TimeoutSec = m_fetchOptions.TimeoutSec;
+    m_parser->setFetchOptions(timeoutOnly);
+    m_parser->setParseOptions(ParseOptions{m_rules.custom404, m_rules.removeHtmlComments});
+    m_result.justChecked = LinkFilter::listContains(m_extensionsCheck, LinkFilter::urlExtension(url));
 
     m_running = true;
-    if (!m_parser->start()) {
+    if (!m_parser->start(url, m_result.justChecked ? FetchMethod::Head : FetchMethod::Get)) {
         m_running = false;
-        UrlResult = m_parser->result();
-        takeFailure(UrlResult);
+        ParsedPage busy;
+        busy.result = -102;
+        m_result.result = busy.result;
+        takeFailure(busy);
         return false;
     }
     return true;
 }
 
-void CrawlStep::onParsed(int result)
+void CrawlStep::onParsed(const ParsedPage& page)
 {
     if (!m_running)
         return;
-    UrlResult = result;
-    TimeDownloadSecs = m_parser->TimeDownloadSecs;
-    TimeParseSecs = m_parser->TimeParseSecs;
-    if (result < 0)
-        takeFailure(result);
+    m_result.result = page.result;
+    m_result.timeDownloadSecs = page.timeDownloadSecs;
+    m_result.timeParseSecs = page.timeParseSecs;
+    if (page.result < 0)
+        takeFailure(page);
     else
-        takePage();
+        takePage(page);
     m_running = false;
-    emit finished();
+    emit finished(m_result);
 }
 
-void CrawlStep::takeFailure(int result)
+void CrawlStep::takeFailure(const ParsedPage& page)
 {
-    UrlError = m_parser->LastErrorText;
+    m_result.error = page.errorText;
     // The driver tells a failed crawl by its error text alone.
-    if (UrlError.isEmpty())
-        UrlError = QStringLiteral("Error %1").arg(result);
-    UrlDescription.clear();
-    UrlKeywords.clear();
-    UrlTitle.clear();
-    UrlRobots.clear();
-    UrlDate = DateText::localToUtc();
-    UrlPageSize = 1;
-    UrlPageHash = 0;
-    UrlLinks = TextList();
+    if (m_result.error.isEmpty())
+        m_result.error = QStringLiteral("Error %1").arg(page.result);
+    m_result.description.clear();
+    m_result.keywords.clear();
+    m_result.title.clear();
+    m_result.robots.clear();
+    m_result.date = DateText::localToUtc();
+    m_result.pageSize = 1;
+    m_result.pageHash = 0;
+    m_result.links = TextList();
 }
 
-void CrawlStep::takePage()
+void CrawlStep::takePage(const ParsedPage& page)
 {
-    UrlDescription = m_parser->UrlDescription;
-    UrlDate = m_parser->UrlDateChanged;
-    UrlKeywords = m_parser->UrlKeywords;
-    UrlTitle = m_parser->UrlTitle;
-    UrlRobots = m_parser->UrlRobots;
-    UrlPageSize = m_parser->PageSize;
-    UrlPageHash = m_parser->PageHash;
-    filterLinks();
+    m_result.description = page.description;
+    m_result.date = page.dateChanged;
+    m_result.keywords = page.keywords;
+    m_result.title = page.title;
+    m_result.robots = page.robots;
+    m_result.pageSize = page.pageSize;
+    m_result.pageHash = page.pageHash;
+    filterLinks(page);
 }
 
-void CrawlStep::filterLinks()
+void CrawlStep::filterLinks(const ParsedPage& page)
 {
     QElapsedTimer clock;
     clock.start();
     LinkFilter::Rules rules;
-    rules.extensions = m_extentionsAll;
-    rules.UrlMain = UrlMain;
-    rules.CaseSensitive = CaseSensitive;
-    rules.SetBanUrls = SetBanUrls;
-    rules.SetParamDrop = SetParamDrop;
-    rules.SetParamRemove = SetParamRemove;
-    for (const QString& link : m_parser->UrlLinks.texts()) {
+    rules.extensions = m_extensionsAll;
+    rules.UrlMain = m_rules.mainUrl;
+    rules.CaseSensitive = m_rules.caseSensitive;
+    rules.SetBanUrls = m_rules.banUrls;
+    rules.SetParamDrop = m_rules.paramDrop;
+    rules.SetParamRemove = m_rules.paramRemove;
+    for (const QString& link : page.links.texts()) {
         if (const auto kept = LinkFilter::apply(link, rules))
-            UrlLinks.add(*kept, true);
+            m_result.links.add(*kept, true);
     }
-    TimeParseSecs += double(clock.nsecsElapsed()) / 1e9;
+    m_result.timeParseSecs += double(clock.nsecsElapsed()) / 1e9;
 }

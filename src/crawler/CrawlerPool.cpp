@@ -100,13 +100,13 @@ int CrawlerPool::count()
 QString CrawlerPool::status(int crawlerId)
 {
     const CrawlWorker* worker = workerAt(crawlerId);
-    return worker ? worker->m_status : QString();
+    return worker ? worker->statusUrl() : QString();
 }
 
 bool CrawlerPool::anyBusy()
 {
     for (const QPointer<CrawlWorker>& worker : pool().workers) {
-        if (worker && !worker->m_status.isEmpty())
+        if (worker && !worker->statusUrl().isEmpty())
             return true;
     }
     return false;
@@ -116,19 +116,15 @@ void CrawlerPool::updateSettings()
 {
     for (const QPointer<CrawlWorker>& worker : pool().workers) {
         if (worker)
-            worker->m_data.add(CrawlWorker::kUpdateSettings, 1);
+            worker->reloadSettings();
     }
 }
 
 void CrawlerPool::forgetProject(qint32 projectId)
 {
     for (const QPointer<CrawlWorker>& worker : pool().workers) {
-        if (!worker)
-            continue;
-        bool ok = false;
-        const qint64 held = worker->m_data.item(CrawlWorker::kProjectId).toLongLong(&ok);
-        if (ok && held == projectId)
-            worker->m_data.add(CrawlWorker::kProjectId, -1);
+        if (worker)
+            worker->forgetProject(projectId);
     }
 }
 

@@ -121,45 +121,41 @@ PageFetcher::~PageFetcher()
     dropReply();
 }
 
-void PageFetcher::reset()
+void PageFetcher::setOptions(const FetchOptions& options)
 {
-    RealUrl.clear();
-    LastErrorText.clear();
-    Contents.clear();
-    Headers.clear();
-    StatusText.clear();
-    StatusCode = 0;
-    TimeDownloadSecs = 0;
-    TimeParseSecs = 0;
+    m_options = options;
 }
 
-int PageFetcher::getPage(const QString& url)
+FetchResult PageFetcher::getPage(const FetchRequest& request)
 {
-    if (m_running)
-        return -102;
+    if (m_running) {
+        FetchResult busy;
+        busy.url = request.url;
+        busy.code = -102;
+        return busy;
+    }
     QEventLoop loop;
     connect(this, &PageFetcher::finished, &loop, &QEventLoop::quit);
-    start(url);
-    if (m_running)
+    if (start(request) && m_running)
         loop.exec();
     return m_result;
 }
 
-bool PageFetcher::start(const QString& url)
+bool PageFetcher::start(const FetchRequest& request)
 {
     if (m_running)
         return false;
     m_running = true;
-    reset();
-    if (!url.isEmpty())
-        URL = url;
+    m_request = request;
+    m_result = FetchResult();
+    m_result.url = request.url;
     ensureNetwork();
-    if (UserAgent.isEmpty())
-        UserAgent = kBuiltInUserAgent;
+    if (m_options.UserAgent.isEmpty())
+        m_options.UserAgent = kBuiltInUserAgent;
 
-    m_currentUrl = QUrl(URL);
+    m_currentUrl = QUrl(request.url);
     if (!isFetchable(m_currentUrl)) {
-        LastErrorText =
+        m_result.errorText =
             QStringLiteral("Error in WinHTTP.Get(): 0 - Only http and https addresses can be fetched");
         completeLater(-101);
         return true;
@@ -168,7 +164,7 @@ bool PageFetcher::start(const QString& url)
     m_proxyCredentialsOffered = false;
     m_redirects = 0;
     m_clock.start();
-    m_deadline->start(WaitForAnswer ? qMax(TimeoutSec, 0) * 1000 : kNoWaitMs);
+    m_deadline->start(request.wait == AnswerWait::Complete ? qMax(m_options.TimeoutSec, 0) * 1000 : kNoWaitMs);
     sendRequest();
     return true;
 }
@@ -176,7 +172,7 @@ bool PageFetcher::start(const QString& url)
 void PageFetcher::sendRequest()
 {
     QNetworkRequest request(m_currentUrl);
-    request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_options.UserAgent);
     // HTTP/1.1 keeps the reason phrase of the status line, which the error texts show.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Redirects are followed here, where each target is checked before it is asked for.
@@ -184,7 +180,7 @@ void PageFetcher::sendRequest()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     m_body.clear();
-    m_reply = OptionJustCheck ? m_network->head(request) : m_network->get(request);
+    m_reply = m_request.method == FetchMethod::Head ? m_network->head(request) : m_network->get(request);
     m_reply->setReadBufferSize(kReplyBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetcher::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &PageFetcher::onReplyFinished);
@@ -196,12 +192,12 @@ void PageFetcher::ensureNetwork()
         return;
     // The first fetch fixes the proxy of this object.
     m_network = std::make_unique<QNetworkAccessManager>();
-    m_network->setProxyFactory(new FetchProxyFactory(*this));
+    m_network->setProxyFactory(new FetchProxyFactory(m_options));
     connect(
         m_network.get(),
         &QNetworkAccessManager::proxyAuthenticationRequired,
         this,
-        [this, user = ProxyUsername, password = ProxyPassword](const QNetworkProxy&, QAuthenticator* auth) {
+        [this, user = m_options.ProxyUsername, password = m_options.ProxyPassword](const QNetworkProxy&, QAuthenticator* auth) {
             // Offer the credentials once per fetch: refused credentials end in the proxy's 407.
             if (user.isEmpty() || m_proxyCredentialsOffered)
                 return;
@@ -215,14 +211,14 @@ void PageFetcher::onReadyRead()
 {
     if (!takeBody()) {
         takeStatus(999, QStringLiteral("Page too large, check settings"));
-        complete(StatusCode == 200 ? 200 : -StatusCode - 1000);
+        complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);
     }
 }
 
 bool PageFetcher::takeBody()
 {
     m_body += m_reply->readAll();
-    return m_body.size() <= qint64(MaxPageSizeKB) * 1024;
+    return m_body.size() <= qint64(m_options.MaxPageSizeKB) * 1024;
 }
 
 bool PageFetcher::followRedirect(int status)
@@ -267,45 +263,47 @@ void PageFetcher::onReplyFinished()
         takeStatus(999, QStringLiteral("Page too large, check settings"));
     } else {
         takeStatus(status.toInt(), m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        Contents = decodeBody(m_body, m_reply->rawHeader("Content-Type"));
+        m_result.contents = decodeBody(m_body, m_reply->rawHeader("Content-Type"));
     }
-    complete(StatusCode == 200 ? 200 : -StatusCode - 1000);
+    complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);
 }
 
 void PageFetcher::onDeadline()
 {
     if (!m_running || !m_reply)
         return;
-    if (WaitForAnswer) {
-        LastErrorText = QStringLiteral("Timeout waiting for answer: 0 - no complete answer within %1 seconds")
-                            .arg(qMax(TimeoutSec, 0));
+    if (m_request.wait == AnswerWait::Complete) {
+        m_result.errorText =
+            QStringLiteral("Timeout waiting for answer: 0 - no complete answer within %1 seconds")
+                .arg(qMax(m_options.TimeoutSec, 0));
         dropReply();
         complete(-103);
         return;
     }
     // Not waiting: take whatever has arrived.
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    takeBody();
+    // Whatever has arrived is the answer, also above the size cap.
+    [[maybe_unused]] const bool withinCap = takeBody();
     takeStatus(status, m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    Contents = decodeBody(m_body, m_reply->rawHeader("Content-Type"));
-    complete(StatusCode == 200 ? 200 : -StatusCode - 1000);
+    m_result.contents = decodeBody(m_body, m_reply->rawHeader("Content-Type"));
+    complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);
 }
 
 void PageFetcher::takeStatus(int status, const QString& statusText)
 {
-    StatusCode = status;
-    StatusText = statusText;
-    Headers = headerText(*m_reply);
-    RealUrl = m_reply->url().toString();
-    TimeDownloadSecs = m_clock.nsecsElapsed() / 1e9;
-    if (StatusCode != 200)
-        LastErrorText =
-            Strings::replaceParams(QStringLiteral("HTTP-Error %1 %2").arg(StatusCode).arg(StatusText), URL);
+    m_result.statusCode = status;
+    m_result.statusText = statusText;
+    m_result.headers = headerText(*m_reply);
+    m_result.realUrl = m_reply->url().toString();
+    m_result.timeDownloadSecs = double(m_clock.nsecsElapsed()) / 1e9;
+    if (status != 200)
+        m_result.errorText = Strings::replaceParams(
+            QStringLiteral("HTTP-Error %1 %2").arg(status).arg(statusText), m_request.url);
 }
 
 void PageFetcher::failTransport(int code, const QString& text)
 {
-    LastErrorText = text;
+    m_result.errorText = text;
     complete(code);
 }
 
@@ -314,9 +312,9 @@ void PageFetcher::complete(int code)
     dropReply();
     m_body.clear();
     m_deadline->stop();
-    m_result = code;
+    m_result.code = code;
     m_running = false;
-    emit finished(code);
+    emit finished(m_result);
 }
 
 void PageFetcher::completeLater(int code)

@@ -8,19 +8,30 @@
 #include "crawler/PageDates.h"
 #include "crawler/PageFetcher.h"
 #include "foundation/Clock.h"
-#include "foundation/UrlRules.h"
-#include "foundation/Strings.h"
 #include "foundation/DateText.h"
+#include "foundation/Strings.h"
+#include "foundation/UrlRules.h"
 #include "foundation/WebEscape.h"
 
 namespace {
 
-// 1 January 1900: the reset value of the three dates.
-constexpr DateSerial kUnsetDate = 2.0;
-
 DateSerial nowUtc()
 {
     return DateText::localToUtc();
+}
+
+/// Links as they are kept: resolved against the base, without their fragment.
+void scanLinks(ParsedPage& page, const QString& text)
+{
+    page.links.clear();
+    page.links.add(page.url, true);
+    HtmlScan::LinkScanner scanner(text);
+    HtmlScan::LinkStep step = scanner.findNextLink(0);
+    while (!step.atEnd) {
+        if (!step.link.isEmpty())
+            page.links.add(UrlRules::stripFragment(UrlRules::resolve(page.base, step.link)), true);
+        step = scanner.findNextLink(step.next);
+    }
 }
 
 } // namespace
@@ -32,138 +43,128 @@ PageParser::PageParser(QObject* parent)
 
 PageParser::~PageParser() = default;
 
-int PageParser::parsePage()
+ParsedPage PageParser::parsePage(const QString& url, FetchMethod method)
 {
-    if (m_running)
-        return -102;
+    if (m_running) {
+        ParsedPage busy;
+        busy.url = url;
+        busy.result = -102;
+        return busy;
+    }
     QPointer<PageParser> self(this);
+    ParsedPage page;
     QEventLoop loop;
-    connect(this, &PageParser::finished, &loop, &QEventLoop::quit);
-    start();
+    connect(this, &PageParser::finished, &loop, [&](const ParsedPage& parsed) {
+        page = parsed;
+        loop.quit();
+    });
+    if (!start(url, method))
+        return m_result;
     if (m_running)
         loop.exec();
     // The owner may have gone while the loop ran.
-    return self ? m_result : -102;
+    if (!self)
+        page.result = -102;
+    return page;
 }
 
-bool PageParser::start()
+bool PageParser::start(const QString& url, FetchMethod method)
 {
     if (m_running)
         return false;
     if (!m_page) {
         m_page = new PageFetcher(this);
-        m_page->setOptions(*this);
         connect(m_page, &PageFetcher::finished, this, &PageParser::onFetched);
     }
-    m_page->TimeoutSec = TimeoutSec;
-    m_page->URL = URL;
-    m_page->WaitForAnswer = true;
-    m_page->OptionJustCheck = OptionJustCheck;
-    resetResults();
+    m_page->setOptions(m_fetchOptions);
+    m_result = ParsedPage();
+    m_result.url = url;
     m_running = true;
-    if (!m_page->start()) {
+    if (!m_page->start(FetchRequest{url, method, AnswerWait::Complete})) {
         // Only a fetch of our own can keep the fetcher busy, and that ended with the last parse.
         m_running = false;
-        m_result = -102;
+        m_result.result = -102;
         return false;
     }
     return true;
 }
 
-void PageParser::onFetched(int fetchResult)
+void PageParser::onFetched(const FetchResult& fetched)
 {
     if (!m_running)
         return;
-    TimeDownloadSecs = m_page->TimeDownloadSecs;
-    if (fetchResult < 0) {
-        LastErrorText = m_page->LastErrorText;
-        m_result = fetchResult;
+    if (fetched.code < 0) {
+        m_result = ParsedPage();
+        m_result.url = fetched.url;
+        m_result.errorText = fetched.errorText;
+        m_result.result = fetched.code;
     } else {
-        m_result = parseText(m_page->RealUrl, m_page->Headers, m_page->Contents);
+        m_result = parseText(fetched.url, fetched.realUrl, fetched.headers, fetched.contents);
     }
+    m_result.timeDownloadSecs = fetched.timeDownloadSecs;
     m_running = false;
     emit finished(m_result);
 }
 
-int PageParser::parseText(const QString& realUrl, const QString& headers, const QString& contents)
+ParsedPage PageParser::parseText(const QString& url,
+                                 const QString& realUrl,
+                                 const QString& headers,
+                                 const QString& contents) const
 {
-    resetResults();
-    if (!Custom404.isEmpty() && contents.contains(Custom404, Qt::CaseSensitive)) {
-        LastErrorText = QStringLiteral("Custom 404");
-        return -1404;
+    ParsedPage page;
+    page.url = url;
+    if (!m_parseOptions.custom404.isEmpty()
+        && contents.contains(m_parseOptions.custom404, Qt::CaseSensitive)) {
+        page.errorText = QStringLiteral("Custom 404");
+        page.result = -1404;
+        return page;
     }
-    RealUrl = realUrl;
+    page.realUrl = realUrl;
     QElapsedTimer clock;
     clock.start();
-    parseServerHeader(headers);
-    parseContents(contents);
-    UrlDateChanged = PageDates::chooseChangeDate(MetaDateChanged, ServerDateChanged, nowUtc());
-    TimeParseSecs = double(clock.nsecsElapsed()) / 1e9;
-    return int(UrlLinks.count());
+    if (const std::optional<DateSerial> server = PageParser::serverDate(headers))
+        page.serverDateChanged = *server;
+    parseContents(page, contents);
+    page.dateChanged = PageDates::chooseChangeDate(page.metaDateChanged, page.serverDateChanged, nowUtc());
+    page.timeParseSecs = double(clock.nsecsElapsed()) / 1e9;
+    page.result = int(page.links.count());
+    return page;
 }
 
-void PageParser::parseServerHeader(const QString& header)
+std::optional<DateSerial> PageParser::serverDate(const QString& header)
 {
     const QString value = HtmlScan::headerValue(header, QStringLiteral("Last-Modified"));
     if (value.isEmpty())
-        return;
+        return std::nullopt;
     const DateSerial local = DateText::parse(value);
-    if (local != 0)
-        ServerDateChanged = DateText::localToUtc(local);
+    if (local == 0)
+        return std::nullopt;
+    return DateText::localToUtc(local);
 }
 
-void PageParser::resetResults()
-{
-    RealUrl.clear();
-    LastErrorText.clear();
-    UrlDescription.clear();
-    UrlKeywords.clear();
-    UrlTitle.clear();
-    UrlBase.clear();
-    HEADBlock.clear();
-    UrlRobots.clear();
-    UrlLinks = TextList();
-    UrlDateChanged = kUnsetDate;
-    ServerDateChanged = kUnsetDate;
-    MetaDateChanged = kUnsetDate;
-    PageSize = 1;
-    PageHash = 0;
-}
-
-void PageParser::parseContents(const QString& text)
+void PageParser::parseContents(ParsedPage& page, const QString& text) const
 {
     const qsizetype headEnd = HtmlScan::headEnd(text);
-    HEADBlock = UrlRules::removeHtmlComments(headEnd >= 0 ? text.left(headEnd) : text);
+    page.headBlock = UrlRules::removeHtmlComments(headEnd >= 0 ? text.left(headEnd) : text);
+    const QString& head = page.headBlock;
 
-    UrlTitle = WebEscape::htmlDecode(Strings::tagValue(HEADBlock, QStringLiteral("title")));
+    page.title = WebEscape::htmlDecode(Strings::tagValue(head, QStringLiteral("title")));
     const QString content = QStringLiteral("content");
-    UrlDescription = WebEscape::htmlDecode(HtmlScan::metaContent(HEADBlock, QStringLiteral("description"), content));
-    UrlKeywords = WebEscape::htmlDecode(HtmlScan::metaContent(HEADBlock, QStringLiteral("keywords"), content));
-    UrlRobots = WebEscape::htmlDecode(HtmlScan::metaContent(HEADBlock, QStringLiteral("Robots"), content));
-    UrlBase = WebEscape::htmlDecode(HtmlScan::baseHref(HEADBlock));
-    if (UrlBase.isEmpty())
-        UrlBase = RealUrl;
+    page.description =
+        WebEscape::htmlDecode(HtmlScan::metaContent(head, QStringLiteral("description"), content));
+    page.keywords = WebEscape::htmlDecode(HtmlScan::metaContent(head, QStringLiteral("keywords"), content));
+    page.robots = WebEscape::htmlDecode(HtmlScan::metaContent(head, QStringLiteral("Robots"), content));
+    page.base = WebEscape::htmlDecode(HtmlScan::baseHref(head));
+    if (page.base.isEmpty())
+        page.base = page.realUrl;
 
     // Meta dates are written in the page's local time like the server's clock; every date the program
     // keeps is UTC, and the choice below compares with the server date.
-    const DateSerial metaLocal = PageDates::metaDate(HEADBlock, Clock::now().date().year());
-    MetaDateChanged = metaLocal == 0 ? 0 : DateText::localToUtc(metaLocal);
+    const DateSerial metaLocal = PageDates::metaDate(head, Clock::now().date().year());
+    page.metaDateChanged = metaLocal == 0 ? 0 : DateText::localToUtc(metaLocal);
 
-    PageSize = text.size();
-    PageHash = m_crc.ofString(text);
+    page.pageSize = text.size();
+    page.pageHash = m_crc.ofString(text);
 
-    scanLinks(OptionRemoveHtmlComments ? UrlRules::removeHtmlComments(text) : text);
-}
-
-void PageParser::scanLinks(const QString& text)
-{
-    UrlLinks.clear();
-    UrlLinks.add(URL, true);
-    HtmlScan::LinkScanner scanner(text);
-    HtmlScan::LinkStep step = scanner.findNextLink(0);
-    while (!step.atEnd) {
-        if (!step.link.isEmpty())
-            UrlLinks.add(UrlRules::stripFragment(UrlRules::resolve(UrlBase, step.link)), true);
-        step = scanner.findNextLink(step.next);
-    }
+    scanLinks(page, m_parseOptions.removeHtmlComments ? UrlRules::removeHtmlComments(text) : text);
 }

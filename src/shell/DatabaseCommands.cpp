@@ -207,7 +207,7 @@ void DatabaseCommands::open(int index)
 
 void DatabaseCommands::closeCurrent()
 {
-    CrawlerQueue::releaseBuffer();
+    CrawlerQueue::forgetDatabase();
     StoreHost::current().releaseDataViews();
     Connections::close();
 }

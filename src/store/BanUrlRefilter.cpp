@@ -152,7 +152,7 @@ void BanUrlRefilter::refilter(qint32 projectId)
     progress->setMaximum(100);
 
     Rules rules;
-    rules.project.load(projectId);
+    rules.project = ProjectRecord::orStandIn(projectId);
     rules.banUrls = ProjectRows::banUrls(projectId);
     rules.paramDrop = ProjectRows::paramDrop(projectId);
     rules.paramRemove = ProjectRows::paramRemove(projectId);

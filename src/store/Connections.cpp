@@ -179,14 +179,20 @@ void openConnection(const QString& name, const QString& path)
                   QStringLiteral("Cannot open '") + path + QStringLiteral("': ") + db.lastError().text());
 }
 
-int executeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
+Result<int> writeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
 {
     const CrawlDbStatement statement(db, sql, values);
     if (statement.isActive())
         return statement.query().numRowsAffected();
-    Log::write(place,
-              statement.query().lastError().text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
-    return -1;
+    const QSqlError error = statement.query().lastError();
+    Log::write(place, error.text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
+    return Error{error.nativeErrorCode().toInt(), error.text()};
+}
+
+int executeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
+{
+    const Result<int> changed = writeOn(db, place, sql, values);
+    return changed ? *changed : -1;
 }
 
 } // namespace
@@ -235,11 +241,46 @@ void Connections::open()
     const QString mainPath = Connections::dbFile(true);
     openConnection(kMainConnection, mainPath);
     openConnection(kQueueConnection, Connections::queueFileFor(mainPath));
+    // A queue file made by "new database" or beside a file opened later has no saved queries yet; without
+    // them no entry is ever handed out. A failure is logged here and reported by the first refill.
+    if (Connections::queue().isOpen() && !Connections::ensureQueueViews(Connections::queue()))
+        Log::write(QStringLiteral("CrawlDb_Open"), QStringLiteral("The queue's saved queries are incomplete"));
 
     g_currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
     g_currentLock->setStaleLockTime(0);
     if (!Connections::main().isOpen() || !g_currentLock->tryLock(0))
         g_currentLock.reset(); // another instance has it current: we work beside it, as before
+}
+
+bool Connections::ensureQueueViews(const QSqlDatabase& queue)
+{
+    if (!queue.isOpen())
+        return false;
+    std::unique_ptr<DbFileConnection> source; // the template, opened only when a view is missing
+    bool complete = true;
+    for (const QString& name : kQueueViews) {
+        const QString existsSql =
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");
+        if (Connections::scalar(queue, existsSql, {name}).toInt() > 0)
+            continue;
+        if (!source)
+            source = std::make_unique<DbFileConnection>(Connections::dbFile(false), DbOpenMode::ReadOnly);
+        const QString createSql =
+            source->isOpen() ? Connections::scalar(source->db(),
+                                                   QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
+                                                                  "'view' AND name = ? COLLATE NOCASE"),
+                                                   {name})
+                                   .toString()
+                             : QString();
+        const QSqlQuery created = createSql.isEmpty() ? QSqlQuery() : SqlDatabase::run(queue, createSql);
+        if (!created.isActive()) {
+            Log::write(QStringLiteral("CrawlDb_QueueViews"),
+                       QStringLiteral("Cannot create the view ") + name + QStringLiteral(": ")
+                           + (source->isOpen() ? created.lastError().text() : source->openError().text()));
+            complete = false;
+        }
+    }
+    return complete;
 }
 
 void Connections::close()
@@ -304,6 +345,15 @@ int Connections::execute(const QString& sql, const QVariantList& values)
 int Connections::executeQueue(const QString& sql, const QVariantList& values)
 {
     return executeOn(Connections::queue(), QStringLiteral("CrawlDb_ExecuteQueue"), sql, values);
+}
+
+Result<int> Connections::write(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return writeOn(db,
+                   db.connectionName() == kQueueConnection ? QStringLiteral("CrawlDb_ExecuteQueue")
+                                                           : QStringLiteral("CrawlDb_Execute"),
+                   sql,
+                   values);
 }
 
 bool Connections::isTooLarge(int megabytes)

@@ -4,8 +4,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+
+#include "foundation/Result.h"
 
 /// The two shared connections on which the whole program runs its SQL: the project database (main) and
 /// its queue database, opened and closed together. Also the file-name rules, the "[TAB]" table marker,
@@ -13,6 +16,10 @@
 ///
 /// Every value that can come from outside (URLs, texts, paths) is bound as a parameter ("?"), never
 /// spliced into the SQL text; "[TAB]" stays in constant SQL in front of table names.
+
+/// The names of the queue file's saved queries (views), which the crawl and the watch window read.
+inline const QStringList kQueueViews = {
+    QStringLiteral("CW_Open"), QStringLiteral("CQ_Next"), QStringLiteral("CQ_Last")};
 
 namespace Connections {
 
@@ -39,8 +46,12 @@ QString queueFileFor(const QString& mainPath);
 QString lockFileFor(const QString& mainPath);
 
 /// Opens the current project database and its queue database (never creating either) unless the main
-/// connection is open already.
+/// connection is open already. A queue database without its saved queries gets them from the template.
 void open();
+
+/// Creates each of `kQueueViews` that the queue database lacks, as the template defines it; false (logged)
+/// when one is still missing.
+[[nodiscard]] bool ensureQueueViews(const QSqlDatabase& queue);
 
 /// Closes both connections.
 void close();
@@ -97,6 +108,9 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 /// (the failure is logged, the database is unchanged). Prepared statements come from the cache.
 int execute(const QString& sql, const QVariantList& values = {});
 int executeQueue(const QString& sql, const QVariantList& values = {});
+
+/// `execute` on either connection with the reason of a failure: SQLite's error number and text.
+[[nodiscard]] Result<int> write(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 /// True when the current project database or its queue database is larger than `megabytes` MB
 /// (1,048,576 bytes each); False when either file is missing.

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
@@ -150,10 +152,11 @@ QSet<QString> knownKeys(const ProjectRecord& project, qint32 projectId, const QL
     return known;
 }
 
-void insertEntry(
+Result<int> insertEntry(
     const ProjectRecord& project, qint32 projectId, const UrlKey& key, const QString& source, bool toBeCrawled)
 {
-    Connections::executeQueue(
+    return Connections::write(
+        Connections::queue(),
         QStringLiteral("INSERT INTO [TAB]CrawlerQueue (ProjectId, URL, FullURL, UrlHash, LinkFrom, "
                        "FullLinkFrom, DateAdded, ErrorCount, Priority, State) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
@@ -263,16 +266,24 @@ void CrawlerQueue::clearSeen()
     m.seenIndex.clear();
 }
 
-void CrawlerQueue::add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
+void CrawlerQueue::forgetDatabase()
 {
-    CrawlerQueue::addAll(projectId, {url}, source, toBeCrawled);
+    CrawlerQueue::releaseBuffer();
+    CrawlerQueue::clearSeen();
+    module().project = ProjectRecord();
 }
 
-void CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled)
+Result<void> CrawlerQueue::add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled)
+{
+    return CrawlerQueue::addAll(projectId, {url}, source, toBeCrawled);
+}
+
+Result<void>
+CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled)
 {
     // A project deleted meanwhile gets no entries.
     if (urls.isEmpty() || !loadAddProject(projectId))
-        return;
+        return {};
     const ProjectRecord& project = module().project;
     // The memory answers first, URL by URL in their order; the database is asked about the rest at once.
     QList<UrlKey> unseen;
@@ -282,18 +293,23 @@ void CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QStri
             unseen << std::move(key);
     }
     if (unseen.isEmpty())
-        return;
+        return {};
     QSet<QString> known = knownKeys(project, projectId, unseen);
     for (const UrlKey& key : unseen) {
         // A URL twice in the list is queued once.
         if (known.contains(key.key))
             continue;
-        insertEntry(project, projectId, key, source, toBeCrawled);
+        if (const Result<int> inserted = insertEntry(project, projectId, key, source, toBeCrawled); !inserted) {
+            // The memory must not keep URLs that are not in the queue: a later add tries them again.
+            CrawlerQueue::clearSeen();
+            return inserted.error();
+        }
         known.insert(key.key);
     }
+    return {};
 }
 
-void CrawlerQueue::fillBuffer()
+Result<void> CrawlerQueue::fillBuffer()
 {
     QueueModule& m = module();
     m.count = 0;
@@ -310,6 +326,11 @@ void CrawlerQueue::fillBuffer()
                       QStringLiteral("SELECT ProjectId, FullURL, CrawlerQueueId, FullLinkFrom FROM [TAB]")
                           + view + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
                           + QString::number(kQueueBufferSize));
+    if (!rows.isActive()) {
+        const QSqlError error = rows.lastError();
+        Log::write(QStringLiteral("Queue_FillBuffer"), error.text() + QStringLiteral(" / ") + view);
+        return Error{error.nativeErrorCode().toInt(), error.text()};
+    }
     QVariantList ids;
     while (m.count < kQueueBufferSize && rows.next()) {
         QueueEntry& slot = m.buffer[m.count];
@@ -322,32 +343,36 @@ void CrawlerQueue::fillBuffer()
     }
     rows.finish();
     if (m.count == 0)
-        return;
-    const int taken = Connections::executeQueue(
+        return {};
+    const Result<int> taken = Connections::write(
+        db,
         QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 1 WHERE CrawlerQueueId IN (")
             + placeholders(ids.size()) + QStringLiteral(")"),
         ids);
-    if (taken < 0 || (transaction.isActive() && !transaction.commit())) {
+    if (!taken || (transaction.isActive() && !transaction.commit())) {
         // Entries that are not marked as taken must not be handed out twice.
         m.count = 0;
-        return;
+        if (!taken)
+            return taken.error();
+        return Error{transaction.error().nativeErrorCode().toInt(), transaction.error().text()};
     }
     m.next = 1;
+    return {};
 }
 
-bool CrawlerQueue::takeNext(QueueEntry& entry)
+TakeResult CrawlerQueue::takeNext(QueueEntry& entry)
 {
     QueueModule& m = module();
     if (m.inGetNext)
-        return false;
+        return TakeResult::Empty;
     m.inGetNext = true;
-    if (m.count == 0 || m.next > m.count)
-        CrawlerQueue::fillBuffer();
-    bool found = false;
+    TakeResult found = TakeResult::Empty;
+    if ((m.count == 0 || m.next > m.count) && !CrawlerQueue::fillBuffer())
+        found = TakeResult::Failed;
     if (m.count != 0 && m.next >= 1 && m.next <= m.count) {
         entry = m.buffer[m.next - 1];
         ++m.next;
-        found = true;
+        found = TakeResult::Taken;
     }
     m.inGetNext = false;
     return found;
@@ -368,21 +393,15 @@ void CrawlerQueue::releaseBuffer()
                                      + placeholders(ids.size()) + QStringLiteral(")"),
                                  ids);
         }
-        if (transaction.isActive())
-            transaction.commit();
+        // A failed commit (logged) leaves the entries taken; the start-up repair puts them back.
+        if (transaction.isActive() && !transaction.commit())
+            Log::write(QStringLiteral("Queue_ReleaseBuffer"), QStringLiteral("Buffered entries stay taken"));
     }
     m.count = 0;
     m.next = 0;
 }
 
-void CrawlerQueue::itemDone(qint32 projectId,
-                    const QString& url,
-                    qint32 crawlerQueueId,
-                    bool done,
-                    bool failed,
-                    const QString& errorText,
-                    qint16 notFoundAction,
-                    int resultCode)
+Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome& outcome)
 {
     qint64 errorCount = 0;
     qint64 priority = 0;
@@ -392,18 +411,24 @@ void CrawlerQueue::itemDone(qint32 projectId,
             Connections::queue(),
             QStringLiteral(
                 "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
-            {crawlerQueueId});
+            {entry.CrawlerQueueId});
+        if (!row.isActive()) {
+            const QSqlError error = row.query().lastError();
+            return Error{error.nativeErrorCode().toInt(), error.text()};
+        }
         if (!row.next())
-            return;
+            return {};
         errorCount = SqlValues::nzLong(row.value(0));
         priority = SqlValues::nzLong(row.value(1));
         linkFrom = SqlValues::nzString(row.value(2));
     }
 
-    const bool notFound = resultCode == kResultNotFound;
+    const bool notFound = outcome.resultCode == kResultNotFound;
     bool aborted = false;
     const QDateTime now = Clock::now();
-    if (failed) {
+    Result<int> written = 0;
+    switch (outcome.result) {
+    case QueueResult::Failed: {
         // A page that does not exist gives up at once; other errors get ten tries.
         const qint64 errors = notFound ? kQueueMaxErrors + 1 : errorCount + 1;
         aborted = errors >= kQueueMaxErrors;
@@ -412,29 +437,37 @@ void CrawlerQueue::itemDone(qint32 projectId,
         QVariantList values = {CrawlerQueue::clampPriority(errors),
                                CrawlerQueue::clampPriority(priority - 10),
                                aborted ? QueueState::Aborted : QueueState::Waiting,
-                               RowValues::storedText(errorText)};
+                               RowValues::storedText(outcome.errorText)};
         if (aborted) {
             sql += QStringLiteral(", DateAborted = ?");
             values << toDateSerial(now);
         }
-        values << crawlerQueueId;
-        Connections::executeQueue(sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
-    } else if (done) {
-        Connections::executeQueue(
+        values << entry.CrawlerQueueId;
+        written = Connections::write(Connections::queue(), sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
+        break;
+    }
+    case QueueResult::Crawled:
+        written = Connections::write(
+            Connections::queue(),
             QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, DateCrawled = ?, ErrorText = '' "
                            "WHERE CrawlerQueueId = ?"),
-            {QueueState::Crawled, toDateSerial(now), crawlerQueueId});
-    } else {
-        Connections::executeQueue(
-            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
-            {QueueState::Waiting, crawlerQueueId});
+            {QueueState::Crawled, toDateSerial(now), entry.CrawlerQueueId});
+        break;
+    case QueueResult::Untried:
+        written = Connections::write(Connections::queue(),
+                                     QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
+                                     {QueueState::Waiting, entry.CrawlerQueueId});
+        break;
     }
+    if (!written)
+        return written.error();
 
     if (aborted) {
-        CrawlerQueue::logAborted(projectId, url, errorText, linkFrom, now);
-        if (notFound && notFoundAction >= 1)
-            UrlStore::notFoundAction(projectId, url, notFoundAction);
+        CrawlerQueue::logAborted(entry.ProjectId, entry.FullURL, outcome.errorText, linkFrom, now);
+        if (notFound && outcome.notFoundAction >= 1)
+            UrlStore::notFoundAction(entry.ProjectId, entry.FullURL, outcome.notFoundAction);
     }
+    return {};
 }
 
 void CrawlerQueue::remove(qint32 projectId, const QString& url)
@@ -446,8 +479,7 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
                              {projectId});
     } else {
         // By key, not by the 125-character URL column, so that long URLs are found too.
-        ProjectRecord project;
-        project.load(projectId);
+        const ProjectRecord project = ProjectRecord::orStandIn(projectId);
         const QList<qint64> ids = entriesOf(project, projectId, UrlKeys::queueKey(url, project));
         for (qint64 id : ids)
             Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
@@ -470,8 +502,7 @@ void CrawlerQueue::logAborted(qint32 projectId,
                       const QString& source,
                       const QDateTime& when)
 {
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const QString file = project.abortedFileName();
     const QLocale locale = QLocale::system();
     const QString stamp = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/Result.h"
+
 /// The persistent crawl queue (`CrawlerQueue` in the queue database): adding URLs without duplicates,
 /// handing entries to the crawler workers through a prefetch buffer of 50, recording the outcome of each
 /// fetch, deleting and reprioritising a project's entries, and the end-of-crawl step.
@@ -33,6 +35,40 @@ struct QueueEntry
     QString FullLinkFrom;
 };
 
+/// How the work on a taken entry ended.
+enum class QueueResult
+{
+    /// Fetched and stored: the entry is crawled.
+    Crawled,
+    /// The fetch failed: the entry waits again with 10 less priority, or is aborted at its tenth failure,
+    /// or at once for `kResultNotFound`.
+    Failed,
+    /// Not fetched, or its result not kept: the entry waits again as it was.
+    Untried,
+};
+
+/// What `itemDone` records for an entry.
+struct QueueOutcome
+{
+    QueueResult result = QueueResult::Untried;
+    /// For `Failed`: the error text kept on the entry and written to "Aborted.txt".
+    QString errorText;
+    /// For a page not found: the URL store's `notFoundAction` (1 delete, 2 exclude).
+    qint16 notFoundAction = 0;
+    /// The fetch result code.
+    int resultCode = 0;
+};
+
+/// What `takeNext` found.
+enum class TakeResult
+{
+    Taken,
+    /// Nothing waits (or a take is already running).
+    Empty,
+    /// The queue could not be read or the entries not marked as taken; the reason is logged.
+    Failed,
+};
+
 namespace CrawlerQueue {
 
 /// Projects whose sitemaps are generated when the crawl ends: one ",<ProjectId>," piece per project.
@@ -41,28 +77,20 @@ QString& publishAfterCrawl();
 
 /// Queues the URL for the project unless the project has an entry for it (by the queue key, `UrlKeys::queueKey`);
 /// `source` is the page it was found on or a marker such as "[Main URL]". A URL that is not to be crawled
-/// is queued as known only, so that links to it are not queued again.
-void add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
+/// is queued as known only, so that links to it are not queued again. An error when an entry could not be
+/// written.
+[[nodiscard]] Result<void> add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
 
 /// `add` for each URL in turn, with one source; the database is asked about all of them at once.
-void addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
+[[nodiscard]] Result<void> addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
 
-/// The next waiting entry (refilling the buffer when it is used up); false when there is none, or when
-/// called again while it runs.
-bool takeNext(QueueEntry& entry);
+/// The next waiting entry (refilling the buffer when it is used up) into `entry`.
+[[nodiscard]] TakeResult takeNext(QueueEntry& entry);
 
-/// Records the outcome of one fetch. `failed`: the entry waits again with 10 less priority, or is
-/// aborted at its tenth failure, or at once when `resultCode` is `kResultNotFound`; an aborted entry
-/// writes five lines to the project's "Aborted.txt", and a not-found one gets the URL store's
-/// `notFoundAction`. `done` (and not failed): crawled. Neither: waiting again.
-void itemDone(qint32 projectId,
-                    const QString& url,
-                    qint32 crawlerQueueId,
-                    bool done,
-                    bool failed,
-                    const QString& errorText,
-                    qint16 notFoundAction,
-                    int resultCode);
+/// Records the outcome of the work on the entry (see `QueueResult`); an aborted entry writes five lines
+/// to the project's "Aborted.txt", and a not-found one gets the URL store's `notFoundAction`. Nothing
+/// for an entry that no longer exists; an error when the entry could not be updated.
+[[nodiscard]] Result<void> itemDone(const QueueEntry& entry, const QueueOutcome& outcome);
 
 /// Deletes the project's entry for the URL, or all its entries when the URL is empty; releases the
 /// buffer, makes the workers forget the project and clears the recently-added memory.
@@ -79,13 +107,19 @@ void releaseBuffer();
 void crawlFinished();
 
 /// True when the project has an entry for the URL.
-bool exists(qint32 projectId, const QString& url);
+[[nodiscard]] bool exists(qint32 projectId, const QString& url);
 
 /// Forgets the recently added URLs.
 void clearSeen();
 
-/// Refills the prefetch buffer from the queue database.
-void fillBuffer();
+/// Before the connections move to another database: the buffer goes back, and the recently added URLs
+/// and the project of the last add are forgotten (the next database has other rows under the same
+/// numbers).
+void forgetDatabase();
+
+/// Refills the prefetch buffer from the queue database; an error (logged) when the queue could not be read
+/// or the entries not marked as taken: the buffer is then empty.
+[[nodiscard]] Result<void> fillBuffer();
 
 /// Appends the five lines of an aborted entry to the project's "Aborted.txt".
 void logAborted(qint32 projectId,

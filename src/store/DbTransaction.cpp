@@ -1,5 +1,6 @@
 #include "store/DbTransaction.h"
 
+#include "foundation/Log.h"
 #include "foundation/SqlDatabase.h"
 
 DbTransaction::DbTransaction(const QSqlDatabase& db, Mode mode)
@@ -27,8 +28,12 @@ bool DbTransaction::commit()
 {
     if (!m_active)
         return false;
-    if (!run(QStringLiteral("COMMIT")))
+    if (!run(QStringLiteral("COMMIT"))) {
+        // A full disk or a lock shows here first: the caller decides, the log keeps the reason.
+        Log::write(QStringLiteral("DbTransaction_Commit"),
+                   m_db.connectionName() + QStringLiteral(": ") + m_error.text());
         return false;
+    }
     m_active = false;
     return true;
 }
@@ -37,7 +42,9 @@ void DbTransaction::rollback()
 {
     if (!m_active)
         return;
-    run(QStringLiteral("ROLLBACK"));
+    if (!run(QStringLiteral("ROLLBACK")))
+        Log::write(QStringLiteral("DbTransaction_Rollback"),
+                   m_db.connectionName() + QStringLiteral(": ") + m_error.text());
     m_active = false;
 }
 

@@ -20,16 +20,18 @@ public:
     DbTransaction& operator=(const DbTransaction&) = delete;
 
     /// True when the transaction began and has not ended yet.
-    bool isActive() const { return m_active; }
+    [[nodiscard]] bool isActive() const { return m_active; }
 
     /// Why it could not begin or commit.
     QSqlError error() const { return m_error; }
 
-    bool commit();
+    /// False, with the reason logged and in `error`, when there was nothing to commit or the commit failed;
+    /// a failed commit leaves the transaction open for the rollback of the destructor.
+    [[nodiscard]] bool commit();
     void rollback();
 
 private:
-    bool run(const QString& sql);
+    [[nodiscard]] bool run(const QString& sql);
 
     QSqlDatabase m_db;
     QSqlError m_error;

@@ -123,8 +123,7 @@ qint32 ProjectCopy::run(qint32 sourceProjectId)
 
 void ProjectCopy::copyProjectRow(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress)
 {
-    ProjectRecord source;
-    source.load(sourceProjectId);
+    const ProjectRecord source = ProjectRecord::orStandIn(sourceProjectId);
     progress.setLabel(Translator::text(148));
     KeyedList fixedValues;
     fixedValues.add(QStringLiteral("ProjectId"), newProjectId);

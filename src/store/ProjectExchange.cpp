@@ -337,9 +337,7 @@ void importProjectRow(qint32 projectId, std::optional<RowValues> row, const QStr
     if (!nameSuffix.isEmpty()) {
         QString name = row->value(QStringLiteral("ProjectName")).toString();
         if (!row->contains(QStringLiteral("ProjectName"))) {
-            ProjectRecord project;
-            project.load(projectId);
-            name = project.projectName();
+            name = ProjectRecord::orStandIn(projectId).projectName();
         }
         row->set(QStringLiteral("ProjectName"), Strings::limitBytes(name + nameSuffix, kShortText));
     }
@@ -366,8 +364,8 @@ void importList(qint32 projectId,
 
 void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress& progress)
 {
-    ProjectRecord project;
-    project.load(projectId); // with the settings the file has just given it
+    // With the settings the file has just given it.
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const QList<Column> columns = tableColumns(QStringLiteral("URLs"));
     progress.setValue(0);
     progress.setMaximum(content.recordCount(QStringLiteral("URLs")));
@@ -490,8 +488,7 @@ bool ProjectExchange::writeExchangeFile(qint32 projectId,
                                  const ExchangeStamp& stamp,
                                  StoreProgress& progress)
 {
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     SafeFile file(path);
     if (!file.open()
         || !writePiece(file, ExchangeFile::header(project.projectName(), AppInfo::version(), stamp, scope)))
@@ -507,8 +504,7 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
     if (scope < ExportComplete || scope > ExportFilters)
         return;
     StoreHost& host = StoreHost::current();
-    ProjectRecord project;
-    project.load(projectId);
+    const ProjectRecord project = ProjectRecord::orStandIn(projectId);
 
     QString path = fileName;
     if (path.isEmpty()) {

@@ -110,6 +110,13 @@ bool flag(const QVariant& value)
 
 } // namespace
 
+ProjectRecord ProjectRecord::orStandIn(qint32 projectId)
+{
+    ProjectRecord record;
+    [[maybe_unused]] const bool found = record.load(projectId);
+    return record;
+}
+
 bool ProjectRecord::load(qint32 projectId)
 {
     ProjectValues values;

@@ -22,7 +22,11 @@ public:
     ProjectRecord() = default;
 
     /// Loads the project's row; false (and the no-project state) when there is none or the query fails.
-    bool load(qint32 projectId);
+    [[nodiscard]] bool load(qint32 projectId);
+
+    /// The project's record; for a project that does not exist (deleted meanwhile) the stand-in values that
+    /// a failed `load` leaves, for callers that go on with them.
+    static ProjectRecord orStandIn(qint32 projectId);
 
     bool removeHtmlComments() const { return m_removeHtmlComments; }
 

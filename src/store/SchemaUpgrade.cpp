@@ -284,8 +284,14 @@ bool upgrade(const QString& mainPath,
                       QStringLiteral("INSERT INTO [TAB]DbInfo (Version) VALUES (?)"),
                       {qlonglong(appVersion)});
     stamp.finish();
-    queueTransaction.commit();
-    mainTransaction.commit();
+    // The version stamp goes in last: a failed commit leaves the old one, and the steps run again.
+    for (DbTransaction* transaction : {&queueTransaction, &mainTransaction}) {
+        if (transaction->isActive() && !transaction->commit()) {
+            *failNumber = errorNumber(transaction->error());
+            *failText = errorText(transaction->error());
+            return false;
+        }
+    }
     return true;
 }
 

@@ -91,8 +91,7 @@ void StartupRepair::rehashUrls()
     for (const auto& row : rows) {
         auto& project = projects[row.projectId];
         if (!project) {
-            project = std::make_shared<ProjectRecord>();
-            project->load(row.projectId);
+            project = std::make_shared<ProjectRecord>(ProjectRecord::orStandIn(row.projectId));
         }
         update.bindValue(0, row.fullUrl);
         update.bindValue(1, UrlKeys::storeKey(row.fullUrl, *project).hash);
@@ -100,7 +99,9 @@ void StartupRepair::rehashUrls()
         update.exec();
     }
     update.finish();
-    transaction.commit();
+    // A failed commit is logged by the transaction; the rows keep no hash and the next start tries again.
+    if (transaction.isActive() && !transaction.commit())
+        return;
 }
 
 void StartupRepair::ensureQueryDef(const QSqlDatabase& db, const QString& name, const QString& createSql)

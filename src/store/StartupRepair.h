@@ -3,13 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/Connections.h"
+
 /// The start-up regeneration of the shared databases: waiting again for queue entries that a worker batch
 /// held when the program last ran, dropping the queues of finished projects, refreshing the queue file's
 /// saved queries (views) from the template, and hashing URL rows that have no hash.
-
-/// The names of the queue file's views, in the order they are refreshed.
-inline const QStringList kQueueViews = {
-    QStringLiteral("CW_Open"), QStringLiteral("CQ_Next"), QStringLiteral("CQ_Last")};
 
 namespace StartupRepair {
 

@@ -5,9 +5,9 @@
 
 namespace {
 
-QString caseKey(const QString& url, bool caseSensitive)
+QString caseKey(const QString& url, UrlCase letterCase)
 {
-    return caseSensitive ? url : url.toLower();
+    return letterCase == UrlCase::Sensitive ? url : url.toLower();
 }
 
 } // namespace
@@ -18,32 +18,35 @@ qint32 UrlKeys::hash(const QString& key)
     return crc32.ofString(key);
 }
 
-UrlKey UrlKeys::storeKey(const QString& url, bool caseSensitive, bool removeSlash, const QString& mainUrl)
+UrlKey UrlKeys::storeKey(const QString& url, UrlCase letterCase, TrailingSlash slash, const QString& mainUrl)
 {
     UrlKey result;
     result.url = url;
-    if (removeSlash && url.size() > mainUrl.size() && url.endsWith(QLatin1Char('/')))
+    if (slash == TrailingSlash::Remove && url.size() > mainUrl.size() && url.endsWith(QLatin1Char('/')))
         result.url.chop(1);
-    result.key = caseKey(result.url, caseSensitive);
+    result.key = caseKey(result.url, letterCase);
     result.hash = UrlKeys::hash(result.key);
     return result;
 }
 
 UrlKey UrlKeys::storeKey(const QString& url, const ProjectRecord& project)
 {
-    return UrlKeys::storeKey(url, project.caseSensitive(), project.removeSlash(), project.mainUrl());
+    return UrlKeys::storeKey(url,
+                             UrlKeys::urlCase(project.caseSensitive()),
+                             UrlKeys::trailingSlash(project.removeSlash()),
+                             project.mainUrl());
 }
 
-UrlKey UrlKeys::queueKey(const QString& url, bool caseSensitive)
+UrlKey UrlKeys::queueKey(const QString& url, UrlCase letterCase)
 {
     UrlKey result;
     result.url = url;
-    result.key = caseKey(url, caseSensitive);
+    result.key = caseKey(url, letterCase);
     result.hash = UrlKeys::hash(result.key);
     return result;
 }
 
 UrlKey UrlKeys::queueKey(const QString& url, const ProjectRecord& project)
 {
-    return UrlKeys::queueKey(url, project.caseSensitive());
+    return UrlKeys::queueKey(url, UrlKeys::urlCase(project.caseSensitive()));
 }

@@ -33,7 +33,10 @@ struct KeyRules
     bool removeSlash = false;
     QString mainUrl;
 
-    UrlKey key(const QString& url) const { return UrlKeys::storeKey(url, caseSensitive, removeSlash, mainUrl); }
+    UrlKey key(const QString& url) const
+    {
+        return UrlKeys::storeKey(url, UrlKeys::urlCase(caseSensitive), UrlKeys::trailingSlash(removeSlash), mainUrl);
+    }
 };
 
 /// The key rules of the project, read afresh; none for a project that does not exist (deleted meanwhile).
@@ -75,14 +78,10 @@ DateSerial nowLocal()
     return toDateSerial(Clock::now());
 }
 
-void insertRow(const KeyRules& project,
-               const UrlKey& key,
-               const QString& source,
-               bool checkedOnly,
-               double priority,
-               qint16 frequency)
+Result<int> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page, qint16 frequency)
 {
-    Connections::execute(
+    return Connections::write(
+        Connections::main(),
         QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
                        "FullSourceUrl, Crawl, Include, Priority, Frequency) "
                        "VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)"),
@@ -90,10 +89,10 @@ void insertRow(const KeyRules& project,
          RowValues::storedText(Strings::limitBytes(key.url, 250)),
          RowValues::storedText(key.url),
          key.hash,
-         RowValues::storedText(Strings::limitBytes(source, 250)),
-         RowValues::storedText(source),
-         checkedOnly ? 0 : -1,
-         priority,
+         RowValues::storedText(Strings::limitBytes(page.source, 250)),
+         RowValues::storedText(page.source),
+         page.checkedOnly ? 0 : -1,
+         page.priority,
          frequency});
 }
 
@@ -107,71 +106,61 @@ qint16 UrlStore::frequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowU
     return qint16(std::min(days, 30000.0));
 }
 
-void UrlStore::save(qint32 projectId,
-               const QString& url,
-               const QString& source,
-               const QString& description,
-               const QString& keywords,
-               DateSerial dateLastChange,
-               const QString& title,
-               const QString& robots,
-               qint32 pageSize,
-               qint32 pageHash,
-               double priority,
-               qint16 frequency,
-               double timeDownloadSecs,
-               double timeParseSecs,
-               bool checkedOnly)
+Result<void> UrlStore::save(const PageRecord& page)
 {
     // A project deleted meanwhile (a crawl still running) gets no rows that nobody could see.
-    const std::optional<KeyRules> project = keyRules(projectId);
+    const std::optional<KeyRules> project = keyRules(page.projectId);
     if (!project)
-        return;
+        return {};
 
-    const QString cleanUrl = Settings::current().CrawlerCleanUrl ? UrlRules::escapeChars(url) : url;
+    const QString cleanUrl = Settings::current().CrawlerCleanUrl ? UrlRules::escapeChars(page.url) : page.url;
     const UrlKey key = project->key(cleanUrl);
 
     // One commit for the insert and the page data (none of its own inside a caller's transaction).
     DbTransaction transaction(Connections::main());
     std::optional<StoredRow> row = findRow(*project, key);
     if (!row) {
-        if (frequency == kFrequencyFromChangeDate)
-            frequency = UrlStore::frequencyFromDate(dateLastChange, DateText::localToUtc());
-        insertRow(*project, key, source, checkedOnly, priority, frequency);
+        const qint16 frequency = page.frequency == kFrequencyFromChangeDate
+                                     ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
+                                     : page.frequency;
+        if (const Result<int> inserted = insertRow(*project, key, page, frequency); !inserted)
+            return inserted.error();
         row = findRow(*project, key);
         if (!row)
-            return;
+            return Error{0, QStringLiteral("The new URL row cannot be read back")};
     }
 
     QString sql = QStringLiteral("UPDATE [TAB]URLs SET DateLastChange = ?, CurrentDate = ?, RobotsTag = ?, "
                                  "Description = ?, Keywords = ?, Title = ?, DateLastCrawl = ?");
     // A page that gave no change date (the parser leaves its reset value 1900-01-01 then) has none.
-    const QVariant storedDate = dateLastChange > kNoChangeDateUntil ? QVariant(dateLastChange)
-                                                                    : QVariant(QMetaType::fromType<double>());
+    const QVariant storedDate = page.dateLastChange > kNoChangeDateUntil ? QVariant(page.dateLastChange)
+                                                                         : QVariant(QMetaType::fromType<double>());
     QVariantList values = {storedDate,
                            storedDate,
-                           RowValues::storedText(Strings::limitBytes(robots, 50)),
-                           RowValues::storedText(Strings::limitBytes(description, 249)),
-                           RowValues::storedText(Strings::limitBytes(keywords, 249)),
-                           RowValues::storedText(Strings::limitBytes(title, 249)),
+                           RowValues::storedText(Strings::limitBytes(page.robots, 50)),
+                           RowValues::storedText(Strings::limitBytes(page.description, 249)),
+                           RowValues::storedText(Strings::limitBytes(page.keywords, 249)),
+                           RowValues::storedText(Strings::limitBytes(page.title, 249)),
                            nowLocal()};
-    if (row->pageHash != pageHash) {
+    if (row->pageHash != page.pageHash) {
         sql += QStringLiteral(", PageHash = ?, PageSize = ?");
-        values << pageHash << pageSize;
+        values << page.pageHash << page.pageSize;
     }
-    if (timeDownloadSecs > -1) {
+    if (page.timeDownloadSecs > -1) {
         sql += QStringLiteral(", TimeDownloadSecs = ?");
-        values << timeDownloadSecs;
+        values << page.timeDownloadSecs;
     }
-    if (timeParseSecs > -1) {
+    if (page.timeParseSecs > -1) {
         sql += QStringLiteral(", TimeParseSecs = ?");
-        values << timeParseSecs;
+        values << page.timeParseSecs;
     }
     sql += QStringLiteral(" WHERE UrlId = ?");
     values << row->urlId;
-    Connections::execute(sql, values);
-    if (transaction.isActive())
-        transaction.commit();
+    if (const Result<int> updated = Connections::write(Connections::main(), sql, values); !updated)
+        return updated.error();
+    if (transaction.isActive() && !transaction.commit())
+        return Error{transaction.error().nativeErrorCode().toInt(), transaction.error().text()};
+    return {};
 }
 
 void UrlStore::notFoundAction(qint32 projectId, const QString& url, qint16 action)

@@ -2,12 +2,11 @@
 #include <QString>
 
 #include "foundation/DateSerial.h"
+#include "foundation/Result.h"
+#include "store/PageRecord.h"
 
 /// The URL store: the one routine that adds a URL to a project's `URLs` or refreshes the page data of a
 /// URL already there, and the action for a URL that turned out not to exist.
-
-/// The change frequency that asks `save` to derive it from the page's change date.
-inline constexpr qint16 kFrequencyFromChangeDate = -999;
 
 /// A change date up to this one (1900-01-01 00:00, which the page parser gives a page without a date, and
 /// the zero date) is no date: `save` stores Null.
@@ -20,22 +19,9 @@ namespace UrlStore {
 /// frequency; new and known rows get the page data: page hash and size when the hash changed, the timings
 /// when above -1, change date (Null up to `kNoChangeDateUntil`), robots value, description, keywords, title
 /// and the crawl date. What the user set on a known row (include, crawl, priority, frequency, manual) stays.
-/// Reports nothing.
-void save(qint32 projectId,
-               const QString& url,
-               const QString& source,
-               const QString& description,
-               const QString& keywords,
-               DateSerial dateLastChange,
-               const QString& title,
-               const QString& robots,
-               qint32 pageSize,
-               qint32 pageHash,
-               double priority,
-               qint16 frequency,
-               double timeDownloadSecs,
-               double timeParseSecs,
-               bool checkedOnly);
+/// A project that no longer exists gets nothing (not an error); a failed statement is an error and, outside
+/// a caller's transaction, leaves the row as it was.
+[[nodiscard]] Result<void> save(const PageRecord& page);
 
 /// What to do with the row of a URL that was not found on its server: 1 deletes it, 2 excludes it
 /// (`Include` and `Crawl` off); anything else does nothing.

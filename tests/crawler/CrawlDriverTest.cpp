@@ -135,9 +135,9 @@ TEST(CrawlDriver, StartQueuesTheMainUrlOfANewProject)
     RecordingPrompter prompter;
     const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
     // Left over from an earlier crawl: an old entry and the aborted list.
-    CrawlerQueue::add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true);
+    EXPECT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true));
     ProjectRecord project;
-    project.load(id);
+    ASSERT_TRUE(project.load(id));
     ASSERT_TRUE(Files::writeText(project.abortedFileName(), QStringLiteral("old")));
 
     CrawlDriver::startProject(id, true);
@@ -254,7 +254,7 @@ TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
     }
     const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     for (const char* path : {"/1.html", "/2.html", "/3.html"})
-        CrawlerQueue::add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true);
+        EXPECT_TRUE(CrawlerQueue::add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true));
     CrawlDriver::run();
     world.startPool(3);
     // All three workers have a page in work when the file has grown.
@@ -345,7 +345,7 @@ TEST(CrawlerWorker, EntriesOfADeletedProjectAreRemovedUnfetched)
     server.addPage("/", page("Start", {}, {}));
     const qint32 gone = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     CrawlDriver::startProject(gone, true);
-    CrawlerQueue::add(gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true);
+    EXPECT_TRUE(CrawlerQueue::add(gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true));
     Connections::execute(QStringLiteral("DELETE FROM Projects WHERE ProjectId = ?"), {gone});
     world.startPool(2);
 

@@ -125,7 +125,7 @@ TEST(CrawlEndToEnd, CrawlsTheFixtureSiteIntoTheUrlStore)
     }
 
     ProjectRecord project;
-    project.load(id);
+    ASSERT_TRUE(project.load(id));
     const QString aborted = Files::readAll(project.abortedFileName(true));
     EXPECT_TRUE(aborted.contains(url("/missing.html"))) << qPrintable(aborted);
     EXPECT_TRUE(aborted.contains(QStringLiteral("404"))) << qPrintable(aborted);

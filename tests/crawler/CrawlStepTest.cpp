@@ -11,12 +11,14 @@
 namespace {
 
 /// A crawler set up for the site below "/site/" of the server.
-void setUpProject(CrawlStep& crawler, const TestHttpServer& server)
+CrawlRules siteRules(const TestHttpServer& server)
 {
-    crawler.setExtentionsCrawl(QStringLiteral("htm,php"));
-    crawler.setExtentionsCheck(QStringLiteral("pdf"));
-    crawler.UrlMain = server.url(QStringLiteral("/site/"));
-    crawler.SetBanUrls.add(QStringLiteral("/private/"), true);
+    CrawlRules rules;
+    rules.extensionsCrawl = QStringLiteral("htm,php");
+    rules.extensionsCheck = QStringLiteral("pdf");
+    rules.mainUrl = server.url(QStringLiteral("/site/"));
+    rules.banUrls.add(QStringLiteral("/private/"), true);
+    return rules;
 }
 
 int requestsFor(const TestHttpServer& server, const QByteArray& path)
@@ -40,17 +42,17 @@ TEST(CrawlStep, CrawlKeepsTheLinksThatPassTheFilters)
     server.addPage("/site/index.htm", page);
 
     CrawlStep crawler;
-    setUpProject(crawler, server);
+    crawler.setRules(siteRules(server));
     EXPECT_EQ(crawler.extensionsCrawl(), QStringLiteral(",htm,php,"));
-    crawler.crawl(server.url(QStringLiteral("/site/index.htm")));
+    const CrawlResult result = crawler.crawl(server.url(QStringLiteral("/site/index.htm")));
 
-    EXPECT_TRUE(crawler.UrlError.isEmpty());
-    EXPECT_FALSE(crawler.UrlJustChecked);
-    EXPECT_EQ(crawler.UrlTitle, QStringLiteral("Home"));
-    EXPECT_EQ(crawler.UrlRobots, QStringLiteral("noindex"));
-    EXPECT_EQ(crawler.UrlPageSize, page.size());
-    EXPECT_NE(crawler.UrlPageHash, 0);
-    EXPECT_EQ(crawler.UrlLinks.texts(),
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_FALSE(result.justChecked);
+    EXPECT_EQ(result.title, QStringLiteral("Home"));
+    EXPECT_EQ(result.robots, QStringLiteral("noindex"));
+    EXPECT_EQ(result.pageSize, page.size());
+    EXPECT_NE(result.pageHash, 0);
+    EXPECT_EQ(result.links.texts(),
               QStringList({server.url(QStringLiteral("/site/index.htm")),
                            server.url(QStringLiteral("/site/a.htm")),
                            server.url(QStringLiteral("/site/doc.pdf")),
@@ -65,15 +67,16 @@ TEST(CrawlStep, CheckOnlyExtensionFetchesTheHeadersOnly)
     server.addPage("/site/Doc.PDF", "%PDF <a href=\"a.htm\">", "application/pdf");
 
     CrawlStep crawler;
-    setUpProject(crawler, server);
+    crawler.setRules(siteRules(server));
     QSignalSpy done(&crawler, &CrawlStep::finished);
     ASSERT_TRUE(crawler.start(server.url(QStringLiteral("/site/Doc.PDF"))));
     ASSERT_TRUE(done.wait(10000));
+    const auto result = done.first().first().value<CrawlResult>();
 
-    EXPECT_TRUE(crawler.UrlJustChecked);
-    EXPECT_TRUE(crawler.UrlError.isEmpty());
-    EXPECT_EQ(crawler.UrlPageSize, 0);
-    EXPECT_EQ(crawler.UrlLinks.texts(), QStringList({server.url(QStringLiteral("/site/Doc.PDF"))}));
+    EXPECT_TRUE(result.justChecked);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(result.pageSize, 0);
+    EXPECT_EQ(result.links.texts(), QStringList({server.url(QStringLiteral("/site/Doc.PDF"))}));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().method, QByteArray("HEAD"));
 }
@@ -86,25 +89,28 @@ TEST(CrawlStep, FailedCrawlAndCrawlAgain)
     server.addPage("/site/gone.htm", "<h1>Gone away</h1><a href=\"a.htm\">");
 
     CrawlStep crawler;
-    setUpProject(crawler, server);
-    crawler.Custom404 = QStringLiteral("Gone away");
-    crawler.crawl(server.url(QStringLiteral("/site/gone.htm")));
-    EXPECT_EQ(crawler.UrlError, QStringLiteral("Custom 404"));
-    EXPECT_EQ(crawler.UrlPageSize, 1);
-    EXPECT_EQ(crawler.UrlPageHash, 0);
-    EXPECT_EQ(crawler.UrlLinks.count(), 0);
-    EXPECT_TRUE(crawler.UrlTitle.isEmpty());
-    EXPECT_DOUBLE_EQ(crawler.UrlDate, DateText::localToUtc(toDateSerial(now)));
+    CrawlRules rules = siteRules(server);
+    rules.custom404 = QStringLiteral("Gone away");
+    crawler.setRules(rules);
+    const CrawlResult gone = crawler.crawl(server.url(QStringLiteral("/site/gone.htm")));
+    EXPECT_TRUE(gone.failed());
+    EXPECT_EQ(gone.error, QStringLiteral("Custom 404"));
+    EXPECT_EQ(gone.pageSize, 1);
+    EXPECT_EQ(gone.pageHash, 0);
+    EXPECT_EQ(gone.links.count(), 0);
+    EXPECT_TRUE(gone.title.isEmpty());
+    EXPECT_DOUBLE_EQ(gone.date, DateText::localToUtc(toDateSerial(now)));
 
-    // The next project has no such text: an empty argument crawls the same URL again with its values.
-    crawler.Custom404.clear();
-    crawler.crawl();
-    EXPECT_TRUE(crawler.UrlError.isEmpty());
-    EXPECT_EQ(crawler.UrlLinks.count(), 2);
+    // The next project has no such text: the same URL crawls with its values.
+    rules.custom404.clear();
+    crawler.setRules(rules);
+    const CrawlResult again = crawler.crawl(server.url(QStringLiteral("/site/gone.htm")));
+    EXPECT_TRUE(again.error.isEmpty());
+    EXPECT_EQ(again.links.count(), 2);
     EXPECT_EQ(requestsFor(server, "/site/gone.htm"), 2);
 
-    crawler.crawl(server.url(QStringLiteral("/site/missing.htm")));
-    EXPECT_TRUE(crawler.UrlError.startsWith(QStringLiteral("HTTP-Error 404")));
-    EXPECT_EQ(crawler.UrlLinks.count(), 0);
+    const CrawlResult missing = crawler.crawl(server.url(QStringLiteral("/site/missing.htm")));
+    EXPECT_TRUE(missing.error.startsWith(QStringLiteral("HTTP-Error 404")));
+    EXPECT_EQ(missing.links.count(), 0);
     Clock::set({});
 }

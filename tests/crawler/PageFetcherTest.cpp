@@ -91,13 +91,14 @@ TEST(PageFetcher, ResultCodesByStatus)
     PageFetcher page;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(page.getPage(server.url(QString::fromLatin1(c.path))), c.result);
-        EXPECT_EQ(page.StatusCode, c.status);
-        EXPECT_EQ(page.StatusText, QString::fromLatin1(c.statusText));
-        EXPECT_EQ(page.Contents, QString::fromLatin1(c.contents));
-        EXPECT_EQ(page.RealUrl, *c.realPath ? server.url(QString::fromLatin1(c.realPath)) : QString());
-        EXPECT_EQ(page.LastErrorText, QString::fromLatin1(c.errorText));
-        EXPECT_EQ(page.TimeDownloadSecs > 0, c.status != 0);
+        EXPECT_EQ(page.getPage({server.url(QString::fromLatin1(c.path))}).code, c.result);
+        EXPECT_EQ(page.result().statusCode, c.status);
+        EXPECT_EQ(page.result().statusText, QString::fromLatin1(c.statusText));
+        EXPECT_EQ(page.result().contents, QString::fromLatin1(c.contents));
+        EXPECT_EQ(page.result().realUrl,
+                  *c.realPath ? server.url(QString::fromLatin1(c.realPath)) : QString());
+        EXPECT_EQ(page.result().errorText, QString::fromLatin1(c.errorText));
+        EXPECT_EQ(page.result().timeDownloadSecs > 0, c.status != 0);
     }
 }
 
@@ -108,14 +109,15 @@ TEST(PageFetcher, KeepsHeadersAndDecodesTheBody)
     server.addRoute("/utf8", route(200, "caf\xc3\xa9", {{"Last-Modified", "Tue, 03 Mar 2026 10:00:00 GMT"}}));
     server.addRoute("/undeclared", route(200, "caf\xe9"));
     PageFetcher page;
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/latin"))), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("café"));
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/utf8"))), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("café"));
-    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Last-Modified: Tue, 03 Mar 2026 10:00:00 GMT\r\n")));
-    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Content-Length: 5\r\n")));
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/undeclared"))), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("café"));
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/latin"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("café"));
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/utf8"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("café"));
+    EXPECT_TRUE(
+        page.result().headers.contains(QStringLiteral("Last-Modified: Tue, 03 Mar 2026 10:00:00 GMT\r\n")));
+    EXPECT_TRUE(page.result().headers.contains(QStringLiteral("Content-Length: 5\r\n")));
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/undeclared"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("café"));
 }
 
 TEST(PageFetcher, SizeCapCountsEveryByte)
@@ -124,16 +126,18 @@ TEST(PageFetcher, SizeCapCountsEveryByte)
     server.addRoute("/fits", route(200, QByteArray(10240, 'x')));
     server.addRoute("/over", route(200, QByteArray(10241, 'x')));
     PageFetcher page;
-    page.MaxPageSizeKB = 10;
+    FetchOptions options;
+    options.MaxPageSizeKB = 10;
+    page.setOptions(options);
 
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/fits"))), 200);
-    EXPECT_EQ(page.Contents.size(), 10240);
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/fits"))}).code, 200);
+    EXPECT_EQ(page.result().contents.size(), 10240);
 
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/over"))), -1999);
-    EXPECT_EQ(page.StatusCode, 999);
-    EXPECT_EQ(page.StatusText, QStringLiteral("Page too large, check settings"));
-    EXPECT_EQ(page.LastErrorText, QStringLiteral("HTTP-Error 999 Page too large, check settings"));
-    EXPECT_TRUE(page.Contents.isEmpty());
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/over"))}).code, -1999);
+    EXPECT_EQ(page.result().statusCode, 999);
+    EXPECT_EQ(page.result().statusText, QStringLiteral("Page too large, check settings"));
+    EXPECT_EQ(page.result().errorText, QStringLiteral("HTTP-Error 999 Page too large, check settings"));
+    EXPECT_TRUE(page.result().contents.isEmpty());
 }
 
 TEST(PageFetcher, SizeCapStopsAStreamThatWouldNotEnd)
@@ -147,9 +151,11 @@ TEST(PageFetcher, SizeCapStopsAStreamThatWouldNotEnd)
     QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
 
     PageFetcher page;
-    page.MaxPageSizeKB = 10;
-    page.TimeoutSec = 60;
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/endless"))), -1999);
+    FetchOptions options;
+    options.MaxPageSizeKB = 10;
+    options.TimeoutSec = 60;
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/endless"))}).code, -1999);
     EXPECT_TRUE(closed.count() > 0 || closed.wait(10000));
 }
 
@@ -161,16 +167,18 @@ TEST(PageFetcher, SilentServerTimesOut)
     server.addRoute("/silent", silent);
 
     PageFetcher page;
-    page.TimeoutSec = 1;
+    FetchOptions options;
+    options.TimeoutSec = 1;
+    page.setOptions(options);
     QSignalSpy finished(&page, &PageFetcher::finished);
-    ASSERT_TRUE(page.start(server.url(QStringLiteral("/silent"))));
+    ASSERT_TRUE(page.start({server.url(QStringLiteral("/silent"))}));
     ASSERT_TRUE(finished.wait(20000));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), -103);
-    EXPECT_EQ(page.result(), -103);
-    EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("Timeout waiting for answer: ")));
-    EXPECT_EQ(page.StatusCode, 0);
-    EXPECT_TRUE(page.Contents.isEmpty());
-    EXPECT_EQ(page.TimeDownloadSecs, 0);
+    EXPECT_EQ(finished.at(0).at(0).value<FetchResult>().code, -103);
+    EXPECT_EQ(page.result().code, -103);
+    EXPECT_TRUE(page.result().errorText.startsWith(QStringLiteral("Timeout waiting for answer: ")));
+    EXPECT_EQ(page.result().statusCode, 0);
+    EXPECT_TRUE(page.result().contents.isEmpty());
+    EXPECT_EQ(page.result().timeDownloadSecs, 0);
 }
 
 TEST(PageFetcher, CheckOnlySendsHead)
@@ -178,12 +186,11 @@ TEST(PageFetcher, CheckOnlySendsHead)
     TestHttpServer server;
     server.addPage("/file.pdf", "%PDF-1.4 a body that must not be read");
     PageFetcher page;
-    page.OptionJustCheck = true;
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/file.pdf"))), 200);
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/file.pdf")), FetchMethod::Head}).code, 200);
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().at(0).method, QByteArray("HEAD"));
-    EXPECT_TRUE(page.Contents.isEmpty());
-    EXPECT_TRUE(page.Headers.contains(QStringLiteral("Content-Type: text/html")));
+    EXPECT_TRUE(page.result().contents.isEmpty());
+    EXPECT_TRUE(page.result().headers.contains(QStringLiteral("Content-Type: text/html")));
 }
 
 TEST(PageFetcher, SendsTheUserAgentAndRefetchesItsUrl)
@@ -191,12 +198,14 @@ TEST(PageFetcher, SendsTheUserAgentAndRefetchesItsUrl)
     TestHttpServer server;
     server.addPage("/", "home");
     PageFetcher page;
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/"))), 200);
-    EXPECT_EQ(page.UserAgent, kBuiltInAgent);
-    EXPECT_EQ(page.URL, server.url(QStringLiteral("/")));
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/"))}).code, 200);
+    EXPECT_EQ(page.options().UserAgent, kBuiltInAgent);
+    EXPECT_EQ(page.result().url, server.url(QStringLiteral("/")));
 
-    page.UserAgent = QStringLiteral("Quarrimondel v2.00 rev. 1");
-    EXPECT_EQ(page.getPage(), 200);
+    FetchOptions options = page.options();
+    options.UserAgent = QStringLiteral("Quarrimondel v2.00 rev. 1");
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({page.result().url}).code, 200);
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().at(0).header("User-Agent"), kBuiltInAgent.toLatin1());
     EXPECT_EQ(server.requests().at(1).header("User-Agent"), QByteArray("Quarrimondel v2.00 rev. 1"));
@@ -225,9 +234,9 @@ TEST(PageFetcher, RefusesWhatIsNotHttp)
     PageFetcher page;
     for (const QString& url : kUrls) {
         SCOPED_TRACE(url.toStdString());
-        EXPECT_EQ(page.getPage(url), -101);
-        EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("Error in WinHTTP.Get(): ")));
-        EXPECT_TRUE(page.Contents.isEmpty());
+        EXPECT_EQ(page.getPage({url}).code, -101);
+        EXPECT_TRUE(page.result().errorText.startsWith(QStringLiteral("Error in WinHTTP.Get(): ")));
+        EXPECT_TRUE(page.result().contents.isEmpty());
     }
 }
 
@@ -239,10 +248,10 @@ TEST(PageFetcher, TransportFailureTextLeavesOutTheUrl)
         deadUrl = gone.url(QStringLiteral("/page?user=me"));
     }
     PageFetcher page;
-    EXPECT_EQ(page.getPage(deadUrl), -110);
-    EXPECT_TRUE(page.LastErrorText.startsWith(QStringLiteral("WinHTTP-Error: ")));
-    EXPECT_FALSE(page.LastErrorText.contains(QStringLiteral("127.0.0.1")));
-    EXPECT_FALSE(page.LastErrorText.contains(QStringLiteral("user=me")));
+    EXPECT_EQ(page.getPage({deadUrl}).code, -110);
+    EXPECT_TRUE(page.result().errorText.startsWith(QStringLiteral("WinHTTP-Error: ")));
+    EXPECT_FALSE(page.result().errorText.contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(page.result().errorText.contains(QStringLiteral("user=me")));
 }
 
 TEST(PageFetcher, VerifiesCertificatesAndRefusesDowngrade)
@@ -258,15 +267,15 @@ TEST(PageFetcher, VerifiesCertificatesAndRefusesDowngrade)
     secure.addRoute("/down", down);
 
     PageFetcher untrusting;
-    EXPECT_EQ(untrusting.getPage(secure.url(QStringLiteral("/"))), -110);
+    EXPECT_EQ(untrusting.getPage({secure.url(QStringLiteral("/"))}).code, -110);
     EXPECT_TRUE(secure.requests().isEmpty());
 
     TrustedCertificate trust(tls);
     PageFetcher page;
-    EXPECT_EQ(page.getPage(secure.url(QStringLiteral("/"))), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("secure"));
-    EXPECT_EQ(page.getPage(secure.url(QStringLiteral("/down"))), -110);
-    EXPECT_TRUE(page.LastErrorText.contains(QStringLiteral("https to http")));
+    EXPECT_EQ(page.getPage({secure.url(QStringLiteral("/"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("secure"));
+    EXPECT_EQ(page.getPage({secure.url(QStringLiteral("/down"))}).code, -110);
+    EXPECT_TRUE(page.result().errorText.contains(QStringLiteral("https to http")));
     EXPECT_TRUE(plain.requests().isEmpty());
 }
 
@@ -277,12 +286,14 @@ TEST(PageFetcher, ProxyAsksForCredentials)
     proxy.addPage("/via", "through the proxy");
 
     PageFetcher page;
-    page.ProxyOn = true;
-    page.ProxyServer = proxy.hostAndPort();
-    page.ProxyUsername = QStringLiteral("crawler");
-    page.ProxyPassword = QStringLiteral("pa55-word");
-    EXPECT_EQ(page.getPage(QStringLiteral("http://site.invalid/via")), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("through the proxy"));
+    FetchOptions options;
+    options.ProxyOn = true;
+    options.ProxyServer = proxy.hostAndPort();
+    options.ProxyUsername = QStringLiteral("crawler");
+    options.ProxyPassword = QStringLiteral("pa55-word");
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({QStringLiteral("http://site.invalid/via")}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("through the proxy"));
     ASSERT_GE(proxy.requests().size(), 2);
     EXPECT_EQ(proxy.requests().first().target, QByteArray("http://site.invalid/via"));
     EXPECT_TRUE(proxy.requests().first().header("Proxy-Authorization").isEmpty());
@@ -290,12 +301,10 @@ TEST(PageFetcher, ProxyAsksForCredentials)
               "Basic " + QByteArray("crawler:pa55-word").toBase64());
 
     PageFetcher wrong;
-    wrong.ProxyOn = true;
-    wrong.ProxyServer = proxy.hostAndPort();
-    wrong.ProxyUsername = QStringLiteral("crawler");
-    wrong.ProxyPassword = QStringLiteral("guessed");
-    EXPECT_EQ(wrong.getPage(QStringLiteral("http://site.invalid/via")), -1407);
-    EXPECT_EQ(wrong.LastErrorText, QStringLiteral("HTTP-Error 407 Proxy Authentication Required"));
+    options.ProxyPassword = QStringLiteral("guessed");
+    wrong.setOptions(options);
+    EXPECT_EQ(wrong.getPage({QStringLiteral("http://site.invalid/via")}).code, -1407);
+    EXPECT_EQ(wrong.result().errorText, QStringLiteral("HTTP-Error 407 Proxy Authentication Required"));
 }
 
 TEST(PageFetcher, ProxyBypassAndProxyOff)
@@ -322,11 +331,13 @@ TEST(PageFetcher, ProxyBypassAndProxyOff)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bypass);
         PageFetcher page;
-        page.ProxyOn = c.proxyOn;
-        page.ProxyServer = proxy.hostAndPort();
-        page.ProxyBypass = QString::fromLatin1(c.bypass);
-        EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
-        EXPECT_EQ(page.Contents, QString::fromLatin1(c.contents));
+        FetchOptions options;
+        options.ProxyOn = c.proxyOn;
+        options.ProxyServer = proxy.hostAndPort();
+        options.ProxyBypass = QString::fromLatin1(c.bypass);
+        page.setOptions(options);
+        EXPECT_EQ(page.getPage({site.url(QStringLiteral("/page"))}).code, 200);
+        EXPECT_EQ(page.result().contents, QString::fromLatin1(c.contents));
     }
 }
 
@@ -337,11 +348,13 @@ TEST(PageFetcher, ProxyIsFixedByTheFirstFetch)
     TestHttpServer site;
     site.addPage("/page", "direct");
     PageFetcher page;
-    EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
-    page.ProxyOn = true;
-    page.ProxyServer = proxy.hostAndPort();
-    EXPECT_EQ(page.getPage(site.url(QStringLiteral("/page"))), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("direct"));
+    EXPECT_EQ(page.getPage({site.url(QStringLiteral("/page"))}).code, 200);
+    FetchOptions options;
+    options.ProxyOn = true;
+    options.ProxyServer = proxy.hostAndPort();
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({site.url(QStringLiteral("/page"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("direct"));
 }
 
 TEST(PageFetcher, OneFetchAtATimePerObject)
@@ -354,13 +367,13 @@ TEST(PageFetcher, OneFetchAtATimePerObject)
 
     PageFetcher page;
     QSignalSpy finished(&page, &PageFetcher::finished);
-    ASSERT_TRUE(page.start(server.url(QStringLiteral("/slow"))));
-    EXPECT_FALSE(page.start(server.url(QStringLiteral("/other"))));
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/other"))), -102);
-    EXPECT_EQ(page.URL, server.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(page.start({server.url(QStringLiteral("/slow"))}));
+    EXPECT_FALSE(page.start({server.url(QStringLiteral("/other"))}));
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/other"))}).code, -102);
+    EXPECT_EQ(page.result().url, server.url(QStringLiteral("/slow")));
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(page.result(), 200);
-    EXPECT_EQ(page.Contents, QStringLiteral("slow"));
+    EXPECT_EQ(page.result().code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("slow"));
 }
 
 TEST(PageFetcher, WithoutWaitingTakesWhatHasArrived)
@@ -370,8 +383,8 @@ TEST(PageFetcher, WithoutWaitingTakesWhatHasArrived)
     late.delayMs = 5000;
     server.addRoute("/late", late);
     PageFetcher page;
-    page.WaitForAnswer = false;
-    EXPECT_EQ(page.getPage(server.url(QStringLiteral("/late"))), -1000);
-    EXPECT_EQ(page.StatusCode, 0);
-    EXPECT_TRUE(page.Contents.isEmpty());
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/late")), FetchMethod::Get, AnswerWait::Briefly}).code,
+              -1000);
+    EXPECT_EQ(page.result().statusCode, 0);
+    EXPECT_TRUE(page.result().contents.isEmpty());
 }

@@ -11,9 +11,9 @@ namespace {
 
 const QString kPage = QStringLiteral("http://ex.com/dir/page.htm");
 
-QStringList linksAfterTheFirst(const PageParser& parser)
+QStringList linksAfterTheFirst(const ParsedPage& page)
 {
-    return parser.UrlLinks.texts().mid(1);
+    return page.links.texts().mid(1);
 }
 
 QStringList texts(std::initializer_list<const char*> list)
@@ -75,13 +75,12 @@ TEST(PageParser, LinkGrammar)
          {"http://ex.com/dir/k.htm", "http://ex.com/dir/l.gif", "http://ex.com/dir/k.htm"}},
     };
     PageParser parser;
-    parser.URL = kPage;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
-        const int count = parser.parseText(kPage, QString(), QString::fromUtf8(c.html));
-        EXPECT_EQ(count, c.links.size() + 1);
-        EXPECT_EQ(parser.UrlLinks.item(1), kPage);
-        EXPECT_EQ(linksAfterTheFirst(parser), texts(c.links));
+        const ParsedPage page = parser.parseText(kPage, kPage, QString(), QString::fromUtf8(c.html));
+        EXPECT_EQ(page.result, c.links.size() + 1);
+        EXPECT_EQ(page.links.item(1), kPage);
+        EXPECT_EQ(linksAfterTheFirst(page), texts(c.links));
     }
 }
 
@@ -89,22 +88,19 @@ TEST(PageParser, CommentsHideLinksOnlyWhenRemoved)
 {
     const QString page = QStringLiteral("<a href=\"a.htm\"><!-- <a href=\"old.htm\"> --><a href=\"b.htm\">");
     PageParser parser;
-    parser.URL = kPage;
 
-    parser.parseText(kPage, QString(), page);
-    EXPECT_EQ(linksAfterTheFirst(parser),
+    const ParsedPage kept = parser.parseText(kPage, kPage, QString(), page);
+    EXPECT_EQ(linksAfterTheFirst(kept),
               texts({"http://ex.com/dir/a.htm", "http://ex.com/dir/old.htm", "http://ex.com/dir/b.htm"}));
-    const qint64 size = parser.PageSize;
-    const qint32 hash = parser.PageHash;
 
-    parser.OptionRemoveHtmlComments = true;
-    parser.parseText(kPage, QString(), page);
-    EXPECT_EQ(linksAfterTheFirst(parser), texts({"http://ex.com/dir/a.htm", "http://ex.com/dir/b.htm"}));
+    parser.setParseOptions(ParseOptions{QString(), true});
+    const ParsedPage removed = parser.parseText(kPage, kPage, QString(), page);
+    EXPECT_EQ(linksAfterTheFirst(removed), texts({"http://ex.com/dir/a.htm", "http://ex.com/dir/b.htm"}));
     // Size and hash describe the page as it arrived.
-    EXPECT_EQ(parser.PageSize, page.size());
-    EXPECT_EQ(parser.PageSize, size);
-    EXPECT_EQ(parser.PageHash, hash);
-    EXPECT_NE(parser.PageHash, 0);
+    EXPECT_EQ(removed.pageSize, page.size());
+    EXPECT_EQ(removed.pageSize, kept.pageSize);
+    EXPECT_EQ(removed.pageHash, kept.pageHash);
+    EXPECT_NE(removed.pageHash, 0);
 }
 
 TEST(PageParser, HeadFields)
@@ -112,53 +108,55 @@ TEST(PageParser, HeadFields)
     struct Case
     {
         const char* html;
-        QString PageParser::*field;
+        QString ParsedPage::*field;
         const char* value;
     };
 
     const Case kCases[] = {
-        {"<head><title>A &amp; B &eacute;</title></head>", &PageParser::UrlTitle, "A & B &eacute;"},
-        {"<head><TITLE>\r\n Up  \r\n</TITLE></head>", &PageParser::UrlTitle, "Up"},
+        {"<head><title>A &amp; B &eacute;</title></head>", &ParsedPage::title, "A & B &eacute;"},
+        {"<head><TITLE>\r\n Up  \r\n</TITLE></head>", &ParsedPage::title, "Up"},
         // Only the bare tag counts.
-        {"<head><title lang=\"en\">X</title></head>", &PageParser::UrlTitle, ""},
-        {"<head><!-- <title>Old</title> --><title>New</title></head>", &PageParser::UrlTitle, "New"},
+        {"<head><title lang=\"en\">X</title></head>", &ParsedPage::title, ""},
+        {"<head><!-- <title>Old</title> --><title>New</title></head>", &ParsedPage::title, "New"},
         // Without "</head>" the whole page is the head; with it, what follows is not.
-        {"<body><title>Late</title>", &PageParser::UrlTitle, "Late"},
-        {"<head></HeAd><title>Body</title>", &PageParser::UrlTitle, ""},
+        {"<body><title>Late</title>", &ParsedPage::title, "Late"},
+        {"<head></HeAd><title>Body</title>", &ParsedPage::title, ""},
         {"<meta content=\"Before &quot;name&quot;\" name=\"description\">",
-         &PageParser::UrlDescription,
+         &ParsedPage::description,
          "Before \"name\""},
-        {"<meta name=\"keywords\" content=\"a, b\">", &PageParser::UrlKeywords, "a, b"},
-        {"<meta NAME=\"robots\" CONTENT=\"noindex,follow\">", &PageParser::UrlRobots, "noindex,follow"},
-        {"<meta name='robots' content='noindex'>", &PageParser::UrlRobots, ""},
-        {"<base href=\"http://other.com/x/\">", &PageParser::UrlBase, "http://other.com/x/"},
-        {"<BASE HREF='https://other.com/y/'>", &PageParser::UrlBase, "https://other.com/y/"},
-        {"<base href=\"/x/\">", &PageParser::UrlBase, "http://ex.com/moved/page.htm"},
+        {"<meta name=\"keywords\" content=\"a, b\">", &ParsedPage::keywords, "a, b"},
+        {"<meta NAME=\"robots\" CONTENT=\"noindex,follow\">", &ParsedPage::robots, "noindex,follow"},
+        {"<meta name='robots' content='noindex'>", &ParsedPage::robots, ""},
+        {"<base href=\"http://other.com/x/\">", &ParsedPage::base, "http://other.com/x/"},
+        {"<BASE HREF='https://other.com/y/'>", &ParsedPage::base, "https://other.com/y/"},
+        {"<base href=\"/x/\">", &ParsedPage::base, "http://ex.com/moved/page.htm"},
     };
     PageParser parser;
-    parser.URL = kPage;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.html);
-        parser.parseText(
-            QStringLiteral("http://ex.com/moved/page.htm"), QString(), QString::fromUtf8(c.html));
-        EXPECT_EQ(parser.*c.field, QString::fromUtf8(c.value));
+        const ParsedPage page = parser.parseText(
+            kPage, QStringLiteral("http://ex.com/moved/page.htm"), QString(), QString::fromUtf8(c.html));
+        EXPECT_EQ(page.*c.field, QString::fromUtf8(c.value));
     }
 }
 
 TEST(PageParser, LinksResolveAgainstTheBaseAndStartWithTheRequestedUrl)
 {
     PageParser parser;
-    parser.URL = kPage;
-    parser.parseText(
-        QStringLiteral("http://ex.com/moved/index.htm"), QString(), QStringLiteral("<a href=\"a.htm\">"));
-    EXPECT_EQ(parser.UrlLinks.texts(), QStringList({kPage, QStringLiteral("http://ex.com/moved/a.htm")}));
+    const ParsedPage plain = parser.parseText(kPage,
+                                              QStringLiteral("http://ex.com/moved/index.htm"),
+                                              QString(),
+                                              QStringLiteral("<a href=\"a.htm\">"));
+    EXPECT_EQ(plain.links.texts(), QStringList({kPage, QStringLiteral("http://ex.com/moved/a.htm")}));
 
-    parser.parseText(QStringLiteral("http://ex.com/moved/index.htm"),
-                     QString(),
-                     QStringLiteral("<head><base href=\"http://cdn.ex.com/b/\"></head><a href=\"a.htm\">"));
+    const ParsedPage based = parser.parseText(
+        kPage,
+        QStringLiteral("http://ex.com/moved/index.htm"),
+        QString(),
+        QStringLiteral("<head><base href=\"http://cdn.ex.com/b/\"></head><a href=\"a.htm\">"));
     // The base tag's href is a link like any other.
     EXPECT_EQ(
-        parser.UrlLinks.texts(),
+        based.links.texts(),
         QStringList(
             {kPage, QStringLiteral("http://cdn.ex.com/b/"), QStringLiteral("http://cdn.ex.com/b/a.htm")}));
 }
@@ -208,47 +206,49 @@ TEST(PageParser, ChangeDate)
         {"<title>no date</title>", 0, server},
     };
     PageParser parser;
-    parser.URL = kPage;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.meta);
-        parser.parseText(kPage, lastModified, QString::fromUtf8(c.meta));
-        EXPECT_DOUBLE_EQ(parser.ServerDateChanged, server);
-        EXPECT_NEAR(parser.MetaDateChanged, c.metaDate, 1e-6);
-        EXPECT_NEAR(parser.UrlDateChanged, c.chosen, 1e-6);
+        const ParsedPage page = parser.parseText(kPage, kPage, lastModified, QString::fromUtf8(c.meta));
+        EXPECT_DOUBLE_EQ(page.serverDateChanged, server);
+        EXPECT_NEAR(page.metaDateChanged, c.metaDate, 1e-6);
+        EXPECT_NEAR(page.dateChanged, c.chosen, 1e-6);
     }
 }
 
 TEST(PageParser, ServerHeaderWithoutDateLeavesTheDate)
 {
     PageParser parser;
-    parser.parseText(kPage, QStringLiteral("Content-Type: text/html\r\n"), QString());
+    const ParsedPage page =
+        parser.parseText(kPage, kPage, QStringLiteral("Content-Type: text/html\r\n"), QString());
     const DateSerial unset = serial(1900, 1, 1);
-    EXPECT_DOUBLE_EQ(parser.ServerDateChanged, unset);
-    EXPECT_DOUBLE_EQ(parser.UrlDateChanged, unset);
+    EXPECT_DOUBLE_EQ(page.serverDateChanged, unset);
+    EXPECT_DOUBLE_EQ(page.dateChanged, unset);
 
-    parser.ServerDateChanged = 123.0;
-    parser.parseServerHeader(QStringLiteral("Last-Modified: not a date\nX: y"));
-    EXPECT_DOUBLE_EQ(parser.ServerDateChanged, 123.0);
+    EXPECT_FALSE(PageParser::serverDate(QStringLiteral("Last-Modified: not a date\nX: y")).has_value());
     // Lines ended by LF alone are read as well as CR LF ones.
-    parser.parseServerHeader(QStringLiteral("last-modified: Fri, 28 Dec 2007 10:30:00 GMT\nX: y"));
-    EXPECT_GT(parser.ServerDateChanged, serial(2007, 12, 27));
-    EXPECT_LT(parser.ServerDateChanged, serial(2007, 12, 29));
+    const std::optional<DateSerial> server =
+        PageParser::serverDate(QStringLiteral("last-modified: Fri, 28 Dec 2007 10:30:00 GMT\nX: y"));
+    ASSERT_TRUE(server.has_value());
+    EXPECT_GT(*server, serial(2007, 12, 27));
+    EXPECT_LT(*server, serial(2007, 12, 29));
 }
 
 TEST(PageParser, CustomNotFoundPageMatchesItsExactCase)
 {
     PageParser parser;
-    parser.URL = kPage;
-    parser.Custom404 = QStringLiteral("Page Not Found");
+    parser.setParseOptions(ParseOptions{QStringLiteral("Page Not Found"), false});
 
-    EXPECT_EQ(parser.parseText(kPage, QString(), QStringLiteral("<h1>Page Not Found</h1><a href=x.htm>")),
-              -1404);
-    EXPECT_EQ(parser.LastErrorText, QStringLiteral("Custom 404"));
-    EXPECT_EQ(parser.UrlLinks.count(), 0);
-    EXPECT_EQ(parser.PageSize, 1);
+    const ParsedPage notFound =
+        parser.parseText(kPage, kPage, QString(), QStringLiteral("<h1>Page Not Found</h1><a href=x.htm>"));
+    EXPECT_EQ(notFound.result, -1404);
+    EXPECT_EQ(notFound.errorText, QStringLiteral("Custom 404"));
+    EXPECT_EQ(notFound.links.count(), 0);
+    EXPECT_EQ(notFound.pageSize, 1);
 
-    EXPECT_EQ(parser.parseText(kPage, QString(), QStringLiteral("<h1>page not found</h1><a href=x.htm>")), 2);
-    EXPECT_TRUE(parser.LastErrorText.isEmpty());
+    const ParsedPage found =
+        parser.parseText(kPage, kPage, QString(), QStringLiteral("<h1>page not found</h1><a href=x.htm>"));
+    EXPECT_EQ(found.result, 2);
+    EXPECT_TRUE(found.errorText.isEmpty());
 }
 
 TEST(PageParser, ParsePageFetchesAndParses)
@@ -259,26 +259,26 @@ TEST(PageParser, ParsePageFetchesAndParses)
     server.addPage("/lost.htm", "<p>Sorry, nothing here</p>");
 
     PageParser parser;
-    parser.URL = server.url(QStringLiteral("/old.htm"));
-    EXPECT_EQ(parser.parsePage(), 3);
-    EXPECT_EQ(parser.UrlTitle, QStringLiteral("T"));
-    EXPECT_EQ(parser.RealUrl, server.url(QStringLiteral("/dir/page.htm")));
+    const ParsedPage moved = parser.parsePage(server.url(QStringLiteral("/old.htm")));
+    EXPECT_EQ(moved.result, 3);
+    EXPECT_EQ(moved.title, QStringLiteral("T"));
+    EXPECT_EQ(moved.realUrl, server.url(QStringLiteral("/dir/page.htm")));
     // The requested URL comes first; the links resolve against where the page really is.
-    EXPECT_EQ(parser.UrlLinks.texts(),
+    EXPECT_EQ(moved.links.texts(),
               QStringList({server.url(QStringLiteral("/old.htm")),
                            server.url(QStringLiteral("/dir/a.htm")),
                            server.url(QStringLiteral("/b"))}));
 
-    parser.URL = server.url(QStringLiteral("/missing.htm"));
-    EXPECT_EQ(parser.parsePage(), -1404);
-    EXPECT_TRUE(parser.LastErrorText.startsWith(QStringLiteral("HTTP-Error 404")));
-    EXPECT_EQ(parser.UrlLinks.count(), 0);
-    EXPECT_EQ(parser.PageSize, 1);
+    const ParsedPage missing = parser.parsePage(server.url(QStringLiteral("/missing.htm")));
+    EXPECT_EQ(missing.result, -1404);
+    EXPECT_TRUE(missing.errorText.startsWith(QStringLiteral("HTTP-Error 404")));
+    EXPECT_EQ(missing.links.count(), 0);
+    EXPECT_EQ(missing.pageSize, 1);
 
-    parser.Custom404 = QStringLiteral("nothing here");
-    parser.URL = server.url(QStringLiteral("/lost.htm"));
-    EXPECT_EQ(parser.parsePage(), -1404);
-    EXPECT_EQ(parser.LastErrorText, QStringLiteral("Custom 404"));
+    parser.setParseOptions(ParseOptions{QStringLiteral("nothing here"), false});
+    const ParsedPage lost = parser.parsePage(server.url(QStringLiteral("/lost.htm")));
+    EXPECT_EQ(lost.result, -1404);
+    EXPECT_EQ(lost.errorText, QStringLiteral("Custom 404"));
 }
 
 TEST(PageParser, JustCheckFetchesTheHeadersOnly)
@@ -287,16 +287,16 @@ TEST(PageParser, JustCheckFetchesTheHeadersOnly)
     server.addPage("/file.pdf", "%PDF-1.4 <a href=\"x.htm\">");
 
     PageParser parser;
-    parser.URL = server.url(QStringLiteral("/file.pdf"));
-    parser.OptionJustCheck = true;
+    const QString url = server.url(QStringLiteral("/file.pdf"));
     QSignalSpy done(&parser, &PageParser::finished);
-    ASSERT_TRUE(parser.start());
-    EXPECT_FALSE(parser.start());
+    ASSERT_TRUE(parser.start(url, FetchMethod::Head));
+    EXPECT_FALSE(parser.start(url, FetchMethod::Head));
     ASSERT_TRUE(done.wait(10000));
-    EXPECT_EQ(done.first().first().toInt(), 1);
-    EXPECT_EQ(parser.PageSize, 0);
-    EXPECT_EQ(parser.PageHash, 0);
-    EXPECT_EQ(parser.UrlLinks.texts(), QStringList({parser.URL}));
+    const auto page = done.first().first().value<ParsedPage>();
+    EXPECT_EQ(page.result, 1);
+    EXPECT_EQ(page.pageSize, 0);
+    EXPECT_EQ(page.pageHash, 0);
+    EXPECT_EQ(page.links.texts(), QStringList({url}));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().method, QByteArray("HEAD"));
 }

@@ -314,35 +314,37 @@ void checkScan(const QString& text)
 void checkParse(Generator& gen, const QString& text)
 {
     PageParser parser;
-    parser.URL = kPageUrl;
-    parser.OptionRemoveHtmlComments = gen.chance(50);
+    ParseOptions options;
+    options.removeHtmlComments = gen.chance(50);
     if (gen.chance(5))
-        parser.Custom404 = gen.fragment();
+        options.custom404 = gen.fragment();
+    parser.setParseOptions(options);
     static const QString kRealUrls[] = {kPageUrl,
                                         u"http://ex.com"_s,
                                         u"https://user:pw@ex.com:8443/a/b/?q=1#f"_s,
                                         QString(),
                                         u"ex.com/x"_s,
                                         u":"_s};
-    const int count = parser.parseText(kRealUrls[gen.below(6)], gen.headers(), text);
+    const ParsedPage page = parser.parseText(kPageUrl, kRealUrls[gen.below(6)], gen.headers(), text);
+    const int count = page.result;
 
     if (count == -1404) {
-        EXPECT_EQ(parser.LastErrorText, QStringLiteral("Custom 404"));
-        EXPECT_EQ(parser.UrlLinks.count(), 0);
+        EXPECT_EQ(page.errorText, QStringLiteral("Custom 404"));
+        EXPECT_EQ(page.links.count(), 0);
         return;
     }
     ASSERT_GE(count, 1);
-    ASSERT_EQ(count, parser.UrlLinks.count());
-    EXPECT_EQ(parser.UrlLinks.item(1), kPageUrl);
-    for (const QString& link : parser.UrlLinks.texts())
+    ASSERT_EQ(count, page.links.count());
+    EXPECT_EQ(page.links.item(1), kPageUrl);
+    for (const QString& link : page.links.texts())
         ASSERT_FALSE(holdsLineBreakOrTab(link)) << link.toStdString();
-    EXPECT_EQ(parser.PageSize, text.size());
-    EXPECT_LE(parser.HEADBlock.size(), text.size());
-    EXPECT_TRUE(std::isfinite(parser.UrlDateChanged));
-    EXPECT_TRUE(std::isfinite(parser.MetaDateChanged));
-    EXPECT_TRUE(std::isfinite(parser.ServerDateChanged));
-    EXPECT_FALSE(holdsLineBreakOrTab(parser.UrlTitle));
-    EXPECT_FALSE(holdsLineBreakOrTab(parser.UrlDescription));
+    EXPECT_EQ(page.pageSize, text.size());
+    EXPECT_LE(page.headBlock.size(), text.size());
+    EXPECT_TRUE(std::isfinite(page.dateChanged));
+    EXPECT_TRUE(std::isfinite(page.metaDateChanged));
+    EXPECT_TRUE(std::isfinite(page.serverDateChanged));
+    EXPECT_FALSE(holdsLineBreakOrTab(page.title));
+    EXPECT_FALSE(holdsLineBreakOrTab(page.description));
 
     LinkFilter::Rules rules;
     rules.extensions = LinkFilter::combinedList(LinkFilter::storedList(QStringLiteral("htm,html,php")),
@@ -352,7 +354,7 @@ void checkParse(Generator& gen, const QString& text)
     rules.SetBanUrls.add(gen.fragment(), true);
     rules.SetParamDrop.add(gen.fragment(), true);
     rules.SetParamRemove.add(gen.fragment(), true);
-    for (const QString& link : parser.UrlLinks.texts()) {
+    for (const QString& link : page.links.texts()) {
         const auto kept = LinkFilter::apply(link, rules);
         if (kept) {
             EXPECT_FALSE(kept->contains(u'\r') || kept->contains(u'\n'));
@@ -451,12 +453,11 @@ TEST(ParserRobustness, LongRunsOfLinkPatternsStayBounded)
     };
     for (const QString& page : pages) {
         PageParser parser;
-        parser.URL = kPageUrl;
-        const int count = parser.parseText(kPageUrl, QString(), page);
-        EXPECT_GE(count, 1);
-        EXPECT_LE(count, 20001);
+        const ParsedPage parsed = parser.parseText(kPageUrl, kPageUrl, QString(), page);
+        EXPECT_GE(parsed.result, 1);
+        EXPECT_LE(parsed.result, 20001);
         qsizetype total = 0;
-        for (const QString& link : parser.UrlLinks.texts())
+        for (const QString& link : parsed.links.texts())
             total += link.size();
         EXPECT_LE(total, qsizetype(20001) * (HtmlScan::kMaxLinkLength + kPageUrl.size()));
     }

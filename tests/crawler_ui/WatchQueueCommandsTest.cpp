@@ -86,22 +86,22 @@ TEST(WatchQueueCommands, ClearDeletesEveryEntryAndItsPrefetchedCopies)
     CrawlTestWorld world;
     const qint32 first = world.addProject(CrawlProject::at(QStringLiteral("http://one.example/")));
     const qint32 second = world.addProject(CrawlProject::at(QStringLiteral("http://two.example/")));
-    CrawlerQueue::add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true);
-    CrawlerQueue::add(
-        first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true);
-    CrawlerQueue::add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true);
+    EXPECT_TRUE(CrawlerQueue::add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true));
+    EXPECT_TRUE(CrawlerQueue::add(
+        first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true));
+    EXPECT_TRUE(CrawlerQueue::add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true));
     aborted("http://two.example/gone", 45000).add();
     // Into the prefetch buffer: one handed out, the others waiting there.
     QueueEntry entry;
-    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+    ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
 
     WatchQueueCommands::deleteWholeQueue();
 
     EXPECT_EQ(queueCount(), 0);
-    EXPECT_FALSE(CrawlerQueue::takeNext(entry));
+    EXPECT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Empty);
     // URLs found later are queued again, although they were added a moment ago.
-    CrawlerQueue::add(
-        first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true);
+    EXPECT_TRUE(CrawlerQueue::add(
+        first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true));
     EXPECT_EQ(queueCount(), 1);
 }
 

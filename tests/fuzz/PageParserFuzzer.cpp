@@ -57,13 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     PageParser parser;
-    parser.URL = kPageUrl;
-    parser.OptionRemoveHtmlComments = (data[0] & 2) != 0;
+    parser.setParseOptions(ParseOptions{QString(), (data[0] & 2) != 0});
     const QString headers = QStringLiteral("Last-Modified: ") + text.left(40);
-    const int count = parser.parseText(kPageUrl, headers, text);
-    require(count >= 1 && count == parser.UrlLinks.count());
-    require(parser.UrlLinks.item(1) == kPageUrl);
-    for (const QString& link : parser.UrlLinks.texts())
+    const ParsedPage page = parser.parseText(kPageUrl, kPageUrl, headers, text);
+    require(page.result >= 1 && page.result == page.links.count());
+    require(page.links.item(1) == kPageUrl);
+    for (const QString& link : page.links.texts())
         require(!holdsLineBreakOrTab(link));
     return 0;
 }

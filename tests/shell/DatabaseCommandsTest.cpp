@@ -18,6 +18,8 @@
 #include "store/Connections.h"
 #include "store/StoreOpsFixture.h"
 #include "support/ProcessStateReset.h"
+#include "store/CrawlerQueue.h"
+#include "store/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -57,6 +59,20 @@ protected:
     {
         return Files::namePart(Connections::main().databaseName().section(QLatin1Char('?'), 0, 0));
     }
+
+    /// A project of the current database queues its main URL, and the queue hands it out.
+    static void expectQueueHandsOut()
+    {
+        const qint32 projectId = ProjectRows::newProject();
+        ASSERT_GT(projectId, 0);
+        const QString url = QStringLiteral("http://www.example.com/");
+        ASSERT_TRUE(CrawlerQueue::add(projectId, url, QStringLiteral("[Main URL]"), true));
+        QueueEntry entry;
+        ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
+        EXPECT_EQ(entry.FullURL, url);
+        CrawlerQueue::releaseBuffer();
+    }
+
 };
 
 } // namespace
@@ -322,4 +338,21 @@ TEST(DbChooseCaptionTest, CaptionNamesTheFile)
     EXPECT_EQ(DatabaseCommands::compactWorkFile(QStringLiteral("/data/Shop.db3")), QStringLiteral("/data/Shop.$"));
     EXPECT_EQ(DatabaseCommands::compactBackupFile(QStringLiteral("/data/Shop-Queue.db3")),
               QStringLiteral("/data/Shop-Queue.BAK"));
+}
+
+TEST_F(DbChooseTest, TheQueueOfANewOrSwitchedDatabaseHandsOutEntries)
+{
+    RecordingPrompter prompter;
+    m_ops.saveAnswer = m_db.file(QStringLiteral("Fresh"));
+    DatabaseCommands::newDatabase();
+    ASSERT_EQ(connectedFile(), QStringLiteral("Fresh.db3"));
+    expectQueueHandsOut();
+
+    // A database whose queue file is missing: the structure check makes a new one.
+    const QString other = makePair(QStringLiteral("Other"));
+    ASSERT_TRUE(QFile::remove(Connections::queueFileFor(other)));
+    m_ops.openAnswer = other;
+    DatabaseCommands::open(-1);
+    ASSERT_EQ(connectedFile(), QStringLiteral("Other.db3"));
+    expectQueueHandsOut();
 }

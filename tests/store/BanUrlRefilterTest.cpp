@@ -26,7 +26,7 @@ protected:
         shop.mainUrl = QStringLiteral("http://www.example.com/");
         shop.removeSlash = true;
         m_projectId = addProject(shop);
-        m_project.load(m_projectId);
+        ASSERT_TRUE(m_project.load(m_projectId));
     }
 
     void addList(const QString& table, const QString& column, const QString& text)

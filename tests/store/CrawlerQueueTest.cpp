@@ -60,9 +60,9 @@ TEST_F(CrawlerQueueTest, AddKeysByCaseRuleAndKeepsTheSlash)
     const qint32 b = addProject(exact);
 
     for (qint32 projectId : {a, b}) {
-        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true);
-        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true);
-        CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true);
+        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true));
     }
     EXPECT_EQ(
         rows(QStringLiteral("ProjectId, FullURL, FullLinkFrom, Priority, State, ErrorCount"),
@@ -76,18 +76,18 @@ TEST_F(CrawlerQueueTest, AddKeysByCaseRuleAndKeepsTheSlash)
 TEST_F(CrawlerQueueTest, RecentlyAddedUrlsAreRefusedWithoutAskingTheDatabase)
 {
     const qint32 projectId = addProject();
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     // Gone from the table behind the queue's back: the memory still refuses it.
     Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     EXPECT_EQ(count(), 0);
 
     // After a delete the memory is empty and the database decides.
     CrawlerQueue::remove(projectId, QString());
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     EXPECT_EQ(count(), 1);
     CrawlerQueue::clearSeen();
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     EXPECT_EQ(count(), 1);
 }
 
@@ -98,27 +98,27 @@ TEST_F(CrawlerQueueTest, MemoryForgetsTheOldestAfterAThousand)
     QStringList urls;
     for (int n = 0; n <= 1000; ++n)
         urls << page(n);
-    CrawlerQueue::addAll(projectId, urls, QString(), true);
+    EXPECT_TRUE(CrawlerQueue::addAll(projectId, urls, QString(), true));
     EXPECT_EQ(count(), 1001);
     Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
 
-    CrawlerQueue::add(projectId, page(1000), QString(), true); // still remembered: refused
-    CrawlerQueue::add(projectId, page(1), QString(), true);    // still remembered: refused
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1000), QString(), true)); // still remembered: refused
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));    // still remembered: refused
     EXPECT_EQ(count(), 0);
-    CrawlerQueue::add(projectId, page(0), QString(), true); // forgotten: the database decides
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(0), QString(), true)); // forgotten: the database decides
     EXPECT_EQ(rows(QStringLiteral("FullURL")), page(0));
     // Recording page 0 again pushed page 1 out.
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     EXPECT_EQ(count(), 2);
 }
 
 TEST_F(CrawlerQueueTest, CollidingUrlsAreTwoEntries)
 {
     const qint32 projectId = addProject();
-    CrawlerQueue::add(projectId, kCollidingA, QString(), true);
-    CrawlerQueue::add(projectId, kCollidingB, QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, kCollidingA, QString(), true));
+    EXPECT_TRUE(CrawlerQueue::add(projectId, kCollidingB, QString(), true));
     CrawlerQueue::clearSeen();
-    CrawlerQueue::add(projectId, kCollidingB, QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, kCollidingB, QString(), true));
     EXPECT_EQ(rows(QStringLiteral("FullURL, UrlHash")),
               kCollidingA + QStringLiteral("|282726421,") + kCollidingB + QStringLiteral("|282726421"));
     EXPECT_TRUE(CrawlerQueue::exists(projectId, kCollidingA));
@@ -138,15 +138,15 @@ TEST_F(CrawlerQueueTest, AddAllQueuesAsSingleAdds)
     const qint32 single = addProject();
     const qint32 all = addProject();
     for (qint32 projectId : {single, all}) {
-        CrawlerQueue::add(projectId, page(7), QStringLiteral("[Main URL]"), true);
-        CrawlerQueue::add(projectId, kCollidingB, QStringLiteral("[Main URL]"), true);
+        EXPECT_TRUE(CrawlerQueue::add(projectId, page(7), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(projectId, kCollidingB, QStringLiteral("[Main URL]"), true));
     }
     // The database decides, not the memory of the adds above.
     CrawlerQueue::clearSeen();
     for (const QString& url : urls)
-        CrawlerQueue::add(single, url, source, true);
+        EXPECT_TRUE(CrawlerQueue::add(single, url, source, true));
     CrawlerQueue::clearSeen();
-    CrawlerQueue::addAll(all, urls, source, true);
+    EXPECT_TRUE(CrawlerQueue::addAll(all, urls, source, true));
 
     const auto entries = [&](qint32 projectId) {
         return rows(QStringLiteral("FullURL, FullLinkFrom, State, Priority"),
@@ -157,24 +157,24 @@ TEST_F(CrawlerQueueTest, AddAllQueuesAsSingleAdds)
     EXPECT_EQ(entries(all), entries(single));
 
     // Nothing for a project that does not exist.
-    CrawlerQueue::addAll(4711, urls, source, true);
+    EXPECT_TRUE(CrawlerQueue::addAll(4711, urls, source, true));
     EXPECT_EQ(count(QStringLiteral("ProjectId = 4711")), 0);
 }
 
 TEST_F(CrawlerQueueTest, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
 {
     const qint32 projectId = addProject();
-    CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), false);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), false));
     CrawlerQueue::clearSeen();
-    CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QStringLiteral("[URL-List]"), true));
     EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("2"));
     QueueEntry entry;
-    EXPECT_FALSE(CrawlerQueue::takeNext(entry));
+    EXPECT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Empty);
 }
 
 TEST_F(CrawlerQueueTest, MissingProjectGetsNoEntries)
 {
-    CrawlerQueue::add(4711, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(4711, page(1), QString(), true));
     EXPECT_EQ(count(), 0);
 }
 
@@ -182,7 +182,7 @@ TEST_F(CrawlerQueueTest, GivesOutByPriorityFiftyAtATime)
 {
     const qint32 projectId = addProject();
     for (int n = 1; n <= 60; ++n)
-        CrawlerQueue::add(projectId, page(n), QStringLiteral("from"), true);
+        EXPECT_TRUE(CrawlerQueue::add(projectId, page(n), QStringLiteral("from"), true));
     Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = 200 WHERE FullURL = ?"),
                          {page(60)});
 
@@ -196,7 +196,7 @@ TEST_F(CrawlerQueueTest, GivesOutByPriorityFiftyAtATime)
     }
 
     QueueEntry entry;
-    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+    ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
     const bool priorityOrder = entry.FullURL == page(60);
     const QStringList& expected = priorityOrder ? byPriority : oldestFirst;
     EXPECT_EQ(entry.FullURL, expected.first());
@@ -210,7 +210,7 @@ TEST_F(CrawlerQueueTest, GivesOutByPriorityFiftyAtATime)
     EXPECT_EQ(taken, expectedSorted);
 
     int handedOut = 1;
-    while (CrawlerQueue::takeNext(entry))
+    while (CrawlerQueue::takeNext(entry) == TakeResult::Taken)
         ++handedOut;
     EXPECT_EQ(handedOut, 60);
     EXPECT_EQ(count(QStringLiteral("State = 1")), 60);
@@ -238,17 +238,17 @@ TEST_F(CrawlerQueueTest, ReleasePutsBackWhatNoWorkerTook)
 {
     const qint32 projectId = addProject();
     for (int n = 1; n <= 23; ++n)
-        CrawlerQueue::add(projectId, page(n), QString(), true);
+        EXPECT_TRUE(CrawlerQueue::add(projectId, page(n), QString(), true));
     QueueEntry entry;
     for (int n = 1; n <= 6; ++n)
-        ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+        ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
     CrawlerQueue::releaseBuffer();
     EXPECT_EQ(rows(QStringLiteral("FullURL"), QStringLiteral("State = 1")),
               QStringList({page(1), page(2), page(3), page(4), page(5), page(6)}).join(QLatin1Char(',')));
     EXPECT_EQ(count(QStringLiteral("State = 0")), 17);
 
     // The next give-out starts with what was put back.
-    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+    ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
     EXPECT_EQ(entry.FullURL, page(7));
 }
 
@@ -257,8 +257,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
     struct Case
     {
         const char* name;
-        bool done;
-        bool failed;
+        QueueResult result;
         const char* errorText;
         int resultCode;
         qint16 action;
@@ -270,8 +269,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
 
     const Case kCases[] = {
         {"404 kept",
-         false,
-         true,
+         QueueResult::Failed,
          "HTTP-Error 404 Not Found",
          -1404,
          0,
@@ -280,8 +278,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          true,
          "http://www.example.com/p1|-1|-1"},
         {"404 deletes",
-         false,
-         true,
+         QueueResult::Failed,
          "HTTP-Error 404 Not Found",
          -1404,
          1,
@@ -290,8 +287,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          true,
          ""},
         {"custom 404 excludes",
-         false,
-         true,
+         QueueResult::Failed,
          "Custom 404",
          -1404,
          2,
@@ -301,8 +297,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          "http://www.example.com/p1|0|0"},
         // A time-out on a page whose name holds "404" is an ordinary failure.
         {"timeout",
-         false,
-         true,
+         QueueResult::Failed,
          "Timeout http://www.example.com/page404.html",
          -12002,
          1,
@@ -311,8 +306,7 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          false,
          "http://www.example.com/p1|-1|-1"},
         {"tenth failure",
-         false,
-         true,
+         QueueResult::Failed,
          "HTTP-Error 500 Server Error",
          -1500,
          1,
@@ -320,8 +314,8 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          "3|10|90|HTTP-Error 500 Server Error",
          true,
          "http://www.example.com/p1|-1|-1"},
-        {"crawled", true, false, "", 200, 1, 3, "2|3|100|", false, "http://www.example.com/p1|-1|-1"},
-        {"neither", false, false, "", 0, 1, 3, "0|3|100|old", false, "http://www.example.com/p1|-1|-1"},
+        {"crawled", QueueResult::Crawled, "", 200, 1, 3, "2|3|100|", false, "http://www.example.com/p1|-1|-1"},
+        {"untried", QueueResult::Untried, "", 0, 1, 3, "0|3|100|old", false, "http://www.example.com/p1|-1|-1"},
     };
     const QDateTime now(QDate(2008, 1, 6), QTime(14, 5));
     Clock::set([now] { return now; });
@@ -337,25 +331,26 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
         ASSERT_TRUE(project.load(projectId));
         const QString abortedFile = project.abortedFileName();
 
-        UrlStore::save(projectId, page(1), {}, {}, {}, 39453, {}, {}, 1, 1, 0.5, 1, -1, -1, false);
-        CrawlerQueue::add(projectId, page(1), QStringLiteral("http://www.example.com/"), true);
+        PageRecord known;
+        known.projectId = projectId;
+        known.url = page(1);
+        known.dateLastChange = 39453;
+        known.pageSize = 1;
+        known.pageHash = 1;
+        known.frequency = 1;
+        ASSERT_TRUE(UrlStore::save(known));
+        EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QStringLiteral("http://www.example.com/"), true));
         Connections::executeQueue(
             QStringLiteral("UPDATE CrawlerQueue SET ErrorCount = ?, State = 1, ErrorText = 'old'"),
             {c.errorsBefore});
 
-        CrawlerQueue::itemDone(projectId,
-                       page(1),
-                       idOf(page(1)),
-                       c.done,
-                       c.failed,
-                       QString::fromUtf8(c.errorText),
-                       c.action,
-                       c.resultCode);
+        ASSERT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
+                                           QueueOutcome{c.result, QString::fromUtf8(c.errorText), c.action, c.resultCode}));
 
         EXPECT_EQ(rows(QStringLiteral("State, ErrorCount, Priority, ErrorText")), QString::fromUtf8(c.row));
         EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateAborted FROM CrawlerQueue")).isNull(), c.aborted);
         EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateCrawled FROM CrawlerQueue")).isNull(),
-                  c.done && !c.failed);
+                  c.result == QueueResult::Crawled);
         QStringList urls;
         QSqlQuery query =
             Connections::query(Connections::main(), QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
@@ -385,16 +380,18 @@ TEST_F(CrawlerQueueTest, ItemDoneForAVanishedEntryChangesNothing)
     const qint32 projectId = addProject();
     ProjectRecord project;
     ASSERT_TRUE(project.load(projectId));
-    CrawlerQueue::itemDone(projectId, page(1), 4711, false, true, QStringLiteral("HTTP-Error 404"), 1, -1404);
+    EXPECT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), 4711, {}},
+                                       QueueOutcome{QueueResult::Failed, QStringLiteral("HTTP-Error 404"), 1, -1404}));
     EXPECT_FALSE(QFile::exists(project.abortedFileName(true)));
 }
 
 TEST_F(CrawlerQueueTest, PriorityStaysWithinItsColumn)
 {
     const qint32 projectId = addProject();
-    CrawlerQueue::add(projectId, page(1), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = -32765"));
-    CrawlerQueue::itemDone(projectId, page(1), idOf(page(1)), false, true, QStringLiteral("Timeout"), 0, -12002);
+    EXPECT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
+                                       QueueOutcome{QueueResult::Failed, QStringLiteral("Timeout"), 0, -12002}));
     EXPECT_EQ(rows(QStringLiteral("Priority, State")), QStringLiteral("-32768|0"));
 
     CrawlerQueue::setPriority(projectId, 70000);
@@ -410,8 +407,8 @@ TEST_F(CrawlerQueueTest, DeleteOneUrlByItsKey)
     const QString longUrl = QStringLiteral("http://www.example.com/") + QString(200, QLatin1Char('l'));
     const QString quoted = QStringLiteral("http://www.example.com/it's");
     for (const QString& url : {longUrl, quoted, page(1)}) {
-        CrawlerQueue::add(projectId, url, QString(), true);
-        CrawlerQueue::add(other, url, QString(), true);
+        EXPECT_TRUE(CrawlerQueue::add(projectId, url, QString(), true));
+        EXPECT_TRUE(CrawlerQueue::add(other, url, QString(), true));
     }
 
     CrawlerQueue::remove(projectId, longUrl.toUpper());
@@ -422,24 +419,24 @@ TEST_F(CrawlerQueueTest, DeleteOneUrlByItsKey)
     EXPECT_EQ(m_services.forgotten, (QList<qint32>{projectId, projectId}));
 
     // Re-crawl: deleted and queued again.
-    CrawlerQueue::add(projectId, longUrl, QStringLiteral("[URL-List]"), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, longUrl, QStringLiteral("[URL-List]"), true));
     EXPECT_EQ(count(QStringLiteral("ProjectId = ") + QString::number(projectId)), 2);
 }
 
 TEST_F(CrawlerQueueTest, DeleteOfProjectZeroOnlyResets)
 {
     const qint32 projectId = addProject();
-    CrawlerQueue::add(projectId, page(1), QString(), true);
-    CrawlerQueue::add(projectId, page(2), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(2), QString(), true));
     QueueEntry entry;
-    ASSERT_TRUE(CrawlerQueue::takeNext(entry));
+    ASSERT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Taken);
 
     CrawlerQueue::remove(0, QString());
     EXPECT_EQ(rows(QStringLiteral("State")), QStringLiteral("1,0"));
     EXPECT_EQ(m_services.forgotten, QList<qint32>{0});
     // The memory is empty again: a URL deleted behind the queue's back can be queued again.
     Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue WHERE FullURL = ?"), {page(2)});
-    CrawlerQueue::add(projectId, page(2), QString(), true);
+    EXPECT_TRUE(CrawlerQueue::add(projectId, page(2), QString(), true));
     EXPECT_EQ(count(), 2);
 }
 

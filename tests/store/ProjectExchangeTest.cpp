@@ -87,7 +87,7 @@ protected:
             1);
         m_shop =
             SqlValues::nzLong(mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'shop-key'")));
-        m_project.load(m_shop);
+        ASSERT_TRUE(m_project.load(m_shop));
         for (const char* ban : {"http://www.example.com/tmp/", "/private/"})
             addList(m_shop, QStringLiteral("UrlBan"), QStringLiteral("Url"), QString::fromLatin1(ban));
         addList(
@@ -106,7 +106,7 @@ protected:
         addList(
             m_other, QStringLiteral("ParamRemove"), QStringLiteral("ParamText"), QStringLiteral("session"));
         ProjectRecord other;
-        other.load(m_other);
+        ASSERT_TRUE(other.load(m_other));
         Connections::execute(
             QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash) VALUES (?, ?, ?, ?)"),
             {m_other,

@@ -42,7 +42,10 @@ TEST(UrlKeys, StoreKeyRule)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
         const UrlKey key =
-            UrlKeys::storeKey(QString::fromUtf8(c.url), c.caseSensitive, c.removeSlash, QString::fromUtf8(mainUrl));
+            UrlKeys::storeKey(QString::fromUtf8(c.url),
+                              c.caseSensitive ? UrlCase::Sensitive : UrlCase::Insensitive,
+                              c.removeSlash ? TrailingSlash::Remove : TrailingSlash::Keep,
+                              QString::fromUtf8(mainUrl));
         EXPECT_EQ(key.url, QString::fromUtf8(c.storedUrl));
         EXPECT_EQ(key.key, QString::fromUtf8(c.key));
         EXPECT_EQ(key.hash, UrlKeys::hash(key.key));
@@ -51,10 +54,10 @@ TEST(UrlKeys, StoreKeyRule)
 
 TEST(UrlKeys, QueueKeyKeepsTheSlash)
 {
-    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), false).key, QStringLiteral("http://a.com/x/"));
-    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), true).key, QStringLiteral("http://a.com/X/"));
-    EXPECT_NE(UrlKeys::queueKey(QStringLiteral("http://a.com/x/"), false).hash,
-              UrlKeys::queueKey(QStringLiteral("http://a.com/x"), false).hash);
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Insensitive).key, QStringLiteral("http://a.com/x/"));
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Sensitive).key, QStringLiteral("http://a.com/X/"));
+    EXPECT_NE(UrlKeys::queueKey(QStringLiteral("http://a.com/x/"), UrlCase::Insensitive).hash,
+              UrlKeys::queueKey(QStringLiteral("http://a.com/x"), UrlCase::Insensitive).hash);
 }
 
 TEST(UrlKeys, HashIsTheSignedCrc32OfTheUtf8Key)

@@ -32,21 +32,23 @@ struct Page
 
 void save(qint32 projectId, const QString& url, const Page& page = {})
 {
-    UrlStore::save(projectId,
-              url,
-              page.source,
-              QStringLiteral("Description"),
-              QStringLiteral("Keywords"),
-              page.changed,
-              page.title,
-              QStringLiteral("index,follow"),
-              page.size,
-              page.hash,
-              page.priority,
-              page.frequency,
-              page.download,
-              page.parse,
-              page.checkedOnly);
+    PageRecord record;
+    record.projectId = projectId;
+    record.url = url;
+    record.source = page.source;
+    record.description = QStringLiteral("Description");
+    record.keywords = QStringLiteral("Keywords");
+    record.dateLastChange = page.changed;
+    record.title = page.title;
+    record.robots = QStringLiteral("index,follow");
+    record.pageSize = page.size;
+    record.pageHash = page.hash;
+    record.priority = page.priority;
+    record.frequency = page.frequency;
+    record.timeDownloadSecs = page.download;
+    record.timeParseSecs = page.parse;
+    record.checkedOnly = page.checkedOnly;
+    EXPECT_TRUE(UrlStore::save(record));
 }
 
 } // namespace

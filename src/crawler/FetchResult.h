@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+/// GET fetches the page; HEAD asks for its headers only.
+enum class FetchMethod
+{
+    Get,
+    Head,
+};
+
+/// How long a fetch waits for the answer.
+enum class AnswerWait
+{
+    /// Until the answer is complete or `TimeoutSec` has passed.
+    Complete,
+    /// About half a second; whatever has arrived by then is the answer.
+    Briefly,
+};
+
+/// One fetch to make.
+struct FetchRequest
+{
+    QString url;
+    FetchMethod method = FetchMethod::Get;
+    AnswerWait wait = AnswerWait::Complete;
+};
+
+/// How one fetch ended (see `PageFetcher` for the codes).
+struct FetchResult
+{
+    /// 200, or a negative fetch result code.
+    int code = 0;
+    /// The URL asked for.
+    QString url;
+    /// The URL that answered, after redirects.
+    QString realUrl;
+    QString errorText;
+    QString contents;
+    QString headers;
+    QString statusText;
+    int statusCode = 0;
+    double timeDownloadSecs = 0;
+};
