@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include "foundation/Log.h"
 #include "foundation/Files.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
@@ -29,21 +30,15 @@ const QString kSource = QStringLiteral("[DIR_SCAN]");
 /// The one place where a file reaches the URL store.
 void saveFile(qint32 projectId, const QString& url, DateSerial changedUtc)
 {
-    UrlStore::save(projectId,
-                   url,
-                   kSource,
-                   QString(),
-                   QString(),
-                   changedUtc,
-                   QString(),
-                   QString(),
-                   0,
-                   0,
-                   0.5,
-                   kFrequencyFromChangeDate,
-                   -1,
-                   -1,
-                   false);
+    PageRecord page;
+    page.projectId = projectId;
+    page.url = url;
+    page.source = kSource;
+    page.dateLastChange = changedUtc;
+    page.priority = 0.5;
+    page.frequency = kFrequencyFromChangeDate;
+    if (const Result<void> saved = UrlStore::save(page); !saved)
+        Log::write(QStringLiteral("FolderTreeImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 struct PendingFolder

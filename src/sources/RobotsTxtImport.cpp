@@ -108,25 +108,27 @@ ImportOutcome RobotsTxtImport::run(qint32 projectId, const RobotsTxtOptions& opt
 
     // The proxy of the settings; agent, size limit and a fixed minute of the fetcher's own.
     const FetchOptions settings = FetchOptions::fromSettings();
+    FetchOptions fetchOptions;
+    fetchOptions.ProxyOn = settings.ProxyOn;
+    fetchOptions.ProxyServer = settings.ProxyServer;
+    fetchOptions.ProxyUsername = settings.ProxyUsername;
+    fetchOptions.ProxyPassword = settings.ProxyPassword;
+    fetchOptions.ProxyBypass = settings.ProxyBypass;
+    fetchOptions.TimeoutSec = kFetchTimeoutSec;
     PageFetcher fetcher;
-    fetcher.ProxyOn = settings.ProxyOn;
-    fetcher.ProxyServer = settings.ProxyServer;
-    fetcher.ProxyUsername = settings.ProxyUsername;
-    fetcher.ProxyPassword = settings.ProxyPassword;
-    fetcher.ProxyBypass = settings.ProxyBypass;
-    fetcher.TimeoutSec = kFetchTimeoutSec;
-    const int result = fetcher.getPage(address);
-    if (result != 200) {
+    fetcher.setOptions(fetchOptions);
+    const FetchResult fetched = fetcher.getPage(FetchRequest{address});
+    if (fetched.code != 200) {
         if (!options.silent)
             Prompt::message(Strings::replaceParams(Translator::text(126), address) + QLatin1Char(' ')
-                                + fetcher.LastErrorText,
+                                + fetched.errorText,
                             {},
                             Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
     }
 
     const QString copyPath = project.robotsFileName();
-    if (!writeCopy(copyPath, fetcher.Contents)) {
+    if (!writeCopy(copyPath, fetched.contents)) {
         Log::write(QStringLiteral("RobotsTxtImport"), QStringLiteral("copy not written: ") + copyPath, 2);
         if (!options.silent)
             Prompt::message(
@@ -137,7 +139,7 @@ ImportOutcome RobotsTxtImport::run(qint32 projectId, const RobotsTxtOptions& opt
     if (options.saveOnly)
         return {ImportStatus::Done, 0};
 
-    const QStringList paths = disallowedPaths(fetcher.Contents);
+    const QStringList paths = disallowedPaths(fetched.contents);
     const int mode = Settings::current().PatternMatchMode;
     for (const QString& path : paths)
         BanUrlRefilter::addBanUrl(projectId, banEntry(address, path, mode));

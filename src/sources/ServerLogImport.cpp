@@ -8,6 +8,7 @@
 #include <QSqlError>
 
 #include "crawler/CrawlDriver.h"
+#include "foundation/Log.h"
 #include "foundation/DateText.h"
 #include "foundation/Files.h"
 #include "foundation/Prompter.h"
@@ -30,21 +31,15 @@ const QString kSource = QStringLiteral("[LOG FILE]");
 /// The one place where a URL from the log reaches the URL store.
 void saveUrl(qint32 projectId, const QString& url, DateSerial nowUtc)
 {
-    UrlStore::save(projectId,
-                   url,
-                   kSource,
-                   QString(),
-                   QString(),
-                   nowUtc,
-                   QString(),
-                   QString(),
-                   0,
-                   0,
-                   0.5,
-                   kFrequencyFromChangeDate,
-                   -1,
-                   -1,
-                   false);
+    PageRecord page;
+    page.projectId = projectId;
+    page.url = url;
+    page.source = kSource;
+    page.dateLastChange = nowUtc;
+    page.priority = 0.5;
+    page.frequency = kFrequencyFromChangeDate;
+    if (const Result<void> saved = UrlStore::save(page); !saved)
+        Log::write(QStringLiteral("ServerLogImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 bool isSeparator(QChar c)

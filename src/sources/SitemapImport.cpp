@@ -33,21 +33,15 @@ bool isWebAddress(const QString& url)
 /// The one place where an entry reaches the URL store.
 void saveEntry(qint32 projectId, const SitemapEntry& entry)
 {
-    UrlStore::save(projectId,
-                   entry.loc,
-                   kSource,
-                   QString(),
-                   QString(),
-                   entry.lastModUtc,
-                   QString(),
-                   QString(),
-                   0,
-                   0,
-                   entry.priority,
-                   entry.frequencyDays,
-                   -1,
-                   -1,
-                   false);
+    PageRecord page;
+    page.projectId = projectId;
+    page.url = entry.loc;
+    page.source = kSource;
+    page.dateLastChange = entry.lastModUtc;
+    page.priority = entry.priority;
+    page.frequency = entry.frequencyDays;
+    if (const Result<void> saved = UrlStore::save(page); !saved)
+        Log::write(QStringLiteral("SitemapImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 /// Reads the children of one url element (the reader stands on its start tag) into an entry.
