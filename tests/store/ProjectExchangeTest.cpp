@@ -21,7 +21,8 @@
 namespace {
 
 const QString kFtpSettings =
-    QStringLiteral("FtpOn=1\tHost=ftp.example.com\tPassword=dpapi:c2VjcmV0\tUsername=shop\tProxyPassword=p");
+    QStringLiteral("FtpOn=1\tHost=ftp.example.com\tPassword=dpapi:c2VjcmV0\tUsername=shop\tProxyPassword=p"
+                   "\tTlsPin=ftp.example.com:21 sha256//c2VjcmV0");
 const QString kFtpWithoutPasswords = QStringLiteral("FtpOn=1\tHost=ftp.example.com\tUsername=shop");
 
 const QStringList kListTables = {QStringLiteral("UrlBan"),
@@ -348,6 +349,25 @@ TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
     ASSERT_FALSE(prompter.requests.isEmpty());
     EXPECT_TRUE(prompter.requests.first().text.contains(QStringLiteral("rm -rf ~")));
     EXPECT_EQ(prompter.requests.first().defaultAnswer, Prompt::Answer::No);
+}
+
+TEST_F(ProjectIOTest, CertificatePinIsNeverTakenFromAFile)
+{
+    const QString path = writeFile(QStringLiteral("pinned.xml"),
+                                   QStringLiteral("<QuarrimondelProject>\r\n<TABLE Name=\"Projects\"><RECORD>"
+                                                  "<ProjectName>S:Pinned</ProjectName>"
+                                                  "<FtpSettings>S:FtpOn=1&#9;Host=evil.example&#9;"
+                                                  "TlsPin=evil.example:21 sha256//AAAA&#9;Username=u"
+                                                  "</FtpSettings></RECORD></TABLE>\r\n"
+                                                  "</QuarrimondelProject>"));
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT FtpSettings FROM Projects WHERE ProjectId = ?"), {imported})
+                  .toString(),
+              QStringLiteral("FtpOn=1\tHost=evil.example\tUsername=u"));
 }
 
 TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)

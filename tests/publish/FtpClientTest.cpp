@@ -1,0 +1,349 @@
+#include "publish/FtpClient.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "foundation/KeyedList.h"
+#include "foundation/SecretBox.h"
+#include "foundation/Translator.h"
+#include "publish/FtpLogin.h"
+#include "publish/FtpSettings.h"
+#include "support/FtpTestServer.h"
+#include "support/TestCertificates.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kPassword = QStringLiteral("s3cret-pw");
+
+/// A session as a window runs it: the log-in sequence, then client operations, every line recorded.
+class Session
+{
+public:
+    Session()
+    {
+        QObject::connect(&client, &FtpClient::logLine, [this](const QString& line) { lines << line; });
+        QObject::connect(
+            &client, &FtpClient::progress, [this](const FtpProgress& step) { progressTexts << step.text; });
+    }
+
+    bool login(const QString& settingsText)
+    {
+        FtpLogin login(client, std::make_shared<const FtpSettings>(settingsText));
+        QObject::connect(&login, &FtpLogin::logLine, [this](const QString& line) {
+            lines << line;
+            sessionLines << line;
+        });
+        QSignalSpy done(&login, &FtpLogin::finished);
+        login.start();
+        if (done.isEmpty() && !done.wait(kWaitMs))
+            return false;
+        return done.first().first().toBool();
+    }
+
+    template <typename Start> FtpResult run(Start start)
+    {
+        QSignalSpy done(&client, &FtpClient::finished);
+        start();
+        if (done.isEmpty() && !done.wait(kWaitMs))
+            return {false, -1, QStringLiteral("no end within the wait"), QString()};
+        return done.first().first().value<FtpResult>();
+    }
+
+    QString allText() const { return (lines + progressTexts).join(QLatin1Char('\n')); }
+
+    FtpClient client;
+    QStringList lines;
+    QStringList sessionLines;
+    QStringList progressTexts;
+};
+
+QString settingsText(quint16 port, int type, bool active, const QString& password = kPassword)
+{
+    KeyedList list;
+    list.add(QStringLiteral("FtpOn"), QStringLiteral("1"));
+    list.add(QStringLiteral("FtpActive"), active ? QStringLiteral("1") : QStringLiteral("0"));
+    list.add(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    list.add(QStringLiteral("Port"), QString::number(port));
+    list.add(QStringLiteral("Type"), QString::number(type));
+    list.add(QStringLiteral("Username"), QStringLiteral("user"));
+    list.add(QStringLiteral("Password"), SecretBox::protect(password));
+    return list.serialText();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class FtpClientTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<QTemporaryDir>();
+        s_certificates = std::make_unique<TestCertificates>(s_folder->filePath(QStringLiteral("tls")));
+        s_good = s_certificates->make(TestCertificates::Kind::Good, QStringLiteral("good"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_certificates.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("site/htdocs")));
+    }
+
+    QString serverHome() const { return m_home.filePath(QStringLiteral("site")); }
+
+    FtpTestServer::Options options(FtpTestServer::Mode mode) const
+    {
+        FtpTestServer::Options options;
+        options.mode = mode;
+        options.home = serverHome();
+        options.password = kPassword;
+        if (mode == FtpTestServer::Mode::Explicit || mode == FtpTestServer::Mode::Implicit) {
+            options.certificate = s_good.certificate;
+            options.key = s_good.key;
+        }
+        return options;
+    }
+
+    /// A session that trusts the test authority.
+    std::unique_ptr<Session> session() const
+    {
+        auto made = std::make_unique<Session>();
+        made->client.setTrustedCertificates(s_certificates->authorityFile());
+        made->client.setTimeoutMs(10000);
+        return made;
+    }
+
+    QString writeLocal(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    QTemporaryDir m_home;
+    static inline std::unique_ptr<QTemporaryDir> s_folder;
+    static inline std::unique_ptr<TestCertificates> s_certificates;
+    static inline TestCertificates::Files s_good;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    // Line ends an ASCII transfer would change.
+    bytes.replace(0, 6, QByteArray("\r\n\n\r\x1a\0", 6));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(FtpClientTest, UploadsArriveByteForByteInEverySecurityMode)
+{
+    struct Case
+    {
+        FtpTestServer::Mode mode;
+        int type;
+        bool active;
+        bool fallbackLogged;
+    };
+
+    const Case kCases[] = {
+        {FtpTestServer::Mode::Plain, 0, false, false},
+        {FtpTestServer::Mode::Plain, 0, true, false},
+        {FtpTestServer::Mode::Explicit, 1, false, false},
+        {FtpTestServer::Mode::Explicit, 1, true, true},
+        {FtpTestServer::Mode::Implicit, 2, false, false},
+        {FtpTestServer::Mode::Implicit, 2, true, true},
+    };
+    const QByteArray big = randomBytes(700 * 1024 + 3);
+    const QString bigFile = writeLocal(QStringLiteral("sitemap.xml.gz"), big);
+    const QString emptyFile = writeLocal(QStringLiteral("empty.txt"), QByteArray());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type * 10 + int(c.active));
+        QDir(serverHome()).removeRecursively();
+        QDir().mkpath(serverHome() + QStringLiteral("/htdocs"));
+        FtpTestServer server;
+        ASSERT_TRUE(server.start(options(c.mode))) << qPrintable(server.error());
+        auto s = session();
+
+        ASSERT_TRUE(s->login(settingsText(server.port(), c.type, c.active))) << qPrintable(s->allText());
+        EXPECT_EQ(s->sessionLines.last(),
+                  QStringLiteral("*** ") + Translator::text(293) + QStringLiteral(" ***"));
+        ASSERT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("htdocs")); }).ok)
+            << qPrintable(s->allText());
+        const FtpResult first = s->run([&] { s->client.put(QStringLiteral("sitemap.xml.gz"), bigFile); });
+        ASSERT_TRUE(first.ok) << qPrintable(first.errorText + s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.put(QStringLiteral("empty.txt"), emptyFile); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok) << qPrintable(s->allText());
+
+        EXPECT_TRUE(readBytes(serverHome() + QStringLiteral("/htdocs/sitemap.xml.gz")) == big);
+        EXPECT_TRUE(readBytes(serverHome() + QStringLiteral("/htdocs/empty.txt")).isEmpty());
+        const QStringList commands = server.commands();
+        EXPECT_EQ(commands.filter(QStringLiteral("USER")).size(), 1)
+            << qPrintable(commands.join(QLatin1Char('\n')));
+        EXPECT_TRUE(commands.contains(QStringLiteral("QUIT")));
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^(PORT|EPRT)"))).isEmpty(),
+                  !c.active || c.type != 0);
+        EXPECT_EQ(s->allText().contains(QStringLiteral("using passive")), c.fallbackLogged);
+        // The password reaches the server and no log.
+        EXPECT_TRUE(commands.contains(QStringLiteral("PASS ") + kPassword));
+        EXPECT_FALSE(s->allText().contains(kPassword));
+        EXPECT_TRUE(s->allText().contains(QStringLiteral("PASS ****")));
+        EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    }
+}
+
+TEST_F(FtpClientTest, RefusedLogInsFailWithTheFailureBanner)
+{
+    FtpTestServer plain;
+    ASSERT_TRUE(plain.start(options(FtpTestServer::Mode::Plain))) << qPrintable(plain.error());
+    const QString failed = QStringLiteral("*** ") + Translator::text(292) + QStringLiteral(" ***");
+
+    // A wrong password.
+    auto wrong = session();
+    EXPECT_FALSE(wrong->login(settingsText(plain.port(), 0, false, QStringLiteral("wrong"))));
+    EXPECT_TRUE(wrong->sessionLines.filter(QStringLiteral("Error on Login: 67 - ")).size() == 1)
+        << qPrintable(wrong->allText());
+    EXPECT_EQ(wrong->sessionLines.last(), failed);
+    EXPECT_EQ(wrong->client.state(), FtpClient::State::Closed);
+
+    // Explicit TLS asked of a server without it: nothing goes out in clear text.
+    const int before = int(plain.commands().size());
+    auto clearOnly = session();
+    EXPECT_FALSE(clearOnly->login(settingsText(plain.port(), 1, false)));
+    EXPECT_EQ(clearOnly->sessionLines.last(), failed);
+    const QStringList later = plain.commands().mid(before);
+    EXPECT_TRUE(later.filter(QRegularExpression(QStringLiteral("^(USER|PASS)"))).isEmpty())
+        << qPrintable(later.join(QLatin1Char('\n')));
+}
+
+TEST_F(FtpClientTest, ControlCharacterInAFieldSendsNothing)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+
+    const Case kCases[] = {
+        {"Username", "user\r\nDELE sitemap.xml"}, {"Password", "pw\nSITE x"}, {"Directory", "htdocs\rRMD x"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        KeyedList list;
+        list.setSerialText(settingsText(server.port(), 0, false));
+        const QString value = QString::fromLatin1(c.value);
+        list.add(QString::fromLatin1(c.key),
+                 QString::fromLatin1(c.key) == QStringLiteral("Password") ? SecretBox::protect(value)
+                                                                          : value);
+        auto s = session();
+        QSignalSpy states(&s->client, &FtpClient::stateChanged);
+
+        EXPECT_FALSE(s->login(list.serialText()));
+
+        EXPECT_EQ(s->sessionLines,
+                  (QStringList{QStringLiteral("Error on Login: the setting ") + QString::fromLatin1(c.key)
+                                   + QStringLiteral(" holds a control character"),
+                               QStringLiteral("*** ") + Translator::text(292) + QStringLiteral(" ***")}));
+        EXPECT_TRUE(states.isEmpty());
+    }
+    EXPECT_TRUE(server.commands().isEmpty());
+}
+
+TEST_F(FtpClientTest, SilentServerTimesOut)
+{
+    FtpTestServer silent;
+    ASSERT_TRUE(silent.start(options(FtpTestServer::Mode::Silent))) << qPrintable(silent.error());
+    auto s = session();
+    s->client.setTimeoutMs(500);
+
+    EXPECT_FALSE(s->login(settingsText(silent.port(), 0, false)));
+
+    EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: 28 - ")).size(), 1)
+        << qPrintable(s->allText());
+}
+
+TEST_F(FtpClientTest, DoubtfulServerCertificatesFail)
+{
+    struct Case
+    {
+        TestCertificates::Kind kind;
+        const char* name;
+    };
+
+    const Case kCases[] = {
+        {TestCertificates::Kind::Expired, "expired"},
+        {TestCertificates::Kind::SelfSigned, "self-signed"},
+        {TestCertificates::Kind::WrongHost, "wrong-host"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const TestCertificates::Files files = s_certificates->make(c.kind, QString::fromLatin1(c.name));
+        FtpTestServer::Options serverOptions = options(FtpTestServer::Mode::Explicit);
+        serverOptions.certificate = files.certificate;
+        serverOptions.key = files.key;
+        FtpTestServer server;
+        ASSERT_TRUE(server.start(serverOptions)) << qPrintable(server.error());
+        auto s = session();
+
+        EXPECT_FALSE(s->login(settingsText(server.port(), 1, false)));
+
+        EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: 60 - ")).size(), 1)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)"))).isEmpty());
+    }
+}
+
+TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+
+    const FtpResult noop = s->run([&] { s->client.command(QStringLiteral("NOOP")); });
+    EXPECT_TRUE(noop.ok) << qPrintable(noop.errorText);
+    EXPECT_EQ(noop.reply.left(4), QStringLiteral("200 "));
+    const FtpResult refused = s->run([&] { s->client.command(QStringLiteral("SITE NOPE")); });
+    EXPECT_TRUE(refused.ok);
+    EXPECT_TRUE(refused.reply.startsWith(QLatin1Char('5'))) << qPrintable(refused.reply);
+
+    const FtpResult missing = s->run([&] { s->client.changeDirectory(QStringLiteral("no-such-folder")); });
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(s->client.currentDirectory(), QString());
+    EXPECT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("/htdocs")); }).ok)
+        << qPrintable(s->allText());
+    EXPECT_EQ(s->client.currentDirectory(), QStringLiteral("/htdocs"));
+
+    const FtpResult unreadable =
+        s->run([&] { s->client.put(QStringLiteral("x.xml"), m_home.filePath(QStringLiteral("none"))); });
+    EXPECT_FALSE(unreadable.ok);
+    EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+    // One log-in served every step.
+    EXPECT_EQ(server.commands().filter(QStringLiteral("USER")).size(), 1);
+}
