@@ -171,7 +171,7 @@ void FtpClient::login(const FtpLoginRequest& request)
     m_request = request;
     m_directory.clear();
     if (hasControlCharacter(request.host) || hasControlCharacter(request.user)
-        || hasControlCharacter(request.password)) {
+        || hasControlCharacter(request.password) || hasControlCharacter(request.pinnedKey)) {
         finishNow({false, CURLE_URL_MALFORMAT, QStringLiteral("control character in the log-in"), QString()});
         return;
     }
@@ -337,8 +337,14 @@ bool FtpClient::begin(Operation operation, const QString& path)
     if (m_request.security != FtpSecurity::Plain) {
         curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // A pinned key replaces the certificate checks: the user trusts that key and no other.
+        const bool pinned = !m_request.pinnedKey.isEmpty();
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, pinned ? 0L : 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, pinned ? 0L : 2L);
+        if (pinned) {
+            const QByteArray pin = m_request.pinnedKey.toLatin1();
+            curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, pin.constData());
+        }
         if (!m_trustedCertificates.isEmpty()) {
             const QByteArray caFile = m_trustedCertificates.toLocal8Bit();
             curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());

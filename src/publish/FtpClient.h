@@ -29,6 +29,9 @@ struct FtpLoginRequest
     QString password;
     FtpSecurity security = FtpSecurity::Plain;
     bool active = false; ///< active data connections (plain FTP only; TLS falls back to passive)
+    /// "sha256//<base64>": the server's key the user trusts. When set, only a certificate with that key is
+    /// accepted, whatever its chain, dates or host name.
+    QString pinnedKey;
 };
 
 /// How one operation of the client ended.

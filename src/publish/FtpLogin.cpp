@@ -105,6 +105,16 @@ void FtpLogin::start()
         emit logLine(line);
     }
 
+    // A pin is honoured only for the server it was made for.
+    const QString pin = settings.value(QString::fromLatin1(FtpSettings::kPinKey)).trimmed();
+    const QString pinnedServer = pin.section(QLatin1Char(' '), 0, 0);
+    const QString pinnedKey = pin.section(QLatin1Char(' '), 1).trimmed();
+    if (request.security != FtpSecurity::Plain && pinnedKey.startsWith(QStringLiteral("sha256//"))
+        && pinnedServer == request.host + QLatin1Char(':') + QString::number(request.port)) {
+        emit logLine(QStringLiteral("Using the trusted certificate key of ") + pinnedServer);
+        request.pinnedKey = pinnedKey;
+    }
+
     m_step = Step::Login;
     m_failurePrefix = QStringLiteral("Error on Login: ");
     m_connection = connect(&m_client, &FtpClient::finished, this, &FtpLogin::onFinished);

@@ -288,34 +288,73 @@ TEST_F(FtpClientTest, SilentServerTimesOut)
         << qPrintable(s->allText());
 }
 
-TEST_F(FtpClientTest, DoubtfulServerCertificatesFail)
+/// A doubtful certificate fails unless the project pins its key for that server; a pin that no longer
+/// matches the key fails even a good certificate.
+TEST_F(FtpClientTest, CertificatesPassTheirChecksOrAPinForThatServer)
 {
+    enum class Pin
+    {
+        None,
+        Right,
+        RightKeyOtherPort,
+        ChangedKey,
+    };
+
     struct Case
     {
         TestCertificates::Kind kind;
         const char* name;
+        Pin pin;
+        int error; // 0: the log-in succeeds
     };
 
+    using Kind = TestCertificates::Kind;
     const Case kCases[] = {
-        {TestCertificates::Kind::Expired, "expired"},
-        {TestCertificates::Kind::SelfSigned, "self-signed"},
-        {TestCertificates::Kind::WrongHost, "wrong-host"},
+        {Kind::Good, "good", Pin::None, 0},
+        {Kind::Good, "good", Pin::Right, 0},
+        {Kind::Good, "good", Pin::ChangedKey, 90},
+        {Kind::Expired, "expired", Pin::None, 60},
+        {Kind::Expired, "expired", Pin::Right, 0},
+        {Kind::Expired, "expired", Pin::ChangedKey, 90},
+        {Kind::SelfSigned, "self-signed", Pin::None, 60},
+        {Kind::SelfSigned, "self-signed", Pin::Right, 0},
+        {Kind::SelfSigned, "self-signed", Pin::RightKeyOtherPort, 60},
+        {Kind::SelfSigned, "self-signed", Pin::ChangedKey, 90},
+        {Kind::WrongHost, "wrong-host", Pin::None, 60},
+        {Kind::WrongHost, "wrong-host", Pin::Right, 0},
+        {Kind::WrongHost, "wrong-host", Pin::ChangedKey, 90},
     };
+    const QString otherKey =
+        TestCertificates::keyPin(s_certificates->make(Kind::Good, QStringLiteral("other")).certificate);
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(
+            QStringLiteral("%1 pin %2").arg(QString::fromLatin1(c.name)).arg(int(c.pin)).toStdString());
         const TestCertificates::Files files = s_certificates->make(c.kind, QString::fromLatin1(c.name));
         FtpTestServer::Options serverOptions = options(FtpTestServer::Mode::Explicit);
         serverOptions.certificate = files.certificate;
         serverOptions.key = files.key;
         FtpTestServer server;
         ASSERT_TRUE(server.start(serverOptions)) << qPrintable(server.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(server.port(), 1, false));
+        const QString key = c.pin == Pin::ChangedKey ? otherKey : TestCertificates::keyPin(files.certificate);
+        const int pinnedPort = c.pin == Pin::RightKeyOtherPort ? server.port() + 1 : server.port();
+        if (c.pin != Pin::None)
+            settings.add(QString::fromLatin1(FtpSettings::kPinKey),
+                         QStringLiteral("127.0.0.1:%1 ").arg(pinnedPort) + key);
         auto s = session();
 
-        EXPECT_FALSE(s->login(settingsText(server.port(), 1, false)));
+        EXPECT_EQ(s->login(settings.serialText()), c.error == 0) << qPrintable(s->allText());
 
-        EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: 60 - ")).size(), 1)
-            << qPrintable(s->allText());
-        EXPECT_TRUE(server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)"))).isEmpty());
+        const QStringList userCommands =
+            server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)")));
+        if (c.error != 0) {
+            EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: %1 - ").arg(c.error)).size(), 1)
+                << qPrintable(s->allText());
+            EXPECT_TRUE(userCommands.isEmpty());
+        } else {
+            EXPECT_EQ(userCommands.size(), 2);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -108,4 +109,22 @@ TestCertificates::Files TestCertificates::make(Kind kind, const QString& name)
     X509_free(cert);
     EVP_PKEY_free(key);
     return files;
+}
+
+QString TestCertificates::keyPin(const QString& certificateFile)
+{
+    FILE* file = std::fopen(QFile::encodeName(certificateFile).constData(), "r");
+    if (!file)
+        return QString();
+    X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    if (!cert)
+        return QString();
+    unsigned char* der = nullptr;
+    const int size = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    QByteArray digest(SHA256_DIGEST_LENGTH, Qt::Uninitialized);
+    SHA256(der, size_t(size), reinterpret_cast<unsigned char*>(digest.data()));
+    OPENSSL_free(der);
+    X509_free(cert);
+    return QStringLiteral("sha256//") + QString::fromLatin1(digest.toBase64());
 }

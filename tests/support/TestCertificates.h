@@ -33,6 +33,9 @@ public:
 
     Files make(Kind kind, const QString& name);
 
+    /// "sha256//" and the Base64 of the SHA-256 of the certificate's public key (its DER form).
+    static QString keyPin(const QString& certificateFile);
+
 private:
     QString m_folder;
     QString m_authorityFile;
