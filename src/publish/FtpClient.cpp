@@ -1,6 +1,7 @@
 #include "publish/FtpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <QFile>
 #include <QPointer>
@@ -87,6 +88,19 @@ struct FtpClientCallbacks
         return 0;
     }
 
+    /// Installs a hook that notes a server's request for a client certificate when none is set.
+    static CURLcode sslContext(CURL*, void* context, void* client)
+    {
+        auto* ssl = static_cast<SSL_CTX*>(context);
+        SSL_CTX_set_app_data(ssl, client);
+        SSL_CTX_set_client_cert_cb(ssl, [](SSL* connection, X509**, EVP_PKEY**) {
+            auto* self = static_cast<FtpClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(connection)));
+            self->m_certificateRequested = true;
+            return 0; // nothing to show
+        });
+        return CURLE_OK;
+    }
+
     static size_t read(char* buffer, size_t size, size_t count, void* client)
     {
         QFile* file = static_cast<FtpClient*>(client)->m_upload.get();
@@ -158,6 +172,11 @@ void FtpClient::setTimeoutMs(int timeoutMs)
 void FtpClient::setTrustedCertificates(const QString& pemFile)
 {
     m_trustedCertificates = pemFile;
+}
+
+void FtpClient::setClientCertificate(const FtpClientCertificate& certificate)
+{
+    m_clientCertificate = certificate;
 }
 
 void FtpClient::login(const FtpLoginRequest& request)
@@ -345,6 +364,26 @@ bool FtpClient::begin(Operation operation, const QString& path)
             const QByteArray pin = m_request.pinnedKey.toLatin1();
             curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, pin.constData());
         }
+        const FtpClientCertificate& own = m_clientCertificate;
+        if (!own.certificateFile.isEmpty()) {
+            const QString lower = own.certificateFile.toLower();
+            const bool pkcs12 =
+                lower.endsWith(QStringLiteral(".p12")) || lower.endsWith(QStringLiteral(".pfx"));
+            const QByteArray certificateFile = QFile::encodeName(own.certificateFile);
+            curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, pkcs12 ? "P12" : "PEM");
+            curl_easy_setopt(easy, CURLOPT_SSLCERT, certificateFile.constData());
+            if (!own.keyFile.isEmpty()) {
+                const QByteArray keyFile = QFile::encodeName(own.keyFile);
+                curl_easy_setopt(easy, CURLOPT_SSLKEY, keyFile.constData());
+            }
+            if (!own.passphrase.isEmpty()) {
+                const QByteArray passphrase = own.passphrase.toUtf8();
+                curl_easy_setopt(easy, CURLOPT_KEYPASSWD, passphrase.constData());
+            }
+        } else {
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &FtpClientCallbacks::sslContext);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+        }
         if (!m_trustedCertificates.isEmpty()) {
             const QByteArray caFile = m_trustedCertificates.toLocal8Bit();
             curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
@@ -386,6 +425,7 @@ bool FtpClient::begin(Operation operation, const QString& path)
     }
 
     m_operation = operation;
+    m_certificateRequested = false;
     m_lastReply.clear();
     m_collectingReply = false;
     if (m_state == State::Connected)
@@ -524,6 +564,9 @@ void FtpClient::complete(int curlCode)
                      : State::Closed);
         break;
     }
+    if (!result.ok && m_certificateRequested)
+        queueEvent([this] { emit certificateRequested(); });
+    m_certificateRequested = false;
     if (!result.ok)
         queueEvent([this, result] { emit error(result.error, result.errorText); });
     queueEvent([this, result] { emit finished(result); });

@@ -34,6 +34,15 @@ struct FtpLoginRequest
     QString pinnedKey;
 };
 
+/// The certificate the client shows when a server asks for one: PEM files (certificate, key), or one
+/// PKCS#12 file (".p12", ".pfx") holding both.
+struct FtpClientCertificate
+{
+    QString certificateFile;
+    QString keyFile; ///< empty for PKCS#12, or when the PEM certificate file holds the key too
+    QString passphrase;
+};
+
 /// How one operation of the client ended.
 struct FtpResult
 {
@@ -98,6 +107,8 @@ public:
     void setTimeoutMs(int timeoutMs);
     /// Certificates of trusted authorities in place of the system's store (PEM file).
     void setTrustedCertificates(const QString& pemFile);
+    /// The certificate offered at later log-ins when a server asks for one (none: an empty one).
+    void setClientCertificate(const FtpClientCertificate& certificate);
 
     void login(const FtpLoginRequest& request);
     /// Sends one command line and reports the server's reply in `FtpResult::reply`; a refusing reply is
@@ -123,6 +134,9 @@ signals:
     void error(int code, const QString& text);
     void progress(const FtpProgress& progress);
     void stateChanged(FtpClient::State state);
+    /// The server asked for a client certificate and none was set; the log-in fails, and a retry after
+    /// `setClientCertificate` can show one.
+    void certificateRequested();
     /// One line of the protocol conversation (">" sent, "<" received, "*" libcurl's notes), passwords masked.
     void logLine(const QString& line);
 
@@ -172,6 +186,8 @@ private:
     FtpLoginRequest m_request;
     int m_timeoutMs = 30000;
     QString m_trustedCertificates;
+    FtpClientCertificate m_clientCertificate;
+    bool m_certificateRequested = false;
     State m_state = State::Closed;
     Operation m_operation = Operation::None;
     bool m_running = false;

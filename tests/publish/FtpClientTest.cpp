@@ -358,6 +358,39 @@ TEST_F(FtpClientTest, CertificatesPassTheirChecksOrAPinForThatServer)
     }
 }
 
+TEST_F(FtpClientTest, ServerAskingForAClientCertificateGetsOneOnTheRetry)
+{
+    FtpTestServer::Options serverOptions = options(FtpTestServer::Mode::Explicit);
+    serverOptions.clientAuthority = s_certificates->authorityFile();
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(serverOptions)) << qPrintable(server.error());
+    const TestCertificates::Files client =
+        s_certificates->make(TestCertificates::Kind::Client, QStringLiteral("client"));
+    const QString bundle =
+        s_certificates->pkcs12(client, QStringLiteral("client"), QStringLiteral("pass-phrase"));
+    ASSERT_FALSE(bundle.isEmpty());
+    const QString file = writeLocal(QStringLiteral("robots.txt"), QByteArray("User-agent: *\r\n"));
+
+    auto s = session();
+    QSignalSpy asked(&s->client, &FtpClient::certificateRequested);
+    EXPECT_FALSE(s->login(settingsText(server.port(), 1, false)));
+    EXPECT_EQ(asked.size(), 1);
+
+    const FtpClientCertificate kCertificates[] = {{client.certificate, client.key, QString()},
+                                                  {bundle, QString(), QStringLiteral("pass-phrase")}};
+    for (const FtpClientCertificate& certificate : kCertificates) {
+        SCOPED_TRACE(certificate.certificateFile.toStdString());
+        s->client.setClientCertificate(certificate);
+        ASSERT_TRUE(s->login(settingsText(server.port(), 1, false))) << qPrintable(s->allText());
+        // The data connection resumes the control connection's TLS session.
+        EXPECT_TRUE(s->run([&] { s->client.put(QStringLiteral("robots.txt"), file); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok);
+    }
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(readBytes(serverHome() + QStringLiteral("/robots.txt")), QByteArray("User-agent: *\r\n"));
+}
+
 TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
 {
     FtpTestServer server;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -127,4 +128,29 @@ QString TestCertificates::keyPin(const QString& certificateFile)
     OPENSSL_free(der);
     X509_free(cert);
     return QStringLiteral("sha256//") + QString::fromLatin1(digest.toBase64());
+}
+
+QString TestCertificates::pkcs12(const Files& files, const QString& name, const QString& passphrase)
+{
+    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".p12"));
+    FILE* in = std::fopen(QFile::encodeName(files.certificate).constData(), "r");
+    X509* cert = in ? PEM_read_X509(in, nullptr, nullptr, nullptr) : nullptr;
+    if (in)
+        std::fclose(in);
+    in = std::fopen(QFile::encodeName(files.key).constData(), "r");
+    EVP_PKEY* key = in ? PEM_read_PrivateKey(in, nullptr, nullptr, nullptr) : nullptr;
+    if (in)
+        std::fclose(in);
+    const QByteArray secret = passphrase.toUtf8();
+    PKCS12* bundle = cert && key
+                         ? PKCS12_create(secret.constData(), "client", key, cert, nullptr, 0, 0, 0, 0, 0)
+                         : nullptr;
+    FILE* out = bundle ? std::fopen(QFile::encodeName(path).constData(), "wb") : nullptr;
+    const bool written = out && i2d_PKCS12_fp(out, bundle) == 1;
+    if (out)
+        std::fclose(out);
+    PKCS12_free(bundle);
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    return written ? path : QString();
 }

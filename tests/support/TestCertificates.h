@@ -33,6 +33,9 @@ public:
 
     Files make(Kind kind, const QString& name);
 
+    /// The certificate and key of `files` as one PKCS#12 file under that passphrase; its file name.
+    QString pkcs12(const Files& files, const QString& name, const QString& passphrase);
+
     /// "sha256//" and the Base64 of the SHA-256 of the certificate's public key (its DER form).
     static QString keyPin(const QString& certificateFile);
 
