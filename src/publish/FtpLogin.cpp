@@ -103,6 +103,21 @@ void FtpLogin::start()
             line += QStringLiteral(", user ") + request.user;
         }
         emit logLine(line);
+        if (m_proxyKind == 3) {
+            // libcurl logs in right after the banner; an OPEN proxy wants its command before any log-in.
+            emit logLine(QStringLiteral("Error on OPEN ") + settings.value(kHost)
+                         + QStringLiteral(": OPEN proxies are not supported"));
+            m_failed = true;
+            end();
+            return;
+        }
+        if (m_proxyKind == 1) {
+            // The USER proxy's log-in is the far server's: USER user@host, then PASS.
+            request.user = settings.value(kUsername) + QStringLiteral("@") + settings.value(kHost);
+            request.password = settings.readPassword(kPassword);
+            emit logLine(QStringLiteral("Sending USER ") + request.user);
+            m_failurePrefix = QStringLiteral("Error on USER ") + request.user + QStringLiteral(": ");
+        }
     }
 
     // A pin is honoured only for the server it was made for.
@@ -116,7 +131,8 @@ void FtpLogin::start()
     }
 
     m_step = Step::Login;
-    m_failurePrefix = QStringLiteral("Error on Login: ");
+    if (m_proxyKind != 1)
+        m_failurePrefix = QStringLiteral("Error on Login: ");
     m_connection = connect(&m_client, &FtpClient::finished, this, &FtpLogin::onFinished);
     m_client.login(request);
 }
@@ -147,7 +163,7 @@ void FtpLogin::onFinished(const FtpResult& result)
             fail(m_failurePrefix, result);
             break;
         }
-        if (m_proxyKind == 1 || m_proxyKind == 2) {
+        if (m_proxyKind == 2) {
             const QString target = user + QStringLiteral("@") + host;
             emit logLine(QStringLiteral("Sending USER ") + target);
             sendCommand(Step::ProxyTarget,
@@ -169,7 +185,7 @@ void FtpLogin::onFinished(const FtpResult& result)
             fail(m_failurePrefix, result);
             break;
         }
-        if (m_proxyKind == 1 || m_proxyKind == 2) {
+        if (m_proxyKind == 2) {
             emit logLine(QStringLiteral("Reply=") + result.reply + QStringLiteral(" (")
                          + QString::number(code) + QStringLiteral(")"));
             if (code == 331) {

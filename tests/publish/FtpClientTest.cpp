@@ -391,6 +391,46 @@ TEST_F(FtpClientTest, ServerAskingForAClientCertificateGetsOneOnTheRetry)
     EXPECT_EQ(readBytes(serverHome() + QStringLiteral("/robots.txt")), QByteArray("User-agent: *\r\n"));
 }
 
+TEST_F(FtpClientTest, ProxyKindsSendTheirCommandsInOrder)
+{
+    struct Case
+    {
+        int kind;
+        bool ok;
+        const char* commands;
+    };
+
+    const Case kCases[] = {
+        {1, true, "USER user@far.example|PASS s3cret-pw"},
+        {2, true, "USER proxyuser|PASS proxy-pw|USER user@far.example|PASS s3cret-pw"},
+        {3, false, ""},
+        {4, true, "USER proxyuser|PASS proxy-pw|SITE far.example|USER user|PASS s3cret-pw"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        FtpTestServer gateway;
+        ASSERT_TRUE(gateway.start(options(FtpTestServer::Mode::Gateway))) << qPrintable(gateway.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(21, 0, false));
+        settings.add(QStringLiteral("Host"), QStringLiteral("far.example"));
+        settings.add(QStringLiteral("ProxyHost"), QStringLiteral("127.0.0.1"));
+        settings.add(QStringLiteral("ProxyPort"), QString::number(gateway.port()));
+        settings.add(QStringLiteral("ProxyUsername"), QStringLiteral("proxyuser"));
+        settings.add(QStringLiteral("ProxyPassword"), SecretBox::protect(QStringLiteral("proxy-pw")));
+        settings.add(QStringLiteral("ProxyType"), QString::number(c.kind));
+        auto s = session();
+
+        EXPECT_EQ(s->login(settings.serialText()), c.ok) << qPrintable(s->allText());
+
+        const QStringList sent =
+            gateway.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS|SITE|OPEN) ")));
+        EXPECT_EQ(sent.join(QLatin1Char('|')), QString::fromLatin1(c.commands));
+        EXPECT_FALSE(s->allText().contains(QStringLiteral("s3cret-pw")));
+        EXPECT_FALSE(s->allText().contains(QStringLiteral("proxy-pw")));
+        EXPECT_EQ(s->sessionLines.first(), QStringLiteral("Connecting to far.example..."));
+    }
+}
+
 TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
 {
     FtpTestServer server;

@@ -17,6 +17,8 @@ QString modeName(FtpTestServer::Mode mode)
         return QStringLiteral("implicit");
     case FtpTestServer::Mode::Silent:
         return QStringLiteral("silent");
+    case FtpTestServer::Mode::Gateway:
+        return QStringLiteral("gateway");
     case FtpTestServer::Mode::Plain:
         break;
     }

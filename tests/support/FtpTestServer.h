@@ -18,6 +18,7 @@ public:
         Explicit, ///< AUTH TLS required on control and data connections
         Implicit, ///< TLS from the first byte
         Silent,   ///< accepts connections and never says a word
+        Gateway,  ///< an FTP proxy's replies to USER user@host, SITE host and OPEN host, no far server
     };
 
     struct Options

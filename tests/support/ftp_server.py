@@ -81,9 +81,42 @@ def silent(lifetime):
             pass
 
 
+def gateway(lifetime):
+    """An FTP proxy's dialogue without the far server: it answers USER user@host, SITE host and OPEN host
+    as a gateway would, and records the order of the commands."""
+    import socketserver
+
+    class Dialogue(socketserver.StreamRequestHandler):
+        def handle(self):
+            self.wfile.write(b"220 gateway ready\r\n")
+            for raw in self.rfile:
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                say("CMD " + line)
+                verb = line.split(" ", 1)[0].upper()
+                reply = {
+                    "USER": "331 Password required.",
+                    "PASS": "230 Logged in.",
+                    "SITE": "220 Connected to the far server.",
+                    "OPEN": "220 Connected to the far server.",
+                    "PWD": '257 "/" is the current directory.',
+                    "QUIT": "221 Goodbye.",
+                }.get(verb, "200 OK.")
+                self.wfile.write((reply + "\r\n").encode())
+                if verb == "QUIT":
+                    return
+
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+
+    server = Server(("127.0.0.1", 0), Dialogue)
+    say("PORT %d" % server.server_address[1])
+    threading.Timer(lifetime, lambda: os._exit(0)).start()
+    server.serve_forever()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["plain", "explicit", "implicit", "silent"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "explicit", "implicit", "silent", "gateway"], default="plain")
     parser.add_argument("--home", default=".")
     parser.add_argument("--user", default="user")
     parser.add_argument("--password", default="secret")
@@ -95,6 +128,9 @@ def main():
 
     if args.mode == "silent":
         silent(args.lifetime)
+        return
+    if args.mode == "gateway":
+        gateway(args.lifetime)
         return
 
     authorizer = DummyAuthorizer()
