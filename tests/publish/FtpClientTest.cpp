@@ -431,6 +431,33 @@ TEST_F(FtpClientTest, ProxyKindsSendTheirCommandsInOrder)
     }
 }
 
+TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+    const QByteArray big = randomBytes(8 * 1024 * 1024);
+    const QString local = writeLocal(QStringLiteral("big.bin"), big);
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+
+    // Abandoned as soon as the first bytes went out.
+    QObject::connect(&s->client, &FtpClient::progress, &s->client, [&](const FtpProgress& step) {
+        if (step.command == FtpCommand::Stor && step.done > 0)
+            s->client.abort();
+    });
+    const FtpResult aborted = s->run([&] { s->client.put(QStringLiteral("big.bin"), local); });
+    EXPECT_FALSE(aborted.ok);
+    EXPECT_EQ(aborted.error, 42);
+    QObject::disconnect(&s->client, &FtpClient::progress, &s->client, nullptr);
+
+    // The next step still works.
+    EXPECT_TRUE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok) << qPrintable(s->allText());
+
+    s->client.forceClose();
+    EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    EXPECT_FALSE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+}
+
 TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
 {
     FtpTestServer server;
