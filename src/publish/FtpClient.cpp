@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <QFile>
 #include <QPointer>
@@ -12,6 +13,37 @@
 #include "publish/FtpReply.h"
 
 namespace {
+
+QString nameText(X509_NAME* name)
+{
+    char buffer[512] = {};
+    X509_NAME_oneline(name, buffer, int(sizeof buffer));
+    return QString::fromUtf8(buffer);
+}
+
+QDateTime timeOf(const ASN1_TIME* time)
+{
+    tm parts = {};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+        return QDateTime();
+    return QDateTime(QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday),
+                     QTime(parts.tm_hour, parts.tm_min, parts.tm_sec),
+                     Qt::UTC);
+}
+
+QString keyPinOf(X509* cert)
+{
+    unsigned char* der = nullptr;
+    const int size = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    if (size <= 0)
+        return QString();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    EVP_Digest(der, size_t(size), digest, &digestSize, EVP_sha256(), nullptr);
+    OPENSSL_free(der);
+    const QByteArray bytes(reinterpret_cast<const char*>(digest), qsizetype(digestSize));
+    return QStringLiteral("sha256//") + QString::fromLatin1(bytes.toBase64());
+}
 
 /// Longest wait between two looks at the transfer.
 constexpr int kPollCeilingMs = 100;
@@ -89,16 +121,54 @@ struct FtpClientCallbacks
     }
 
     /// Installs a hook that notes a server's request for a client certificate when none is set.
+    /// Notes the server's certificate and each failed check (libcurl keeps none after a chain failure),
+    /// and a request for a client certificate when none is set.
     static CURLcode sslContext(CURL*, void* context, void* client)
     {
         auto* ssl = static_cast<SSL_CTX*>(context);
+        auto* self = static_cast<FtpClient*>(client);
         SSL_CTX_set_app_data(ssl, client);
-        SSL_CTX_set_client_cert_cb(ssl, [](SSL* connection, X509**, EVP_PKEY**) {
-            auto* self = static_cast<FtpClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(connection)));
-            self->m_certificateRequested = true;
-            return 0; // nothing to show
-        });
+        SSL_CTX_set_verify(ssl, SSL_CTX_get_verify_mode(ssl), &FtpClientCallbacks::verify);
+        if (self->m_clientCertificate.certificateFile.isEmpty()) {
+            SSL_CTX_set_client_cert_cb(ssl, [](SSL* connection, X509**, EVP_PKEY**) {
+                auto* owner = static_cast<FtpClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(connection)));
+                owner->m_certificateRequested = true;
+                return 0; // nothing to show
+            });
+        }
         return CURLE_OK;
+    }
+
+    static int verify(int passed, X509_STORE_CTX* store)
+    {
+        auto* connection =
+            static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* self = static_cast<FtpClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(connection)));
+        FtpCertificateInfo& info = self->m_serverCertificate;
+        if (!passed) {
+            const QString problem =
+                QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+            if (!info.problems.contains(problem))
+                info.problems << problem;
+        }
+        X509* cert = X509_STORE_CTX_get_current_cert(store);
+        if (cert && X509_STORE_CTX_get_error_depth(store) == 0 && !self->m_serverCertificateSeen) {
+            self->m_serverCertificateSeen = true;
+            info.subject = nameText(X509_get_subject_name(cert));
+            info.issuer = nameText(X509_get_issuer_name(cert));
+            info.notBefore = timeOf(X509_get0_notBefore(cert));
+            info.notAfter = timeOf(X509_get0_notAfter(cert));
+            info.keyPin = keyPinOf(cert);
+            const QByteArray host = self->m_request.host.toUtf8();
+            const bool matches =
+                X509_check_ip_asc(cert, host.constData(), 0) == 1
+                || X509_check_host(cert, host.constData(), size_t(host.size()), 0, nullptr) == 1;
+            if (!matches)
+                info.problems << QStringLiteral("the certificate is not made out for ")
+                                     + self->m_request.host;
+        }
+        // The decision stays libcurl's: checks on, or a pinned key in their place.
+        return (SSL_get_verify_mode(connection) & SSL_VERIFY_PEER) ? passed : 1;
     }
 
     static size_t read(char* buffer, size_t size, size_t count, void* client)
@@ -380,10 +450,9 @@ bool FtpClient::begin(Operation operation, const QString& path)
                 const QByteArray passphrase = own.passphrase.toUtf8();
                 curl_easy_setopt(easy, CURLOPT_KEYPASSWD, passphrase.constData());
             }
-        } else {
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &FtpClientCallbacks::sslContext);
-            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
         }
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &FtpClientCallbacks::sslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
         if (!m_trustedCertificates.isEmpty()) {
             const QByteArray caFile = m_trustedCertificates.toLocal8Bit();
             curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
@@ -426,6 +495,8 @@ bool FtpClient::begin(Operation operation, const QString& path)
 
     m_operation = operation;
     m_certificateRequested = false;
+    m_serverCertificateSeen = false;
+    m_serverCertificate = FtpCertificateInfo();
     m_lastReply.clear();
     m_collectingReply = false;
     if (m_state == State::Connected)
@@ -563,6 +634,10 @@ void FtpClient::complete(int curlCode)
                      ? State::Connected
                      : State::Closed);
         break;
+    }
+    if (m_serverCertificateSeen && operation == Operation::Login) {
+        const FtpCertificateInfo certificate = m_serverCertificate;
+        queueEvent([this, certificate] { emit certificateReceived(certificate); });
     }
     if (!result.ok && m_certificateRequested)
         queueEvent([this] { emit certificateRequested(); });

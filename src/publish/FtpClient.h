@@ -3,10 +3,12 @@
 #include <memory>
 #include <vector>
 
+#include <QDateTime>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QFile;
 class QSocketNotifier;
@@ -41,6 +43,17 @@ struct FtpClientCertificate
     QString certificateFile;
     QString keyFile; ///< empty for PKCS#12, or when the PEM certificate file holds the key too
     QString passphrase;
+};
+
+/// The server's certificate as the log-in saw it, with every check it failed.
+struct FtpCertificateInfo
+{
+    QString subject;
+    QString issuer;
+    QDateTime notBefore;  ///< UTC
+    QDateTime notAfter;   ///< UTC
+    QStringList problems; ///< empty when the chain, the dates and the host name passed
+    QString keyPin;       ///< "sha256//" and the Base64 of the SHA-256 of its public key
 };
 
 /// How one operation of the client ended.
@@ -84,6 +97,7 @@ struct FtpProgress
 
 Q_DECLARE_METATYPE(FtpResult)
 Q_DECLARE_METATYPE(FtpProgress)
+Q_DECLARE_METATYPE(FtpCertificateInfo)
 
 /// An FTP/FTPS session on libcurl's multi interface, driven by the event loop: one log-in serves every
 /// later operation. Each operation ends with one `finished`; none of them waits.
@@ -137,6 +151,8 @@ signals:
     /// The server asked for a client certificate and none was set; the log-in fails, and a retry after
     /// `setClientCertificate` can show one.
     void certificateRequested();
+    /// The server's certificate at a TLS log-in, before the log-in's `finished`.
+    void certificateReceived(const FtpCertificateInfo& certificate);
     /// One line of the protocol conversation (">" sent, "<" received, "*" libcurl's notes), passwords masked.
     void logLine(const QString& line);
 
@@ -188,6 +204,8 @@ private:
     QString m_trustedCertificates;
     FtpClientCertificate m_clientCertificate;
     bool m_certificateRequested = false;
+    FtpCertificateInfo m_serverCertificate;
+    bool m_serverCertificateSeen = false;
     State m_state = State::Closed;
     Operation m_operation = Operation::None;
     bool m_running = false;

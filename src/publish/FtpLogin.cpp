@@ -134,6 +134,8 @@ void FtpLogin::start()
     if (m_proxyKind != 1)
         m_failurePrefix = QStringLiteral("Error on Login: ");
     m_connection = connect(&m_client, &FtpClient::finished, this, &FtpLogin::onFinished);
+    m_certificateConnection =
+        connect(&m_client, &FtpClient::certificateReceived, this, &FtpLogin::onCertificate);
     m_client.login(request);
 }
 
@@ -243,9 +245,23 @@ void FtpLogin::onFinished(const FtpResult& result)
     end();
 }
 
+void FtpLogin::onCertificate(const FtpCertificateInfo& certificate)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'");
+    emit logLine(QStringLiteral("Server certificate: ") + certificate.subject + QStringLiteral(", issued by ")
+                 + certificate.issuer + QStringLiteral(", valid from ")
+                 + certificate.notBefore.toString(format) + QStringLiteral(" to ")
+                 + certificate.notAfter.toString(format));
+    if (!certificate.problems.isEmpty())
+        emit logLine(QStringLiteral("Certificate problems: ")
+                     + certificate.problems.join(QStringLiteral("; ")));
+    emit logLine(QStringLiteral("Certificate key: ") + certificate.keyPin);
+}
+
 void FtpLogin::end()
 {
     disconnect(m_connection);
+    disconnect(m_certificateConnection);
     m_step = Step::Idle;
     emit logLine(QStringLiteral("*** ") + Translator::text(m_failed ? 292 : 293) + QStringLiteral(" ***"));
     emit finished(!m_failed);

@@ -35,6 +35,7 @@ private:
     };
 
     void onFinished(const FtpResult& result);
+    void onCertificate(const FtpCertificateInfo& certificate);
     void fail(const QString& prefix, const FtpResult& result);
     void sendCommand(Step step, const QString& line, const QString& failurePrefix);
     void end();
@@ -44,6 +45,7 @@ private:
     FtpClient& m_client;
     std::shared_ptr<const FtpSettings> m_settings;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_certificateConnection;
     Step m_step = Step::Idle;
     int m_proxyKind = 0;
     bool m_failed = false;

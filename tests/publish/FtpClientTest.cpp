@@ -348,6 +348,17 @@ TEST_F(FtpClientTest, CertificatesPassTheirChecksOrAPinForThatServer)
 
         const QStringList userCommands =
             server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)")));
+        // Every log-in names the certificate's key, the text a pin is made of, and what was wrong.
+        EXPECT_TRUE(s->sessionLines.contains(QStringLiteral("Certificate key: ")
+                                             + TestCertificates::keyPin(files.certificate)))
+            << qPrintable(s->sessionLines.join(QLatin1Char('\n')));
+        const QStringList problems = s->sessionLines.filter(QStringLiteral("Certificate problems: "));
+        if (c.pin == Pin::None) {
+            EXPECT_EQ(problems.isEmpty(), c.kind == Kind::Good);
+        }
+        if (c.kind == Kind::WrongHost) {
+            EXPECT_TRUE(problems.join(QString()).contains(QStringLiteral("not made out for 127.0.0.1")));
+        }
         if (c.error != 0) {
             EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: %1 - ").arg(c.error)).size(), 1)
                 << qPrintable(s->allText());
