@@ -18,6 +18,7 @@
 #include "publish/FtpSettings.h"
 #include "support/FtpTestServer.h"
 #include "support/TestCertificates.h"
+#include "support/VsftpdTestServer.h"
 
 namespace {
 
@@ -213,6 +214,47 @@ TEST_F(FtpClientTest, UploadsArriveByteForByteInEverySecurityMode)
         EXPECT_FALSE(s->allText().contains(kPassword));
         EXPECT_TRUE(s->allText().contains(QStringLiteral("PASS ****")));
         EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    }
+}
+
+/// vsftpd as a second FTPS implementation: anonymous uploads with TLS forced.
+TEST_F(FtpClientTest, UploadsToVsftpdArriveByteForByte)
+{
+    const QString reason = VsftpdTestServer::unavailableReason();
+    if (!reason.isEmpty())
+        GTEST_SKIP() << qPrintable(reason);
+    const QByteArray bytes = randomBytes(300 * 1024 + 7);
+    const QString local = writeLocal(QStringLiteral("sitemap1.xml.gz"), bytes);
+
+    struct Case
+    {
+        bool implicitTls;
+        bool active;
+    };
+
+    const Case kCases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    int round = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.implicitTls) * 10 + int(c.active));
+        const QString folder = m_home.filePath(QStringLiteral("vsftpd%1").arg(++round));
+        VsftpdTestServer server;
+        ASSERT_TRUE(server.start({c.implicitTls, folder, s_good.certificate, s_good.key}))
+            << qPrintable(server.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(server.port(), c.implicitTls ? 2 : 1, c.active));
+        settings.add(QStringLiteral("Username"), QStringLiteral("anonymous"));
+        settings.add(QStringLiteral("Password"), QString());
+        auto s = session();
+
+        ASSERT_TRUE(s->login(settings.serialText())) << qPrintable(s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("up")); }).ok)
+            << qPrintable(s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.put(QStringLiteral("sitemap1.xml.gz"), local); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok) << qPrintable(s->allText());
+
+        EXPECT_TRUE(readBytes(folder + QStringLiteral("/root/up/sitemap1.xml.gz")) == bytes);
+        EXPECT_EQ(s->allText().contains(QStringLiteral("using passive")), c.active);
     }
 }
 
