@@ -9,6 +9,7 @@ packages=(
     zlib1g-dev libcurl4-openssl-dev libssl-dev
     googletest libgtest-dev libgmock-dev
     libxml2-utils python3 gzip
+    python3-pyftpdlib python3-openssl vsftpd
 )
 
 missing=()
@@ -18,15 +19,24 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
+# The vsftpd package starts a system FTP service on port 21; the tests run their own servers on loopback.
+stop_system_ftp() {
+    if [ -d /run/systemd/system ] && command -v systemctl >/dev/null 2>&1; then
+        "${sudo_cmd[@]}" systemctl disable --now vsftpd >/dev/null 2>&1 || true
+    fi
+}
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 
+if [ ${#missing[@]} -eq 0 ]; then
+    stop_system_ftp
+    exit 0
+fi
+
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+stop_system_ftp

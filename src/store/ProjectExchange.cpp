@@ -38,8 +38,11 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kPlace = QStringLiteral("ProjectIO");
 
-/// The keys of the FTP settings that hold passwords; an export never carries them.
-const QStringList kFtpPasswordKeys = {QStringLiteral("Password"), QStringLiteral("ProxyPassword")};
+/// The keys of the FTP settings that hold passwords or a trusted certificate pin; an export never carries
+/// them, and an import drops a pin (trust is never taken from a file).
+const QStringList kFtpPasswordKeys = {
+    QStringLiteral("Password"), QStringLiteral("ProxyPassword"), QStringLiteral("TlsPin")};
+const QString kFtpPinKey = QStringLiteral("TlsPin");
 
 struct Column
 {
@@ -283,6 +286,20 @@ void dropUnsafePaths(RowValues& project)
     }
 }
 
+void dropFtpPin(RowValues& project)
+{
+    const QVariant value = project.value(QStringLiteral("FtpSettings"));
+    if (!value.isValid() || value.isNull())
+        return;
+    KeyedList settings;
+    settings.setSerialText(value.toString());
+    if (!settings.exists(kFtpPinKey))
+        return;
+    settings.remove(kFtpPinKey);
+    Log::write(kPlace, QStringLiteral("Certificate pin not taken from the file"));
+    project.set(QStringLiteral("FtpSettings"), settings.serialText());
+}
+
 /// The after-automation command and the automation flag only when the user confirms what the file asks.
 void confirmAutomation(RowValues& project, bool interactive)
 {
@@ -326,6 +343,7 @@ std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool i
         return std::nullopt;
     RowValues row = rowValues(*first, QStringLiteral("Projects"), tableColumns(QStringLiteral("Projects")));
     dropUnsafePaths(row);
+    dropFtpPin(row);
     confirmAutomation(row, interactive);
     return row;
 }

@@ -266,3 +266,10 @@ bool ProjectRecord::ftpIsOn(const KeyedList& ftpSettings)
 {
     return ftpSettings.item(QString::fromLatin1(ProjectRecord::kFtpOnKey)).toString() == QStringLiteral("1");
 }
+
+bool ProjectRecord::ftpFlag(const KeyedList& ftpSettings, const char* key)
+{
+    bool isNumber = false;
+    const double value = ftpSettings.item(QString::fromLatin1(key)).toString().trimmed().toDouble(&isNumber);
+    return isNumber && value != 0;
+}

@@ -12,8 +12,16 @@ public:
     /// The key of the FTP settings that tells whether a project uploads its files ("1" when it does).
     static constexpr char kFtpOnKey[] = "FtpOn";
 
-    /// True when the project's FTP settings have `FtpOn` set to "1".
+    /// True when the project's FTP settings have `FtpOn` set to "1" (the export's rule).
     static bool ftpIsOn(const KeyedList& ftpSettings);
+
+    /// Keys of the FTP settings that the publishing runs read: the plain files and the gzip copies are
+    /// uploaded.
+    static constexpr char kFtpXmlKey[] = "FtpXML";
+    static constexpr char kFtpGzKey[] = "FtpGZ";
+
+    /// True when the FTP settings hold a number other than 0 under the key (FtpOn, FtpXML, FtpGZ...).
+    static bool ftpFlag(const KeyedList& ftpSettings, const char* key);
 
     /// `ProjectId` of the no-project state, and the text that stands in for its names.
     static constexpr qint32 kNoProjectId = -999;

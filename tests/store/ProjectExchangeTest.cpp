@@ -24,7 +24,8 @@
 namespace {
 
 const QString kFtpSettings =
-    QStringLiteral("FtpOn=1\tHost=ftp.example.com\tPassword=dpapi:c2VjcmV0\tUsername=shop\tProxyPassword=p");
+    QStringLiteral("FtpOn=1\tHost=ftp.example.com\tPassword=dpapi:c2VjcmV0\tUsername=shop\tProxyPassword=p"
+                   "\tTlsPin=ftp.example.com:21 sha256//c2VjcmV0");
 const QString kFtpWithoutPasswords = QStringLiteral("FtpOn=1\tHost=ftp.example.com\tUsername=shop");
 
 const QStringList kListTables = {QStringLiteral("UrlBan"),
@@ -419,6 +420,23 @@ TEST_F(ProjectIOTest, ImportedTextsAreCutToTheirColumnsSize)
     EXPECT_EQ(
         mainValue(QStringLiteral("SELECT FullURL FROM URLs WHERE ProjectId = ?"), {imported}).toString(),
         longUrl);
+TEST_F(ProjectIOTest, CertificatePinIsNeverTakenFromAFile)
+{
+    const QString path = writeFile(QStringLiteral("pinned.xml"),
+                                   QStringLiteral("<QuarrimondelProject>\r\n<TABLE Name=\"Projects\"><RECORD>"
+                                                  "<ProjectName>S:Pinned</ProjectName>"
+                                                  "<FtpSettings>S:FtpOn=1&#9;Host=evil.example&#9;"
+                                                  "TlsPin=evil.example:21 sha256//AAAA&#9;Username=u"
+                                                  "</FtpSettings></RECORD></TABLE>\r\n"
+                                                  "</QuarrimondelProject>"));
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT FtpSettings FROM Projects WHERE ProjectId = ?"), {imported})
+                  .toString(),
+              QStringLiteral("FtpOn=1\tHost=evil.example\tUsername=u"));
 }
 
 TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)

@@ -84,6 +84,30 @@ TEST_F(ProjectRecordTest, ReloadingReplacesEveryValue)
     EXPECT_EQ(fresh.mainUrl(), QString());
 }
 
+/// FtpOn keeps the export's rule ("1" only); the publishing flags take any number other than 0.
+TEST(ProjectRecordFtp, FlagsReadNumbersOtherThanZero)
+{
+    struct Case
+    {
+        const char* value;
+        bool flag;
+        bool on;
+    };
+
+    const Case kCases[] = {
+        {"1", true, true}, {"2", true, false}, {"-1", true, false}, {"0", false, false}, {"", false, false}, {"x", false, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        KeyedList ftp;
+        ftp.add(QStringLiteral("ftpon"), QString::fromLatin1(c.value));
+        ftp.add(QStringLiteral("FtpGZ"), QString::fromLatin1(c.value));
+        EXPECT_EQ(ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpGzKey), c.flag);
+        EXPECT_EQ(ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey), c.flag);
+        EXPECT_EQ(ProjectRecord::ftpIsOn(ftp), c.on);
+        EXPECT_FALSE(ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpXmlKey));
+    }
+}
+
 /// A file whose table lacks a column the record reads still loads; the missing value reads as Null. A
 /// change of the row shows at the next load.
 TEST_F(ProjectRecordTest, LoadsFromATableWithoutOneOfItsColumns)

@@ -1,0 +1,219 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QDateTime>
+#include <QHash>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QFile;
+class QSocketNotifier;
+class QTimer;
+
+/// How the control connection is secured.
+enum class FtpSecurity
+{
+    Plain = 0,    ///< no TLS
+    Explicit = 1, ///< AUTH TLS on the plain connection, required
+    Implicit = 2, ///< TLS from the first byte (ftps://)
+};
+
+/// Where and as whom to log in.
+struct FtpLoginRequest
+{
+    QString host;
+    quint16 port = 21;
+    QString user;
+    QString password;
+    FtpSecurity security = FtpSecurity::Plain;
+    bool active = false; ///< active data connections (plain FTP only; TLS falls back to passive)
+    /// "sha256//<base64>": the server's key the user trusts. When set, only a certificate with that key is
+    /// accepted, whatever its chain, dates or host name.
+    QString pinnedKey;
+};
+
+/// The certificate the client shows when a server asks for one: PEM files (certificate, key), or one
+/// PKCS#12 file (".p12", ".pfx") holding both.
+struct FtpClientCertificate
+{
+    QString certificateFile;
+    QString keyFile; ///< empty for PKCS#12, or when the PEM certificate file holds the key too
+    QString passphrase;
+};
+
+/// The server's certificate as the log-in saw it, with every check it failed.
+struct FtpCertificateInfo
+{
+    QString subject;
+    QString issuer;
+    QDateTime notBefore;  ///< UTC
+    QDateTime notAfter;   ///< UTC
+    QStringList problems; ///< empty when the chain, the dates and the host name passed
+    QString keyPin;       ///< "sha256//" and the Base64 of the SHA-256 of its public key
+};
+
+/// How one operation of the client ended.
+struct FtpResult
+{
+    bool ok = false;
+    int error = 0; ///< libcurl's code, 0 on success
+    QString errorText;
+    QString reply; ///< the server's last reply (for `command`: the reply to that command)
+};
+
+/// The command a progress report is about.
+enum class FtpCommand
+{
+    Line = 0, ///< a line sent through `command`
+    Pass = 2,
+    Quit = 7,
+    Retr = 14,
+    Stor = 15,
+    Stou = 16,
+    Appe = 17,
+    Other = 99,
+};
+
+enum class FtpStatus
+{
+    Completed = 0,
+    Running = 1,
+    Failed = 2,
+};
+
+/// A step of the conversation or of a transfer; `text` never holds a password.
+struct FtpProgress
+{
+    FtpCommand command = FtpCommand::Other;
+    FtpStatus status = FtpStatus::Running;
+    QString text;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
+Q_DECLARE_METATYPE(FtpResult)
+Q_DECLARE_METATYPE(FtpProgress)
+Q_DECLARE_METATYPE(FtpCertificateInfo)
+
+/// An FTP/FTPS session on libcurl's multi interface, driven by the event loop: one log-in serves every
+/// later operation. Each operation ends with one `finished`; none of them waits.
+class FtpClient final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        Closed = 0,
+        Connecting = 1,
+        Connected = 2,
+        Busy = 3,
+    };
+    Q_ENUM(State)
+
+    explicit FtpClient(QObject* parent = nullptr);
+    ~FtpClient() override;
+
+    /// Time allowed for connecting and for each server reply (30 s unless set).
+    void setTimeoutMs(int timeoutMs);
+    /// Certificates of trusted authorities in place of the system's store (PEM file).
+    void setTrustedCertificates(const QString& pemFile);
+    /// The certificate offered at later log-ins when a server asks for one (none: an empty one).
+    void setClientCertificate(const FtpClientCertificate& certificate);
+
+    void login(const FtpLoginRequest& request);
+    /// Sends one command line and reports the server's reply in `FtpResult::reply`; a refusing reply is
+    /// still a finished command (the caller reads the code).
+    void command(const QString& line);
+    /// Enters the folder (relative to the log-in folder; "/" in front: from the root); fails when the
+    /// server refuses it.
+    void changeDirectory(const QString& directory);
+    /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder.
+    void put(const QString& remoteName, const QString& localFile);
+    void logout();
+    /// Abandons the operation under way (it finishes as failed); the session stays open when it can.
+    void abort();
+    /// Drops the connection at once.
+    void forceClose();
+
+    State state() const { return m_state; }
+
+    QString currentDirectory() const { return m_directory; }
+
+signals:
+    void finished(const FtpResult& result);
+    void error(int code, const QString& text);
+    void progress(const FtpProgress& progress);
+    void stateChanged(FtpClient::State state);
+    /// The server asked for a client certificate and none was set; the log-in fails, and a retry after
+    /// `setClientCertificate` can show one.
+    void certificateRequested();
+    /// The server's certificate at a TLS log-in, before the log-in's `finished`.
+    void certificateReceived(const FtpCertificateInfo& certificate);
+    /// One line of the protocol conversation (">" sent, "<" received, "*" libcurl's notes), passwords masked.
+    void logLine(const QString& line);
+
+private:
+    enum class Operation
+    {
+        None,
+        Login,
+        Command,
+        ChangeDirectory,
+        Put,
+        Logout,
+    };
+
+    struct SocketWatch
+    {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    friend struct FtpClientCallbacks;
+
+    void drive();
+    void watchSockets();
+    void processMessages();
+    void flushEvents();
+    void queueEvent(std::function<void()> event);
+    void debugLine(int type, const QString& text);
+
+    bool begin(Operation operation, const QString& path);
+    void finishNow(const FtpResult& result);
+    void complete(int curlCode);
+    void setState(State state);
+    void resetMulti();
+    QString pathFor(const QString& directory, const QString& fileName) const;
+
+    void* m_multi = nullptr;
+    void* m_easy = nullptr;
+    void* m_url = nullptr;
+    void* m_quote = nullptr;
+    QTimer* m_timer;
+    QHash<qintptr, SocketWatch> m_sockets;
+    std::vector<std::function<void()>> m_events;
+    std::unique_ptr<QFile> m_upload;
+    char m_errorBuffer[256] = {};
+
+    FtpLoginRequest m_request;
+    int m_timeoutMs = 30000;
+    QString m_trustedCertificates;
+    FtpClientCertificate m_clientCertificate;
+    bool m_certificateRequested = false;
+    FtpCertificateInfo m_serverCertificate;
+    bool m_serverCertificateSeen = false;
+    State m_state = State::Closed;
+    Operation m_operation = Operation::None;
+    bool m_running = false;
+    QString m_directory;
+    QString m_pendingDirectory;
+    QString m_commandLine;
+    bool m_collectingReply = false;
+    QString m_lastReply;
+    QString m_commandReply;
+    FtpCommand m_lastCommand = FtpCommand::Other;
+};

@@ -1,0 +1,541 @@
+#include "publish/FtpClient.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "foundation/KeyedList.h"
+#include "foundation/SecretBox.h"
+#include "foundation/Translator.h"
+#include "publish/FtpLogin.h"
+#include "publish/FtpSettings.h"
+#include "support/FtpTestServer.h"
+#include "support/TestCertificates.h"
+#include "support/VsftpdTestServer.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kPassword = QStringLiteral("s3cret-pw");
+
+/// A session as a window runs it: the log-in sequence, then client operations, every line recorded.
+class Session
+{
+public:
+    Session()
+    {
+        QObject::connect(&client, &FtpClient::logLine, [this](const QString& line) { lines << line; });
+        QObject::connect(
+            &client, &FtpClient::progress, [this](const FtpProgress& step) { progressTexts << step.text; });
+    }
+
+    bool login(const QString& settingsText)
+    {
+        FtpLogin login(client, std::make_shared<const FtpSettings>(settingsText));
+        QObject::connect(&login, &FtpLogin::logLine, [this](const QString& line) {
+            lines << line;
+            sessionLines << line;
+        });
+        QSignalSpy done(&login, &FtpLogin::finished);
+        login.start();
+        if (done.isEmpty() && !done.wait(kWaitMs))
+            return false;
+        return done.first().first().toBool();
+    }
+
+    template <typename Start> FtpResult run(Start start)
+    {
+        QSignalSpy done(&client, &FtpClient::finished);
+        start();
+        if (done.isEmpty() && !done.wait(kWaitMs))
+            return {false, -1, QStringLiteral("no end within the wait"), QString()};
+        return done.first().first().value<FtpResult>();
+    }
+
+    QString allText() const { return (lines + progressTexts).join(QLatin1Char('\n')); }
+
+    FtpClient client;
+    QStringList lines;
+    QStringList sessionLines;
+    QStringList progressTexts;
+};
+
+QString settingsText(quint16 port, int type, bool active, const QString& password = kPassword)
+{
+    KeyedList list;
+    list.add(QStringLiteral("FtpOn"), QStringLiteral("1"));
+    list.add(QStringLiteral("FtpActive"), active ? QStringLiteral("1") : QStringLiteral("0"));
+    list.add(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    list.add(QStringLiteral("Port"), QString::number(port));
+    list.add(QStringLiteral("Type"), QString::number(type));
+    list.add(QStringLiteral("Username"), QStringLiteral("user"));
+    list.add(QStringLiteral("Password"), SecretBox::protect(password));
+    return list.serialText();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class FtpClientTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<QTemporaryDir>();
+        s_certificates = std::make_unique<TestCertificates>(s_folder->filePath(QStringLiteral("tls")));
+        s_good = s_certificates->make(TestCertificates::Kind::Good, QStringLiteral("good"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_certificates.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("site/htdocs")));
+    }
+
+    QString serverHome() const { return m_home.filePath(QStringLiteral("site")); }
+
+    FtpTestServer::Options options(FtpTestServer::Mode mode) const
+    {
+        FtpTestServer::Options options;
+        options.mode = mode;
+        options.home = serverHome();
+        options.password = kPassword;
+        if (mode == FtpTestServer::Mode::Explicit || mode == FtpTestServer::Mode::Implicit) {
+            options.certificate = s_good.certificate;
+            options.key = s_good.key;
+        }
+        return options;
+    }
+
+    /// A session that trusts the test authority.
+    std::unique_ptr<Session> session() const
+    {
+        auto made = std::make_unique<Session>();
+        made->client.setTrustedCertificates(s_certificates->authorityFile());
+        made->client.setTimeoutMs(10000);
+        return made;
+    }
+
+    QString writeLocal(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    QTemporaryDir m_home;
+    static inline std::unique_ptr<QTemporaryDir> s_folder;
+    static inline std::unique_ptr<TestCertificates> s_certificates;
+    static inline TestCertificates::Files s_good;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    // Line ends an ASCII transfer would change.
+    bytes.replace(0, 6, QByteArray("\r\n\n\r\x1a\0", 6));
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(FtpClientTest, UploadsArriveByteForByteInEverySecurityMode)
+{
+    struct Case
+    {
+        FtpTestServer::Mode mode;
+        int type;
+        bool active;
+        bool fallbackLogged;
+    };
+
+    const Case kCases[] = {
+        {FtpTestServer::Mode::Plain, 0, false, false},
+        {FtpTestServer::Mode::Plain, 0, true, false},
+        {FtpTestServer::Mode::Explicit, 1, false, false},
+        {FtpTestServer::Mode::Explicit, 1, true, true},
+        {FtpTestServer::Mode::Implicit, 2, false, false},
+        {FtpTestServer::Mode::Implicit, 2, true, true},
+    };
+    const QByteArray big = randomBytes(700 * 1024 + 3);
+    const QString bigFile = writeLocal(QStringLiteral("sitemap.xml.gz"), big);
+    const QString emptyFile = writeLocal(QStringLiteral("empty.txt"), QByteArray());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type * 10 + int(c.active));
+        QDir(serverHome()).removeRecursively();
+        QDir().mkpath(serverHome() + QStringLiteral("/htdocs"));
+        FtpTestServer server;
+        ASSERT_TRUE(server.start(options(c.mode))) << qPrintable(server.error());
+        auto s = session();
+
+        ASSERT_TRUE(s->login(settingsText(server.port(), c.type, c.active))) << qPrintable(s->allText());
+        EXPECT_EQ(s->sessionLines.last(),
+                  QStringLiteral("*** ") + Translator::text(293) + QStringLiteral(" ***"));
+        ASSERT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("htdocs")); }).ok)
+            << qPrintable(s->allText());
+        const FtpResult first = s->run([&] { s->client.put(QStringLiteral("sitemap.xml.gz"), bigFile); });
+        ASSERT_TRUE(first.ok) << qPrintable(first.errorText + s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.put(QStringLiteral("empty.txt"), emptyFile); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok) << qPrintable(s->allText());
+
+        EXPECT_TRUE(readBytes(serverHome() + QStringLiteral("/htdocs/sitemap.xml.gz")) == big);
+        EXPECT_TRUE(readBytes(serverHome() + QStringLiteral("/htdocs/empty.txt")).isEmpty());
+        const QStringList commands = server.commands();
+        EXPECT_EQ(commands.filter(QStringLiteral("USER")).size(), 1)
+            << qPrintable(commands.join(QLatin1Char('\n')));
+        EXPECT_TRUE(commands.contains(QStringLiteral("QUIT")));
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^(PORT|EPRT)"))).isEmpty(),
+                  !c.active || c.type != 0);
+        EXPECT_EQ(s->allText().contains(QStringLiteral("using passive")), c.fallbackLogged);
+        // The password reaches the server and no log.
+        EXPECT_TRUE(commands.contains(QStringLiteral("PASS ") + kPassword));
+        EXPECT_FALSE(s->allText().contains(kPassword));
+        EXPECT_TRUE(s->allText().contains(QStringLiteral("PASS ****")));
+        EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    }
+}
+
+/// vsftpd as a second FTPS implementation: anonymous uploads with TLS forced.
+TEST_F(FtpClientTest, UploadsToVsftpdArriveByteForByte)
+{
+    const QString reason = VsftpdTestServer::unavailableReason();
+    if (!reason.isEmpty())
+        GTEST_SKIP() << qPrintable(reason);
+    const QByteArray bytes = randomBytes(300 * 1024 + 7);
+    const QString local = writeLocal(QStringLiteral("sitemap1.xml.gz"), bytes);
+
+    struct Case
+    {
+        bool implicitTls;
+        bool active;
+    };
+
+    const Case kCases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    int round = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.implicitTls) * 10 + int(c.active));
+        const QString folder = m_home.filePath(QStringLiteral("vsftpd%1").arg(++round));
+        VsftpdTestServer server;
+        ASSERT_TRUE(server.start({c.implicitTls, folder, s_good.certificate, s_good.key}))
+            << qPrintable(server.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(server.port(), c.implicitTls ? 2 : 1, c.active));
+        settings.add(QStringLiteral("Username"), QStringLiteral("anonymous"));
+        settings.add(QStringLiteral("Password"), QString());
+        auto s = session();
+
+        ASSERT_TRUE(s->login(settings.serialText())) << qPrintable(s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("up")); }).ok)
+            << qPrintable(s->allText());
+        ASSERT_TRUE(s->run([&] { s->client.put(QStringLiteral("sitemap1.xml.gz"), local); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok) << qPrintable(s->allText());
+
+        EXPECT_TRUE(readBytes(folder + QStringLiteral("/root/up/sitemap1.xml.gz")) == bytes);
+        EXPECT_EQ(s->allText().contains(QStringLiteral("using passive")), c.active);
+    }
+}
+
+TEST_F(FtpClientTest, RefusedLogInsFailWithTheFailureBanner)
+{
+    FtpTestServer plain;
+    ASSERT_TRUE(plain.start(options(FtpTestServer::Mode::Plain))) << qPrintable(plain.error());
+    const QString failed = QStringLiteral("*** ") + Translator::text(292) + QStringLiteral(" ***");
+
+    // A wrong password.
+    auto wrong = session();
+    EXPECT_FALSE(wrong->login(settingsText(plain.port(), 0, false, QStringLiteral("wrong"))));
+    EXPECT_TRUE(wrong->sessionLines.filter(QStringLiteral("Error on Login: 67 - ")).size() == 1)
+        << qPrintable(wrong->allText());
+    EXPECT_EQ(wrong->sessionLines.last(), failed);
+    EXPECT_EQ(wrong->client.state(), FtpClient::State::Closed);
+
+    // Explicit TLS asked of a server without it: nothing goes out in clear text.
+    const int before = int(plain.commands().size());
+    auto clearOnly = session();
+    EXPECT_FALSE(clearOnly->login(settingsText(plain.port(), 1, false)));
+    EXPECT_EQ(clearOnly->sessionLines.last(), failed);
+    const QStringList later = plain.commands().mid(before);
+    EXPECT_TRUE(later.filter(QRegularExpression(QStringLiteral("^(USER|PASS)"))).isEmpty())
+        << qPrintable(later.join(QLatin1Char('\n')));
+}
+
+TEST_F(FtpClientTest, ControlCharacterInAFieldSendsNothing)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+
+    struct Case
+    {
+        const char* key;
+        const char* value;
+    };
+
+    const Case kCases[] = {
+        {"Username", "user\r\nDELE sitemap.xml"}, {"Password", "pw\nSITE x"}, {"Directory", "htdocs\rRMD x"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        KeyedList list;
+        list.setSerialText(settingsText(server.port(), 0, false));
+        const QString value = QString::fromLatin1(c.value);
+        list.add(QString::fromLatin1(c.key),
+                 QString::fromLatin1(c.key) == QStringLiteral("Password") ? SecretBox::protect(value)
+                                                                          : value);
+        auto s = session();
+        QSignalSpy states(&s->client, &FtpClient::stateChanged);
+
+        EXPECT_FALSE(s->login(list.serialText()));
+
+        EXPECT_EQ(s->sessionLines,
+                  (QStringList{QStringLiteral("Error on Login: the setting ") + QString::fromLatin1(c.key)
+                                   + QStringLiteral(" holds a control character"),
+                               QStringLiteral("*** ") + Translator::text(292) + QStringLiteral(" ***")}));
+        EXPECT_TRUE(states.isEmpty());
+    }
+    EXPECT_TRUE(server.commands().isEmpty());
+}
+
+TEST_F(FtpClientTest, SilentServerTimesOut)
+{
+    FtpTestServer silent;
+    ASSERT_TRUE(silent.start(options(FtpTestServer::Mode::Silent))) << qPrintable(silent.error());
+    auto s = session();
+    s->client.setTimeoutMs(500);
+
+    EXPECT_FALSE(s->login(settingsText(silent.port(), 0, false)));
+
+    EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: 28 - ")).size(), 1)
+        << qPrintable(s->allText());
+}
+
+/// A doubtful certificate fails unless the project pins its key for that server; a pin that no longer
+/// matches the key fails even a good certificate.
+TEST_F(FtpClientTest, CertificatesPassTheirChecksOrAPinForThatServer)
+{
+    enum class Pin
+    {
+        None,
+        Right,
+        RightKeyOtherPort,
+        ChangedKey,
+    };
+
+    struct Case
+    {
+        TestCertificates::Kind kind;
+        const char* name;
+        Pin pin;
+        int error; // 0: the log-in succeeds
+    };
+
+    using Kind = TestCertificates::Kind;
+    const Case kCases[] = {
+        {Kind::Good, "good", Pin::None, 0},
+        {Kind::Good, "good", Pin::Right, 0},
+        {Kind::Good, "good", Pin::ChangedKey, 90},
+        {Kind::Expired, "expired", Pin::None, 60},
+        {Kind::Expired, "expired", Pin::Right, 0},
+        {Kind::Expired, "expired", Pin::ChangedKey, 90},
+        {Kind::SelfSigned, "self-signed", Pin::None, 60},
+        {Kind::SelfSigned, "self-signed", Pin::Right, 0},
+        {Kind::SelfSigned, "self-signed", Pin::RightKeyOtherPort, 60},
+        {Kind::SelfSigned, "self-signed", Pin::ChangedKey, 90},
+        {Kind::WrongHost, "wrong-host", Pin::None, 60},
+        {Kind::WrongHost, "wrong-host", Pin::Right, 0},
+        {Kind::WrongHost, "wrong-host", Pin::ChangedKey, 90},
+    };
+    const QString otherKey =
+        TestCertificates::keyPin(s_certificates->make(Kind::Good, QStringLiteral("other")).certificate);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 pin %2").arg(QString::fromLatin1(c.name)).arg(int(c.pin)).toStdString());
+        const TestCertificates::Files files = s_certificates->make(c.kind, QString::fromLatin1(c.name));
+        FtpTestServer::Options serverOptions = options(FtpTestServer::Mode::Explicit);
+        serverOptions.certificate = files.certificate;
+        serverOptions.key = files.key;
+        FtpTestServer server;
+        ASSERT_TRUE(server.start(serverOptions)) << qPrintable(server.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(server.port(), 1, false));
+        const QString key = c.pin == Pin::ChangedKey ? otherKey : TestCertificates::keyPin(files.certificate);
+        const int pinnedPort = c.pin == Pin::RightKeyOtherPort ? server.port() + 1 : server.port();
+        if (c.pin != Pin::None)
+            settings.add(QString::fromLatin1(FtpSettings::kPinKey),
+                         QStringLiteral("127.0.0.1:%1 ").arg(pinnedPort) + key);
+        auto s = session();
+
+        EXPECT_EQ(s->login(settings.serialText()), c.error == 0) << qPrintable(s->allText());
+
+        const QStringList userCommands =
+            server.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS)")));
+        // Every log-in names the certificate's key, the text a pin is made of, and what was wrong.
+        EXPECT_TRUE(s->sessionLines.contains(QStringLiteral("Certificate key: ")
+                                             + TestCertificates::keyPin(files.certificate)))
+            << qPrintable(s->sessionLines.join(QLatin1Char('\n')));
+        const QStringList problems = s->sessionLines.filter(QStringLiteral("Certificate problems: "));
+        if (c.pin == Pin::None) {
+            EXPECT_EQ(problems.isEmpty(), c.kind == Kind::Good);
+        }
+        if (c.kind == Kind::WrongHost) {
+            EXPECT_TRUE(problems.join(QString()).contains(QStringLiteral("not made out for 127.0.0.1")));
+        }
+        if (c.error != 0) {
+            EXPECT_EQ(s->sessionLines.filter(QStringLiteral("Error on Login: %1 - ").arg(c.error)).size(), 1)
+                << qPrintable(s->allText());
+            EXPECT_TRUE(userCommands.isEmpty());
+        } else {
+            EXPECT_EQ(userCommands.size(), 2);
+        }
+    }
+}
+
+TEST_F(FtpClientTest, ServerAskingForAClientCertificateGetsOneOnTheRetry)
+{
+    FtpTestServer::Options serverOptions = options(FtpTestServer::Mode::Explicit);
+    serverOptions.clientAuthority = s_certificates->authorityFile();
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(serverOptions)) << qPrintable(server.error());
+    const TestCertificates::Files client =
+        s_certificates->make(TestCertificates::Kind::Client, QStringLiteral("client"));
+    const QString bundle =
+        s_certificates->pkcs12(client, QStringLiteral("client"), QStringLiteral("pass-phrase"));
+    ASSERT_FALSE(bundle.isEmpty());
+    const QString file = writeLocal(QStringLiteral("robots.txt"), QByteArray("User-agent: *\r\n"));
+
+    auto s = session();
+    QSignalSpy asked(&s->client, &FtpClient::certificateRequested);
+    EXPECT_FALSE(s->login(settingsText(server.port(), 1, false)));
+    EXPECT_EQ(asked.size(), 1);
+
+    const FtpClientCertificate kCertificates[] = {{client.certificate, client.key, QString()},
+                                                  {bundle, QString(), QStringLiteral("pass-phrase")}};
+    for (const FtpClientCertificate& certificate : kCertificates) {
+        SCOPED_TRACE(certificate.certificateFile.toStdString());
+        s->client.setClientCertificate(certificate);
+        ASSERT_TRUE(s->login(settingsText(server.port(), 1, false))) << qPrintable(s->allText());
+        // The data connection resumes the control connection's TLS session.
+        EXPECT_TRUE(s->run([&] { s->client.put(QStringLiteral("robots.txt"), file); }).ok)
+            << qPrintable(s->allText());
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok);
+    }
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(readBytes(serverHome() + QStringLiteral("/robots.txt")), QByteArray("User-agent: *\r\n"));
+}
+
+TEST_F(FtpClientTest, ProxyKindsSendTheirCommandsInOrder)
+{
+    struct Case
+    {
+        int kind;
+        bool ok;
+        const char* commands;
+    };
+
+    const Case kCases[] = {
+        {1, true, "USER user@far.example|PASS s3cret-pw"},
+        {2, true, "USER proxyuser|PASS proxy-pw|USER user@far.example|PASS s3cret-pw"},
+        {3, false, ""},
+        {4, true, "USER proxyuser|PASS proxy-pw|SITE far.example|USER user|PASS s3cret-pw"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        FtpTestServer gateway;
+        ASSERT_TRUE(gateway.start(options(FtpTestServer::Mode::Gateway))) << qPrintable(gateway.error());
+        KeyedList settings;
+        settings.setSerialText(settingsText(21, 0, false));
+        settings.add(QStringLiteral("Host"), QStringLiteral("far.example"));
+        settings.add(QStringLiteral("ProxyHost"), QStringLiteral("127.0.0.1"));
+        settings.add(QStringLiteral("ProxyPort"), QString::number(gateway.port()));
+        settings.add(QStringLiteral("ProxyUsername"), QStringLiteral("proxyuser"));
+        settings.add(QStringLiteral("ProxyPassword"), SecretBox::protect(QStringLiteral("proxy-pw")));
+        settings.add(QStringLiteral("ProxyType"), QString::number(c.kind));
+        auto s = session();
+
+        EXPECT_EQ(s->login(settings.serialText()), c.ok) << qPrintable(s->allText());
+
+        const QStringList sent =
+            gateway.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS|SITE|OPEN) ")));
+        EXPECT_EQ(sent.join(QLatin1Char('|')), QString::fromLatin1(c.commands));
+        EXPECT_FALSE(s->allText().contains(QStringLiteral("s3cret-pw")));
+        EXPECT_FALSE(s->allText().contains(QStringLiteral("proxy-pw")));
+        EXPECT_EQ(s->sessionLines.first(), QStringLiteral("Connecting to far.example..."));
+    }
+}
+
+TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+    const QByteArray big = randomBytes(8 * 1024 * 1024);
+    const QString local = writeLocal(QStringLiteral("big.bin"), big);
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+
+    // Abandoned as soon as the first bytes went out.
+    QObject::connect(&s->client, &FtpClient::progress, &s->client, [&](const FtpProgress& step) {
+        if (step.command == FtpCommand::Stor && step.done > 0)
+            s->client.abort();
+    });
+    const FtpResult aborted = s->run([&] { s->client.put(QStringLiteral("big.bin"), local); });
+    EXPECT_FALSE(aborted.ok);
+    EXPECT_EQ(aborted.error, 42);
+    QObject::disconnect(&s->client, &FtpClient::progress, &s->client, nullptr);
+
+    // The next step still works.
+    EXPECT_TRUE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok) << qPrintable(s->allText());
+
+    s->client.forceClose();
+    EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    EXPECT_FALSE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+}
+
+TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+
+    const FtpResult noop = s->run([&] { s->client.command(QStringLiteral("NOOP")); });
+    EXPECT_TRUE(noop.ok) << qPrintable(noop.errorText);
+    EXPECT_EQ(noop.reply.left(4), QStringLiteral("200 "));
+    const FtpResult refused = s->run([&] { s->client.command(QStringLiteral("SITE NOPE")); });
+    EXPECT_TRUE(refused.ok);
+    EXPECT_TRUE(refused.reply.startsWith(QLatin1Char('5'))) << qPrintable(refused.reply);
+
+    const FtpResult missing = s->run([&] { s->client.changeDirectory(QStringLiteral("no-such-folder")); });
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(s->client.currentDirectory(), QString());
+    EXPECT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("/htdocs")); }).ok)
+        << qPrintable(s->allText());
+    EXPECT_EQ(s->client.currentDirectory(), QStringLiteral("/htdocs"));
+
+    const FtpResult unreadable =
+        s->run([&] { s->client.put(QStringLiteral("x.xml"), m_home.filePath(QStringLiteral("none"))); });
+    EXPECT_FALSE(unreadable.ok);
+    EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+    // One log-in served every step.
+    EXPECT_EQ(server.commands().filter(QStringLiteral("USER")).size(), 1);
+}

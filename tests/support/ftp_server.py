@@ -1,0 +1,149 @@
+"""Loopback FTP server for the tests: pyftpdlib on 127.0.0.1 with a port the system picks.
+
+The first line on stdout is "PORT <number>"; afterwards each command the server receives comes as
+"CMD <line>". The server ends by itself after --lifetime seconds.
+"""
+import argparse
+import socket
+import sys
+import threading
+import time
+import os
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def say(text):
+    sys.stdout.write(text + "\n")
+    sys.stdout.flush()
+
+
+def recording(base):
+    class Recording(base):
+        def pre_process_command(self, line, cmd, arg):
+            say("CMD " + line)
+            return super().pre_process_command(line, cmd, arg)
+
+    return Recording
+
+
+def tls_handler(args):
+    from OpenSSL import SSL
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+    class DataHandler(TLS_DTPHandler):
+        def readable(self):
+            # libcurl sends its ClientHello on the data connection before the transfer command is
+            # processed: the handshake must be read even though no transfer is set up yet.
+            if self._ssl_requested and not self._initialized:
+                return self._ssl_accepting or self._ssl_want_read
+            return super().readable()
+
+    class ControlHandler(recording(TLS_FTPHandler)):
+        dtp_handler = DataHandler
+        tls_control_required = True
+        tls_data_required = True
+
+        def handle(self):
+            if args.mode == "implicit":
+                # Implicit TLS: the handshake comes before the banner.
+                self.secure_connection(self.ssl_context)
+            super().handle()
+
+    context = SSL.Context(SSL.TLS_SERVER_METHOD)
+    context.set_min_proto_version(SSL.TLS1_2_VERSION)
+    context.use_certificate_chain_file(args.cert)
+    context.use_privatekey_file(args.key)
+    if args.client_ca:
+        context.load_verify_locations(args.client_ca)
+        context.set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT, lambda *a: a[-1])
+        # Data connections resume the control connection's session.
+        context.set_session_id(b"quarrimondel-tests")
+    ControlHandler.ssl_context = context
+    return ControlHandler
+
+
+def silent(lifetime):
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    say("PORT %d" % listener.getsockname()[1])
+    held = []
+    listener.settimeout(0.5)
+    end = time.time() + lifetime
+    while time.time() < end:
+        try:
+            conn, _ = listener.accept()
+            held.append(conn)  # never answers
+        except socket.timeout:
+            pass
+
+
+def gateway(lifetime):
+    """An FTP proxy's dialogue without the far server: it answers USER user@host, SITE host and OPEN host
+    as a gateway would, and records the order of the commands."""
+    import socketserver
+
+    class Dialogue(socketserver.StreamRequestHandler):
+        def handle(self):
+            self.wfile.write(b"220 gateway ready\r\n")
+            for raw in self.rfile:
+                line = raw.decode("utf-8", "replace").rstrip("\r\n")
+                say("CMD " + line)
+                verb = line.split(" ", 1)[0].upper()
+                reply = {
+                    "USER": "331 Password required.",
+                    "PASS": "230 Logged in.",
+                    "SITE": "220 Connected to the far server.",
+                    "OPEN": "220 Connected to the far server.",
+                    "PWD": '257 "/" is the current directory.',
+                    "QUIT": "221 Goodbye.",
+                }.get(verb, "200 OK.")
+                self.wfile.write((reply + "\r\n").encode())
+                if verb == "QUIT":
+                    return
+
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+
+    server = Server(("127.0.0.1", 0), Dialogue)
+    say("PORT %d" % server.server_address[1])
+    threading.Timer(lifetime, lambda: os._exit(0)).start()
+    server.serve_forever()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mode", choices=["plain", "explicit", "implicit", "silent", "gateway"], default="plain")
+    parser.add_argument("--home", default=".")
+    parser.add_argument("--user", default="user")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--client-ca")
+    parser.add_argument("--lifetime", type=float, default=120)
+    args = parser.parse_args()
+
+    if args.mode == "silent":
+        silent(args.lifetime)
+        return
+    if args.mode == "gateway":
+        gateway(args.lifetime)
+        return
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
+    handler = recording(FTPHandler) if args.mode == "plain" else tls_handler(args)
+    handler.authorizer = authorizer
+    handler.banner = "test server ready"
+    handler.permit_foreign_addresses = False
+    server = FTPServer(("127.0.0.1", 0), handler)
+    say("PORT %d" % server.address[1])
+    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+    server.serve_forever(timeout=0.2, handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
