@@ -70,8 +70,7 @@ QString fileError(const QString& target, const QFileDevice& file)
 }
 
 /// The result group of one key: its query texts and its first pages with their titles and URLs.
-std::optional<CoopEntry>
-buildGroup(const QList<CoopGroupRow>& rows, const QSqlDatabase& pages, QString& error)
+std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error)
 {
     CoopEntry group;
     QString lastWord;
@@ -85,9 +84,8 @@ buildGroup(const QList<CoopGroupRow>& rows, const QSqlDatabase& pages, QString& 
         // A page beyond the third would be dropped; it is read only while the group lacks its address.
         if (group.linkUrls().size() >= CoopEntry::kMaxPages && !group.mainUrl.isEmpty())
             continue;
-        QSqlQuery page = Connections::query(
-            pages, QStringLiteral("SELECT FullURL, Title FROM [TAB]URLs WHERE UrlId = ?"), {row.urlId});
-        if (!page.isActive()) {
+        page.bindValue(0, row.urlId);
+        if (!page.exec()) {
             error = page.lastError().text();
             return std::nullopt;
         }
@@ -97,6 +95,7 @@ buildGroup(const QList<CoopGroupRow>& rows, const QSqlDatabase& pages, QString& 
             url = SqlValues::nzString(page.value(0));
             title = SqlValues::nzString(page.value(1));
         }
+        page.finish();
         const CoopTitleParts parts = CoopExport::splitTitle(title);
         group.addLinkAnchor(parts.anchor);
         group.addTextLine(parts.text);
@@ -192,6 +191,11 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
         return finish(failed(WriteStatus::ReadFailed, index.error()));
     progress.setMaximum(keys->size());
 
+    QSqlQuery page =
+        Connections::prepare(pages, QStringLiteral("SELECT FullURL, Title FROM [TAB]URLs WHERE UrlId = ?"));
+    if (page.lastError().isValid())
+        return finish(failed(WriteStatus::ReadFailed, page.lastError().text()));
+
     OutputFiles files;
     const QString temporary = files.add(job.targetPath);
     if (temporary.isEmpty())
@@ -207,7 +211,7 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
         if (!rows)
             return finish(failed(WriteStatus::ReadFailed, index.error()));
         QString error;
-        const std::optional<CoopEntry> group = buildGroup(*rows, pages, error);
+        const std::optional<CoopEntry> group = buildGroup(*rows, page, error);
         if (!group)
             return finish(failed(WriteStatus::ReadFailed, error));
         buffer += groupXml(*group).toUtf8();

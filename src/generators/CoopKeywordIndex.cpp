@@ -42,8 +42,13 @@ struct Table
 
 using namespace DaoType;
 
-// `WordLikeKey` and `WordURLKey` serve the lookups of the group pass and of each added pair; without them
-// both would scan their table once per keyword.
+// Built after the page pass: the pair key, and the pairs of a keyword by priority with their pages, from
+// which the group pass reads without visiting the table.
+const QList<Index> kPairIndexes = {{"WordURLKey", "WordId;URLId", true, false},
+                                   {"WordURLPriorityKey", "WordId;Priority;URLId", false, false}};
+
+// `WordLikeKey` and `WordURLKey` serve the lookups of the group pass and keep each pair once; without them
+// the group pass would scan both tables once per keyword.
 const QList<Table> kTables = {
     {"Word",
      {{"WordId", dbLong, 4, dbAutoIncrField},
@@ -60,7 +65,7 @@ const QList<Table> kTables = {
       {"WordId", dbLong, 4, 0},
       {"URLId", dbLong, 4, 0},
       {"Priority", dbLong, 4, 0}},
-     {{"WordURLKey", "WordId;URLId", true, false}}},
+     kPairIndexes},
 };
 
 struct Page
@@ -96,7 +101,10 @@ CoopKeywordIndex::CoopKeywordIndex(const QString& path)
     , m_findWord(m_connection.db())
     , m_insertWord(m_connection.db())
     , m_insertPair(m_connection.db())
+    , m_groupRows(m_connection.db())
 {
+    for (QSqlQuery* query : {&m_findWord, &m_insertWord, &m_insertPair, &m_groupRows})
+        query->setForwardOnly(true);
     if (!m_connection.isOpen()) {
         m_error =
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_connection.openError().text());
@@ -149,10 +157,15 @@ bool CoopKeywordIndex::prepareStructure()
         || !m_insertWord.prepare(QStringLiteral("INSERT INTO Word (ProjectId, WordHash, WordStr, WordLikeId, "
                                                 "Priority) VALUES (?, ?, ?, ?, 100)"))
         || !m_insertPair.prepare(
-            QStringLiteral("INSERT OR IGNORE INTO WordURL (WordId, URLId, Priority) VALUES (?, ?, ?)"))) {
-        m_error = queryError(m_findWord.lastError().isValid()     ? m_findWord
-                             : m_insertWord.lastError().isValid() ? m_insertWord
-                                                                  : m_insertPair);
+            QStringLiteral("INSERT OR IGNORE INTO WordURL (WordId, URLId, Priority) VALUES (?, ?, ?)"))
+        // Equal priorities keep the order the pairs were added in, that is the page order of the page pass.
+        || !m_groupRows.prepare(
+            QStringLiteral("SELECT w.WordStr, u.URLId FROM Word w JOIN WordURL u ON u.WordId = w.WordId "
+                           "WHERE w.ProjectId = ? AND w.WordLikeId = ? "
+                           "ORDER BY u.Priority DESC, w.Priority DESC, w.WordId, u.WordURLId"))) {
+        for (const QSqlQuery* query : {&m_findWord, &m_insertWord, &m_insertPair, &m_groupRows})
+            if (query->lastError().isValid())
+                m_error = queryError(*query);
         return false;
     }
     return true;
@@ -239,6 +252,14 @@ bool CoopKeywordIndex::addWord(qint32 projectId, const QString& keyword, qint32 
         m_insertWord.finish();
         m_wordIds.insert(hash, wordId);
     }
+    // A page's pairs are added together: one seen already for this page is skipped.
+    if (urlId != m_pageUrlId) {
+        m_pageUrlId = urlId;
+        m_pageWordIds.clear();
+    }
+    if (m_pageWordIds.contains(wordId))
+        return true;
+    m_pageWordIds.insert(wordId);
     m_insertPair.bindValue(0, wordId);
     m_insertPair.bindValue(1, urlId);
     m_insertPair.bindValue(2, priorityScore(priority));
@@ -252,15 +273,43 @@ WriteResult CoopKeywordIndex::indexPages(qint32 projectId, const QSqlDatabase& p
 {
     if (!m_ready)
         return passResult(WriteStatus::WriteFailed, m_error);
+    // Kept up while pairs are added, the pair index would be written all over at every commit; built once
+    // afterwards, it is sorted in one go. Each page comes once, so no pair can come twice meanwhile.
+    for (const Index& index : kPairIndexes) {
+        const QSqlQuery drop = SqlDatabase::run(db(),
+                                                QStringLiteral("DROP INDEX IF EXISTS ")
+                                                    + SqlValues::quoteIdentifier(QLatin1String(index.name)));
+        if (drop.lastError().isValid())
+            return passResult(WriteStatus::WriteFailed, queryError(drop));
+    }
+    const WriteResult pass = addPages(projectId, pages, progress);
+    for (const Index& index : kPairIndexes) {
+        if (!SchemaSync::addIndex(db(),
+                                  QStringLiteral("WordURL"),
+                                  QLatin1String(index.name),
+                                  QLatin1String(index.fields),
+                                  index.unique,
+                                  index.primary)
+            && pass.ok())
+            return passResult(
+                WriteStatus::WriteFailed,
+                QStringLiteral("the index %1 could not be added").arg(QLatin1String(index.name)));
+    }
+    return pass;
+}
+
+WriteResult CoopKeywordIndex::addPages(qint32 projectId, const QSqlDatabase& pages, WriteProgress& progress)
+{
     qint64 done = 0;
     qint64 lastUrlId = std::numeric_limits<qint64>::min();
     for (;;) {
         QList<Page> block;
         {
+            // "+ProjectId": the rows are walked along their key, not looked up through the project index.
             QSqlQuery read = Connections::query(
                 pages,
                 QStringLiteral(
-                    "SELECT UrlId, Keywords, Priority FROM [TAB]URLs WHERE ProjectId = ? AND Crawl <> 0 "
+                    "SELECT UrlId, Keywords, Priority FROM [TAB]URLs WHERE +ProjectId = ? AND Crawl <> 0 "
                     "AND Include <> 0 AND UrlId > ? ORDER BY UrlId LIMIT ?"),
                 {projectId, lastUrlId, kPagesPerBlock});
             if (!read.isActive())
@@ -320,23 +369,22 @@ std::optional<QList<qint32>> CoopKeywordIndex::groupKeys(qint32 projectId)
 
 std::optional<QList<CoopGroupRow>> CoopKeywordIndex::groupRows(qint32 projectId, qint32 groupKey)
 {
-    // Equal priorities keep the order the pairs were added in, that is the page order of the page pass.
-    QSqlQuery query = SqlDatabase::run(
-        m_connection.db(),
-        QStringLiteral("SELECT w.WordStr, u.URLId FROM Word w JOIN WordURL u ON u.WordId = w.WordId "
-                       "WHERE w.ProjectId = ? AND w.WordLikeId = ? "
-                       "ORDER BY u.Priority DESC, w.Priority DESC, w.WordId, u.WordURLId"),
-        {projectId, groupKey});
-    if (!query.isActive()) {
-        fail(query);
+    if (!m_ready)
+        return std::nullopt;
+    m_groupRows.bindValue(0, projectId);
+    m_groupRows.bindValue(1, groupKey);
+    if (!m_groupRows.exec()) {
+        fail(m_groupRows);
         return std::nullopt;
     }
     QList<CoopGroupRow> rows;
-    while (query.next())
-        rows.append({SqlValues::nzString(query.value(0)), SqlValues::nzLong(query.value(1))});
-    if (query.lastError().isValid()) {
-        fail(query);
+    while (m_groupRows.next())
+        rows.append({SqlValues::nzString(m_groupRows.value(0)), SqlValues::nzLong(m_groupRows.value(1))});
+    const bool failed = m_groupRows.lastError().isValid();
+    if (failed)
+        fail(m_groupRows);
+    m_groupRows.finish();
+    if (failed)
         return std::nullopt;
-    }
     return rows;
 }

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -58,10 +59,10 @@ public:
     /// False when a statement failed (see `error`).
     [[nodiscard]] bool addWord(qint32 projectId, const QString& keyword, qint32 urlId, double priority);
 
-    /// The page pass: indexes the keywords (at least `kMinKeywordLength` characters) of every crawled and
-    /// included page of the project in `pages` (a project database). Reports to `progress` between blocks
-    /// of pages, with no statement or transaction open. Status `ReadFailed` when the pages could not be
-    /// read, `WriteFailed` when the index could not be written; `detail` says why.
+    /// The page pass, run once after opening: indexes the keywords (at least `kMinKeywordLength` characters)
+    /// of every crawled and included page of the project in `pages` (a project database). Reports to
+    /// `progress` between blocks of pages, with no statement or transaction open. Status `ReadFailed` when
+    /// the pages could not be read, `WriteFailed` when the index could not be written; `detail` says why.
     [[nodiscard]] WriteResult
     indexPages(qint32 projectId, const QSqlDatabase& pages, WriteProgress& progress);
 
@@ -74,6 +75,7 @@ public:
 
 private:
     bool prepareStructure();
+    WriteResult addPages(qint32 projectId, const QSqlDatabase& pages, WriteProgress& progress);
     bool fail(const QSqlQuery& query);
     std::optional<qint32> findWord(qint32 projectId, qint32 hash);
 
@@ -83,8 +85,12 @@ private:
     QString m_error;
     /// `WordId` by `WordHash` of the project last added to.
     QHash<qint32, qint32> m_wordIds;
+    /// The `WordId`s paired with the page last added to.
+    QSet<qint32> m_pageWordIds;
+    qint32 m_pageUrlId = 0;
     qint32 m_cachedProject = 0;
     QSqlQuery m_findWord;
     QSqlQuery m_insertWord;
     QSqlQuery m_insertPair;
+    QSqlQuery m_groupRows;
 };

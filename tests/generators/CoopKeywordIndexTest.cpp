@@ -120,7 +120,7 @@ TEST_F(CoopKeywordIndexTest, OlderFileGetsWhatItLacksAndLosesItsPairs)
               QStringList({u"WordURLId"_s, u"WordId"_s, u"URLId"_s, u"Priority"_s}));
     EXPECT_EQ(indexRows(u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite%' "
                         "ORDER BY name"_s),
-              u"WordHashKey,WordIdKey,WordLikeKey,WordURLKey"_s);
+              u"WordHashKey,WordIdKey,WordLikeKey,WordURLKey,WordURLPriorityKey"_s);
     EXPECT_EQ(indexRows(u"SELECT WordStr FROM Word"_s), u"kept"_s);
     EXPECT_EQ(indexRows(u"SELECT count(*) FROM WordURL"_s), u"0"_s);
 }
