@@ -11,6 +11,10 @@ public:
     /// The run starts: caption, first label and the maximum of the bar.
     virtual void start(int captionText, int labelText, qint64 maximum) = 0;
     virtual void label(int labelText) = 0;
+
+    /// A new stage with its own count: the bar starts again from 0 up to `maximum`.
+    virtual void setMaximum(qint64 /*maximum*/) {}
+
     virtual void value(qint64 count) = 0;
     /// The run ends (also after a failure).
     virtual void finish() = 0;
