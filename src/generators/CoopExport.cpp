@@ -4,10 +4,10 @@
 #include <optional>
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "foundation/SafeFile.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Crc32.h"
 #include "foundation/Files.h"
@@ -64,10 +64,6 @@ WriteResult failed(WriteStatus status, const QString& detail)
     return result;
 }
 
-QString fileError(const QString& target, const QFileDevice& file)
-{
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), file.errorString());
-}
 
 /// The result group of one key: its query texts and its first pages with their titles and URLs.
 std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error)
@@ -197,12 +193,9 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
         return finish(failed(WriteStatus::ReadFailed, page.lastError().text()));
 
     OutputFiles files;
-    const QString temporary = files.add(job.targetPath);
-    if (temporary.isEmpty())
+    SafeFile* file = files.add(job.targetPath);
+    if (!file)
         return finish(failed(WriteStatus::WriteFailed, files.error()));
-    QSaveFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly))
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file)));
 
     QByteArray buffer = xmlHeader(job.projectId, job.version).toUtf8();
     qint64 done = 0;
@@ -217,8 +210,8 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
         buffer += groupXml(*group).toUtf8();
         buffer += "\r\n";
         if (buffer.size() > job.flushAbove) {
-            if (file.write(buffer) != buffer.size())
-                return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file)));
+            if (!file->write(buffer))
+                return finish(failed(WriteStatus::WriteFailed, file->errorString()));
             buffer.clear();
         }
         if (++done % kProgressEvery == 0)
@@ -228,8 +221,8 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
     progress.label(kTextWriting);
     buffer += xmlFooter().toUtf8();
     buffer += "\r\n";
-    if (file.write(buffer) != buffer.size() || !file.commit())
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file)));
+    if (!file->write(buffer))
+        return finish(failed(WriteStatus::WriteFailed, file->errorString()));
     const QStringList targets = files.targets();
     if (!files.commit())
         return finish(failed(WriteStatus::WriteFailed, files.error()));

@@ -420,6 +420,8 @@ TEST_F(ProjectIOTest, ImportedTextsAreCutToTheirColumnsSize)
     EXPECT_EQ(
         mainValue(QStringLiteral("SELECT FullURL FROM URLs WHERE ProjectId = ?"), {imported}).toString(),
         longUrl);
+}
+
 TEST_F(ProjectIOTest, CertificatePinIsNeverTakenFromAFile)
 {
     const QString path = writeFile(QStringLiteral("pinned.xml"),
