@@ -93,7 +93,7 @@ public:
 
     void setMaximum(qint64 maximum) override
     {
-        pagePassSeconds = m_timer.nsecsElapsed() / 1e9;
+        pagePassSeconds = static_cast<double>(m_timer.nsecsElapsed()) / 1e9;
         pagePassPeak = peakMemory();
         groups = maximum;
         resetPeakMemory();
@@ -140,7 +140,7 @@ bool runOnce(const QString& folder, qint64 pages, Figures& figures)
     timer.start();
     StageClock clock(timer);
     const WriteResult result = CoopExport::exportFile(job, clock);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const qint64 filePeak = peakMemory();
     if (!result.ok()) {
         std::fprintf(stderr, "Export failed: %s\n", qPrintable(result.detail));
@@ -155,12 +155,12 @@ bool runOnce(const QString& folder, qint64 pages, Figures& figures)
                 clock.groups);
     std::printf("Page pass:             %.2f s, peak memory %.1f MB (%.1f MB before)\n",
                 figures.pagePass,
-                clock.pagePassPeak / 1048576.0,
-                baseline / 1048576.0);
+                static_cast<double>(clock.pagePassPeak) / 1048576.0,
+                static_cast<double>(baseline) / 1048576.0);
     std::printf("Results file:          %.2f s, peak memory %.1f MB, %.1f MB written\n",
                 figures.file,
-                filePeak / 1048576.0,
-                QFileInfo(job.targetPath).size() / 1048576.0);
+                static_cast<double>(filePeak) / 1048576.0,
+                static_cast<double>(QFileInfo(job.targetPath).size()) / 1048576.0);
     return true;
 }
 

@@ -76,7 +76,7 @@ template <typename Work> Run measure(Work work)
     timer.start();
     Run run;
     run.items = work();
-    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds() - cpuBefore;
     run.memoryAbove = peakMemory() - before;
     return run;
@@ -91,8 +91,8 @@ void report(const char* name, const char* unit, const Run& half, const Run& full
                     unit,
                     run->seconds,
                     run->cpu,
-                    run->items / run->seconds,
-                    run->memoryAbove / 1048576.0);
+                    static_cast<double>(run->items) / run->seconds,
+                    static_cast<double>(run->memoryAbove) / 1048576.0);
     std::printf("  doubled input / input = %.2f, in CPU time %.2f (target: at most 2.2)\n",
                 full.seconds / half.seconds,
                 full.cpu / half.cpu);

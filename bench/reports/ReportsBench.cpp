@@ -101,15 +101,15 @@ void measure(const char* name, const std::function<WriteResult()>& report)
     QElapsedTimer timer;
     timer.start();
     const WriteResult result = report();
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const qint64 peak = peakMemory();
     std::printf("%-18s %6.2f s (target: at most 10); peak memory %.1f MB (%.1f MB above the %.1f MB before; "
                 "target: under 100 MB)%s\n",
                 name,
                 seconds,
-                peak / 1048576.0,
-                (peak - baseline) / 1048576.0,
-                baseline / 1048576.0,
+                static_cast<double>(peak) / 1048576.0,
+                static_cast<double>(peak - baseline) / 1048576.0,
+                static_cast<double>(baseline) / 1048576.0,
                 result.ok() ? "" : " - NOT WRITTEN");
     std::fflush(stdout);
 }

@@ -97,7 +97,7 @@ double gzipSeconds(const QStringList& files, double& cpu)
     gzip.start(QStringLiteral("gzip"), QStringList{QStringLiteral("-6"), QStringLiteral("-c")} + files);
     if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0)
         return -1;
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     return seconds;
 }
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     ProjectUrlReader rows(kProjectId, connection.db());
     NoWriteProgress progress;
     const WriteResult result = SitemapWriter::writeFiles(job, rows, progress);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const qint64 peak = peakMemory();
     if (!result.ok()) {
@@ -159,16 +159,16 @@ int main(int argc, char** argv)
                 qint64(plainFiles.size() > 1 ? plainFiles.size() - 1 : 1),
                 qint64(result.files.size()));
     std::printf("Sitemap bytes:         %.1f MB (gzip copies %.1f MB)\n",
-                plainBytes / 1048576.0,
-                gzipBytes / 1048576.0);
+                static_cast<double>(plainBytes) / 1048576.0,
+                static_cast<double>(gzipBytes) / 1048576.0);
     std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads\n",
                 seconds,
-                result.urlsWritten / seconds,
+                static_cast<double>(result.urlsWritten) / seconds,
                 cpu);
     std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation)\n",
-                peak / 1048576.0,
-                (peak - baseline) / 1048576.0,
-                baseline / 1048576.0);
+                static_cast<double>(peak) / 1048576.0,
+                static_cast<double>(peak - baseline) / 1048576.0,
+                static_cast<double>(baseline) / 1048576.0);
     if (gzip > 0)
         std::printf(
             "gzip -6, same bytes:   %.2f s (CPU %.2f s); generation / gzip -6 = %.2f (target: at most 3)\n",

@@ -294,8 +294,8 @@ QString baseHref(const QString& head)
     const QString value = trimBlanks(tag.mid(at + key.size()));
     QString href;
     if (value.startsWith(u'"') || value.startsWith(u'\'')) {
-        const qsizetype close = value.indexOf(value[0], 1);
-        href = close < 0 ? QString() : value.mid(1, close - 1);
+        const qsizetype closing = value.indexOf(value[0], 1);
+        href = closing < 0 ? QString() : value.mid(1, closing - 1);
     } else {
         const qsizetype blank = value.indexOf(u' ');
         href = blank < 0 ? value : value.left(blank);

@@ -25,53 +25,6 @@ namespace {
 
 // ---- values ---------------------------------------------------------------------------------------------
 
-/// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-double roundHalfEven(double value)
-{
-    const double lower = std::floor(value);
-    const double diff = value - lower;
-    if (diff > 0.5)
-        return lower + 1.0;
-    if (diff < 0.5)
-        return lower;
-    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
-/// A text read as a number: in the user's number format first, then with a point.
-std::optional<double> textToNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    double value = QLocale().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> toNumber(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? -1.0 : 0.0;
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        return textToNumber(value.toString());
-    default:
-        break;
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
 // ---- statements -----------------------------------------------------------------------------------------
 
 QString errorNumber(const QSqlError& error)
@@ -84,23 +37,6 @@ QString errorText(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.isEmpty() ? QStringLiteral("unknown error") : text;
-}
-
-bool isPlainIdentifier(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return pattern.match(name).hasMatch();
-}
-
-QString schemaPrefix(const QString& schemaName)
-{
-    return schemaName.isEmpty() ? QString() : schemaName + QLatin1Char('.');
-}
-
-QString fileUri(const QString& path, const char* mode)
-{
-    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
-    return uri + QStringLiteral("?mode=") + QLatin1String(mode);
 }
 
 bool exec(const QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)

@@ -429,7 +429,8 @@ bool FtpClient::begin(Operation operation, const QString& path)
         // connection, which libcurl never reads; closing it with them unread resets it, and the server
         // keeps a truncated file (pyftpdlib answers 226) or reports 426 (vsftpd).
         curl_easy_setopt(
-            easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+            easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)
+                  | (static_cast<long>(CURL_SSLVERSION_TLSv1_2) << 16));
         // A pinned key replaces the certificate checks: the user trusts that key and no other.
         const bool pinned = !m_request.pinnedKey.isEmpty();
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, pinned ? 0L : 1L);

@@ -156,7 +156,10 @@ ImportOutcome FolderTreeImport::importTree(
         if (!batch)
             batch.emplace(db);
         if (mode == ImportMode::Queue) {
-            CrawlerQueue::add(projectId, file.url, kSource, true);
+            if (const Result<void> queued = CrawlerQueue::add(projectId, file.url, kSource, true); !queued)
+                Log::write(QStringLiteral("FolderTreeImport"),
+                           QStringLiteral("URL not queued: ") + queued.error().detail,
+                           2);
         } else {
             const QDateTime changed = QFileInfo(file.path).lastModified();
             if (changed.isValid())

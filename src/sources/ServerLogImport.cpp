@@ -234,10 +234,14 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
             return;
         if (!batch)
             batch.emplace(db);
-        if (mode == ImportMode::Queue)
-            CrawlerQueue::add(projectId, url, kSource, true);
-        else
+        if (mode == ImportMode::Queue) {
+            if (const Result<void> queued = CrawlerQueue::add(projectId, url, kSource, true); !queued)
+                Log::write(QStringLiteral("ServerLogImport"),
+                           QStringLiteral("URL not queued: ") + queued.error().detail,
+                           2);
+        } else {
             saveUrl(projectId, url, nowUtc);
+        }
     };
     const auto onLines = [&](const LogReadResult& soFar) {
         // The batch is committed before the host may run the event loop.

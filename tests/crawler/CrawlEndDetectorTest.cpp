@@ -129,7 +129,7 @@ TEST(CrawlEndDetector, HeartbeatEndsTheCrawlOnceAndPublishes)
     // Paused with no worker busy: not the end of a crawl.
     detector.check();
     // On, but an entry waits for a worker: still not the end.
-    CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true);
+    ASSERT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://ex.com/"), QStringLiteral("[Main URL]"), true));
     CrawlDriver::run();
     detector.check();
     QCoreApplication::processEvents();

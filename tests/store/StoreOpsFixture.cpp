@@ -33,9 +33,9 @@ QString cellText(const QVariant& value)
 
 } // namespace
 
-std::unique_ptr<StoreProgress> FakeOpsHost::openProgress(const QString& caption)
+std::unique_ptr<StoreProgress> FakeOpsHost::openProgress(const QString& progressCaption)
 {
-    progressCaptions << caption;
+    progressCaptions << progressCaption;
     return std::make_unique<FakeProgress>(progressLabels);
 }
 
