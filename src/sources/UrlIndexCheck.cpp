@@ -82,6 +82,33 @@ bool ran(QSqlQuery& query, const QString& what)
 
 } // namespace
 
+/// The statements of `addQuery`, prepared once: making queries runs them for every URL.
+struct UrlIndexCheck::QueryStatements
+{
+    explicit QueryStatements(const QSqlDatabase& db)
+        : find(db)
+        , count(db)
+        , insert(db)
+        , own(db)
+    {
+        ok = find.prepare(QStringLiteral(
+                 "SELECT GU_QueryId FROM GU_Query WHERE GQuery = ? AND QueryTypeId = ? AND GPageNum = ?"))
+             && count.prepare(
+                 QStringLiteral("UPDATE GU_Query SET URL_Count = URL_Count + 1 WHERE GU_QueryId = ?"))
+             && insert.prepare(QStringLiteral(
+                 "INSERT INTO GU_Query (GU_MainQueryId, GQuery, GPageNum, GQueryLen, SortOrder, URL_Count, "
+                 "QueryTypeId, QueryState) VALUES (?, ?, ?, ?, 0, 1, ?, 0)"))
+             && own.prepare(
+                 QStringLiteral("UPDATE GU_Query SET GU_MainQueryId = GU_QueryId WHERE GU_QueryId = ?"));
+    }
+
+    QSqlQuery find;
+    QSqlQuery count;
+    QSqlQuery insert;
+    QSqlQuery own;
+    bool ok = false;
+};
+
 UrlIndexCheck::UrlIndexCheck(qint32 projectId, RandomSource random, QObject* parent)
     : QObject(parent)
     , m_projectId(projectId)
@@ -109,6 +136,9 @@ bool UrlIndexCheck::open()
         m_db.reset();
         return false;
     }
+    // A page cache of its own size, so that the query lookup stays in memory for large projects.
+    QSqlQuery cache = SqlDatabase::run(m_db->db(), QStringLiteral("PRAGMA cache_size = -16384"));
+    ran(cache, QStringLiteral("cache size not set"));
     m_caseSensitive = ProjectRows::caseSensitive(m_projectId);
     resetTakenQueries();
     return true;
@@ -124,6 +154,7 @@ void UrlIndexCheck::close()
                              {m_running.id});
         m_running = {};
     }
+    m_statements.reset();
     m_db.reset();
 }
 
@@ -136,6 +167,7 @@ bool UrlIndexCheck::prepare()
 {
     if (!isOpen() || isQueryRunning())
         return false;
+    m_statements.reset();
     const QSqlDatabase db = m_db->db();
     for (const char* table : {"GU_Query", "GU_Result", "GU_SitemapURL"}) {
         QSqlQuery drop = SqlDatabase::run(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
@@ -205,39 +237,44 @@ bool UrlIndexCheck::makeQueries(const std::function<bool()>& betweenBlocks)
     return ok;
 }
 
+namespace {
+
+bool exec(QSqlQuery& query, const QVariantList& values, const QString& what)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (query.exec())
+        return true;
+    Log::write(kPlace, what + QStringLiteral(": ") + query.lastError().text(), 2);
+    return false;
+}
+
+} // namespace
+
 qint64 UrlIndexCheck::addQuery(const QString& text, int type, int page, qint64 mainQueryId)
 {
     if (!isOpen())
         return 0;
-    const QSqlDatabase db = m_db->db();
-    QSqlQuery found = SqlDatabase::run(
-        db,
-        QStringLiteral(
-            "SELECT GU_QueryId FROM GU_Query WHERE GQuery = ? AND QueryTypeId = ? AND GPageNum = ?"),
-        {text, type, page});
-    if (!ran(found, QStringLiteral("query not looked up")))
+    if (!m_statements)
+        m_statements = std::make_unique<QueryStatements>(m_db->db());
+    QueryStatements& st = *m_statements;
+    if (!st.ok)
         return 0;
-    if (found.next()) {
-        const qint64 id = found.value(0).toLongLong();
-        QSqlQuery count = SqlDatabase::run(
-            db, QStringLiteral("UPDATE GU_Query SET URL_Count = URL_Count + 1 WHERE GU_QueryId = ?"), {id});
-        return ran(count, QStringLiteral("query not counted")) ? id : 0;
-    }
-    QSqlQuery insert = SqlDatabase::run(
-        db,
-        QStringLiteral(
-            "INSERT INTO GU_Query (GU_MainQueryId, GQuery, GPageNum, GQueryLen, SortOrder, URL_Count, "
-            "QueryTypeId, QueryState) VALUES (?, ?, ?, ?, 0, 1, ?, 0)"),
-        {mainQueryId, text, page, qint64(text.size()), type});
-    if (!ran(insert, QStringLiteral("query not added")))
+    if (!exec(st.find, {text, type, page}, QStringLiteral("query not looked up")))
         return 0;
-    const qint64 id = insert.lastInsertId().toLongLong();
-    if (mainQueryId == -1) {
-        QSqlQuery own = SqlDatabase::run(
-            db, QStringLiteral("UPDATE GU_Query SET GU_MainQueryId = GU_QueryId WHERE GU_QueryId = ?"), {id});
-        if (!ran(own, QStringLiteral("main query not set")))
-            return 0;
+    if (st.find.next()) {
+        const qint64 id = st.find.value(0).toLongLong();
+        st.find.finish();
+        return exec(st.count, {id}, QStringLiteral("query not counted")) ? id : 0;
     }
+    st.find.finish();
+    if (!exec(st.insert,
+              {mainQueryId, text, page, qint64(text.size()), type},
+              QStringLiteral("query not added")))
+        return 0;
+    const qint64 id = st.insert.lastInsertId().toLongLong();
+    if (mainQueryId == -1 && !exec(st.own, {id}, QStringLiteral("main query not set")))
+        return 0;
     return id;
 }
 

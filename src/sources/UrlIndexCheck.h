@@ -102,9 +102,12 @@ private:
     void savePage(qint64 queryId, const QString& contents);
     void dropFetcher();
 
+    struct QueryStatements;
+
     qint32 m_projectId;
     RandomSource m_random;
     std::unique_ptr<DbFileConnection> m_db;
+    std::unique_ptr<QueryStatements> m_statements;
     std::unique_ptr<PageFetcher> m_fetcher;
     QString m_userAgent;
     bool m_caseSensitive = false;
