@@ -90,6 +90,7 @@ std::vector<Field> fieldsBeforeLists()
         {"TimeoutSec", &T::TimeoutSec, {}, 60, Range{TimeoutSecMin, TimeoutSecMax}},
         {"AverageWait", &T::AverageWait, {}, 4, Range{AverageWaitMin, AverageWaitMax}},
         {"GoogleLang", &T::GoogleLang, QStringLiteral("en")},
+        {"SearchEngineUrl", &T::SearchEngineUrl, {}},
         {"LastUpdateCheckStr", &T::LastUpdateCheckStr, {}},
         {"UrlSortFields", &T::UrlSortFields, QStringLiteral("Manual,Url")},
         {"UrlSortColumn", &T::UrlSortColumn, {}, 0},

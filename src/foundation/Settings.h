@@ -18,6 +18,9 @@ struct Settings
     QString ExtentionList;
     qint16 TimeoutSec = 0;
     QString GoogleLang;
+    /// Address of the search engine that the site: import and the URL index check ask (scheme, host and
+    /// port, e.g. "http://www.example.com"); empty: nothing is asked.
+    QString SearchEngineUrl;
     bool GZipDLLAvailable = false;
     bool CrawlerOnStart = false;
     qint16 CrawlerWatchRefresh = 0;

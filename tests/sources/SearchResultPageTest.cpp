@@ -1,0 +1,86 @@
+#include "sources/SearchResultPage.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString joined(const SearchResultPage::Parsed& parsed)
+{
+    QStringList links;
+    for (const SearchResultPage::Found& found : parsed.links)
+        links << (found.hasSnippet ? QStringLiteral("+") : QStringLiteral("-")) + found.url;
+    return links.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(SearchResultPage, KeepsTheEntriesInsideTheQueryWithTheirSnippetMark)
+{
+    struct Case
+    {
+        const char* name;
+        const char* page;
+        const char* links; ///< "+" or "-" and the URL, separated by blanks
+        bool more;
+    };
+
+    const Case cases[] = {
+        {"snippet",
+         "<p class=g><a href=\"http://ex.com/shop/a.html\">A</a><br><font size=-1>Some "
+         "<b>text</b><br><nobr>x",
+         "+http://ex.com/shop/a.html",
+         false},
+        {"tags and blanks only are no snippet",
+         "<p class=g><a href=\"http://ex.com/shop/b.html\">B</a><font size=-1> <b> </b> <nobr>",
+         "-http://ex.com/shop/b.html",
+         false},
+        {"no nobr after the snippet",
+         "<p class=g><a href=\"http://ex.com/shop/b.html\">B</a><font size=-1>t",
+         "-http://ex.com/shop/b.html",
+         false},
+        {"an entry inside a comment",
+         "<!-- <p class=g><a href=\"http://ex.com/shop/c.html\">C</a> --><p>",
+         "",
+         false},
+        {"no href", "<p class=g><a name=\"x\">X</a>", "", false},
+        {"no closing quote", "<p class=g><a href=\"http://ex.com/shop/d.html>D</a>", "", false},
+        {"fragment",
+         "<p class=g><a href=\"http://ex.com/shop/e.html#part\">E</a>",
+         "-http://ex.com/shop/e.html",
+         false},
+        {"a duplicate kept",
+         "<p class=g><a href=\"http://ex.com/shop/f.html\">F</a><p class=g><a "
+         "href=\"http://ex.com/shop/f.html\">F</a>",
+         "-http://ex.com/shop/f.html -http://ex.com/shop/f.html",
+         false},
+        {"outside the prefix; the prefix in another case",
+         "<p class=g><a href=\"http://ex.com/other.html\">O</a><p class=g><a "
+         "href=\"HTTP://EX.COM/SHOP/G.html\">G</a>",
+         "-HTTP://EX.COM/SHOP/G.html",
+         false},
+        {"entities decoded",
+         "<p class=g><a href=\"http://ex.com/shop/h.asp?a=1&amp;b=2\">H</a>",
+         "-http://ex.com/shop/h.asp?a=1&b=2",
+         false},
+        {"relative link resolved against the page",
+         "<p class=g><a href=\"/shop/i.html\">I</a>",
+         "-http://ex.com/shop/i.html",
+         false},
+        {"next-page marker",
+         "<p class=g><a href=\"http://ex.com/shop/j.html\">J</a><img src=/nav_next.gif>",
+         "-http://ex.com/shop/j.html",
+         true},
+        {"next-page marker in a comment", "<!-- <img src=/nav_next.gif> -->", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchResultPage::Parsed parsed =
+            SearchResultPage::parse(QString::fromUtf8(c.page),
+                                    QStringLiteral("http://ex.com/search?q=1"),
+                                    QStringLiteral("http://ex.com/shop"));
+        EXPECT_EQ(joined(parsed), QString::fromUtf8(c.links));
+        EXPECT_EQ(parsed.hasMoreResults, c.more);
+    }
+}
