@@ -178,6 +178,17 @@ TEST_F(TemplateExportTest, AReadOnlyTargetFolderFailsWithoutAnyFile)
     EXPECT_TRUE(folderEntries(folder).isEmpty());
 }
 
+TEST_F(TemplateExportTest, UnreadableRowsLeaveNoFile)
+{
+    ASSERT_GE(Connections::execute(u"ALTER TABLE [TAB]URLs RENAME TO Gone"_s), 0);
+
+    const WriteResult result = exportWith(u"<head>H</head><data>[URL]</data>"_s, output(u"out.txt"_s));
+
+    EXPECT_EQ(result.status, WriteStatus::ReadFailed);
+    EXPECT_FALSE(result.detail.isEmpty());
+    EXPECT_TRUE(folderEntries(m_out.path()).isEmpty());
+}
+
 TEST_F(TemplateExportTest, RowsAreReadInBlocksAcrossEqualAndNullKeys)
 {
     Connections::execute(u"DELETE FROM [TAB]URLs"_s);
