@@ -95,7 +95,7 @@ Run sitemapRun(const QString& database, const QString& folder, qint64 urls)
     NoWriteProgress progress;
     if (!SitemapWriter::writeFiles(job, rows, progress).ok())
         return {};
-    return {timer.nsecsElapsed() / 1e9, peakMemory()};
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, peakMemory()};
 }
 
 Run templateRun(const QString& database, const QString& folder, const QString& templateName, qint64 urls)
@@ -122,7 +122,7 @@ Run templateRun(const QString& database, const QString& folder, const QString& t
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(templateName), qPrintable(result.detail));
         return {};
     }
-    return {timer.nsecsElapsed() / 1e9, peakMemory()};
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, peakMemory()};
 }
 
 } // namespace
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The sitemap could not be written\n");
         return 1;
     }
-    std::printf("Sitemap writer:  %.2f s (%.0f URLs per second)\n", sitemap.seconds, urls / sitemap.seconds);
+    std::printf("Sitemap writer:  %.2f s (%.0f URLs per second)\n", sitemap.seconds, static_cast<double>(urls) / sitemap.seconds);
     int failures = 0;
     for (const char* name : {"urls.csv", "feed.rss"}) {
         const Run run = templateRun(database, work.path(), QString::fromLatin1(name), urls);
@@ -157,9 +157,9 @@ int main(int argc, char** argv)
                     "peak memory %.1f MB (target: under 100 MB)\n",
                     name,
                     run.seconds,
-                    urls / run.seconds,
+                    static_cast<double>(urls) / run.seconds,
                     run.seconds / sitemap.seconds,
-                    run.peak / 1048576.0);
+                    static_cast<double>(run.peak) / 1048576.0);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -1,10 +1,10 @@
 #include "generators/TemplateExport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
+#include "foundation/SafeFile.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
@@ -86,10 +86,6 @@ bool startsWithSwitch(const QString& text, QLatin1String sw)
     return text.startsWith(sw, Qt::CaseInsensitive);
 }
 
-QString fileError(const QString& target, const QFile& file)
-{
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(target), file.errorString());
-}
 
 WriteResult failed(WriteStatus status, const QString& detail, qint64 written)
 {
@@ -209,16 +205,10 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     };
 
     OutputFiles files;
-    const QString temporary = files.add(job.targetPath);
-    QFile file(temporary);
-    if (temporary.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return finish(failed(WriteStatus::WriteFailed,
-                             temporary.isEmpty() ? files.error() : fileError(job.targetPath, file),
-                             0));
-    const auto append = [&file](const QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        return file.write(bytes) == bytes.size();
-    };
+    SafeFile* file = files.add(job.targetPath);
+    if (!file)
+        return finish(failed(WriteStatus::WriteFailed, files.error(), 0));
+    const auto append = [file](const QString& text) { return file->write(text.toUtf8()); };
 
     const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl};
     TemplateFields headFields = projectFields(job);
@@ -234,7 +224,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     const QString data = Strings::templateBlock(job.templateText, QStringLiteral("data"));
     if (!append(
             fill(Strings::templateBlock(job.templateText, QStringLiteral("head")), headFields, job.options)))
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), 0));
+        return finish(failed(WriteStatus::WriteFailed, file->errorString(), 0));
 
     qint64 written = 0;
     if (!data.isEmpty()) {
@@ -251,7 +241,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
             if (buffer.size() >= kFlushChars) {
                 progress.label(kTextWriting);
                 if (!append(buffer))
-                    return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
+                    return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
                 buffer.resize(0);
                 progress.label(kTextExporting);
             }
@@ -262,24 +252,21 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
             return finish(failed(WriteStatus::ReadFailed, rows.error(), written));
         progress.label(kTextWriting);
         if (!append(buffer))
-            return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
+            return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
     }
 
     if (!append(
             fill(Strings::templateBlock(job.templateText, QStringLiteral("foot")), headFields, job.options))
-        || !file.flush())
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return finish(failed(WriteStatus::WriteFailed, fileError(job.targetPath, file), written));
+        || !file->finish())
+        return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
 
     if (job.options.gzResult) {
         progress.label(kTextCompressing);
         const QString gzTarget = job.targetPath + QLatin1String(".gz");
-        const QString gzTemporary = files.add(gzTarget);
-        if (gzTemporary.isEmpty())
+        SafeFile* gzFile = files.add(gzTarget);
+        if (!gzFile)
             return finish(failed(WriteStatus::WriteFailed, files.error(), written));
-        if (!Gzip::compressFile(temporary, gzTemporary))
+        if (!Gzip::compressInto(file->temporaryPath(), *gzFile))
             return finish(
                 failed(WriteStatus::WriteFailed,
                        QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(gzTarget)),

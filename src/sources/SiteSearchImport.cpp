@@ -31,16 +31,20 @@ ResultPage fetchResultPage(const QString& address,
                            const ProjectRecord& project,
                            const SiteSearchImport::LinkRules& rules)
 {
+    FetchOptions options;
+    options.TimeoutSec = Settings::current().TimeoutSec * 10;
+    CrawlRules crawlRules;
+    crawlRules.extensionsCrawl = project.extensionCrawlList();
+    crawlRules.extensionsCheck = project.extensionCheckList();
+    crawlRules.caseSensitive = rules.caseSensitive;
+    crawlRules.banUrls = *rules.banUrls;
+    crawlRules.paramDrop = *rules.paramDrop;
+    crawlRules.paramRemove = *rules.paramRemove;
     CrawlStep step;
-    step.TimeoutSec = Settings::current().TimeoutSec * 10;
-    step.setExtentionsCrawl(project.extensionCrawlList());
-    step.setExtentionsCheck(project.extensionCheckList());
-    step.CaseSensitive = rules.caseSensitive;
-    step.SetBanUrls = *rules.banUrls;
-    step.SetParamDrop = *rules.paramDrop;
-    step.SetParamRemove = *rules.paramRemove;
-    step.crawl(address);
-    return {step.UrlError, step.UrlLinks.texts()};
+    step.setFetchOptions(options);
+    step.setRules(crawlRules);
+    const CrawlResult result = step.crawl(address);
+    return {result.error, result.links.texts()};
 }
 
 QString withoutFinalSlash(QString text)
@@ -152,7 +156,11 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
         const QString url = acceptedLink(link, rules);
         if (url.isEmpty())
             continue;
-        CrawlerQueue::add(projectId, url, QLatin1String(kSourceMarker), true);
+        if (const Result<void> queued = CrawlerQueue::add(projectId, url, QLatin1String(kSourceMarker), true);
+            !queued) {
+            Log::write(QStringLiteral("SiteSearchImport"), QStringLiteral("URL not queued: ") + queued.error().detail, 2);
+            continue;
+        }
         ++count;
     }
     if (!silent)

@@ -356,19 +356,22 @@ QueryStart UrlIndexCheck::startNextQuery()
         m_userAgent = randomUserAgent(m_random());
     if (!m_fetcher) {
         m_fetcher = std::make_unique<PageFetcher>();
-        const FetchOptions settings = FetchOptions::fromSettings();
-        m_fetcher->ProxyOn = settings.ProxyOn;
-        m_fetcher->ProxyServer = settings.ProxyServer;
-        m_fetcher->ProxyUsername = settings.ProxyUsername;
-        m_fetcher->ProxyPassword = settings.ProxyPassword;
-        m_fetcher->ProxyBypass = settings.ProxyBypass;
-        m_fetcher->TimeoutSec = 10;
-        m_fetcher->MaxPageSizeKB = 1000;
         connect(m_fetcher.get(), &PageFetcher::finished, this, &UrlIndexCheck::onFetched);
     }
-    m_fetcher->UserAgent = m_userAgent;
+    // The proxy of the settings; a fixed time-out and size limit, and the agent of this run.
+    const FetchOptions settings = FetchOptions::fromSettings();
+    FetchOptions options;
+    options.ProxyOn = settings.ProxyOn;
+    options.ProxyServer = settings.ProxyServer;
+    options.ProxyUsername = settings.ProxyUsername;
+    options.ProxyPassword = settings.ProxyPassword;
+    options.ProxyBypass = settings.ProxyBypass;
+    options.TimeoutSec = 10;
+    options.MaxPageSizeKB = 1000;
+    options.UserAgent = m_userAgent;
+    m_fetcher->setOptions(options);
     m_running = query;
-    if (!m_fetcher->start(requestAddress(engine, query.text, query.page))) {
+    if (!m_fetcher->start(FetchRequest{requestAddress(engine, query.text, query.page)})) {
         m_running = {};
         SqlDatabase::run(
             db, QStringLiteral("UPDATE GU_Query SET QueryState=0 WHERE GU_QueryId=?"), {query.id});
@@ -377,15 +380,16 @@ QueryStart UrlIndexCheck::startNextQuery()
     return QueryStart::Started;
 }
 
-void UrlIndexCheck::onFetched(int result)
+void UrlIndexCheck::onFetched(const FetchResult& fetched)
 {
+    const int result = fetched.code;
     const RunningQuery query = m_running;
     m_running = {};
     if (query.id == 0 || !isOpen())
         return;
     // The fetcher's fields are read here only.
-    const QString contents = m_fetcher->Contents;
-    const QString realUrl = m_fetcher->RealUrl;
+    const QString contents = fetched.contents;
+    const QString realUrl = fetched.realUrl;
     savePage(query.id, contents);
 
     const QSqlDatabase db = m_db->db();

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "crawler/FetchResult.h"
+
 class DbFileConnection;
 class PageFetcher;
 
@@ -98,7 +100,7 @@ private:
         int type = 0;
     };
 
-    void onFetched(int result);
+    void onFetched(const FetchResult& fetched);
     void savePage(qint64 queryId, const QString& contents);
     void dropFetcher();
 
