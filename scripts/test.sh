@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+# Every C++ file as clang-format writes it.
+bash scripts/check-format.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 build=${BUILD_DIR:-build}
 jobs=$(nproc)

@@ -19,14 +19,14 @@
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlerPool.h"
 #include "foundation/Crc32.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
-#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
-#include "store/SchemaUpgrade.h"
 #include "store/ProjectRows.h"
+#include "store/SchemaUpgrade.h"
+#include "store/StartupRepair.h"
 #include "support/StaticSiteServer.h"
 
 namespace {

@@ -145,7 +145,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The sitemap could not be written\n");
         return 1;
     }
-    std::printf("Sitemap writer:  %.2f s (%.0f URLs per second)\n", sitemap.seconds, static_cast<double>(urls) / sitemap.seconds);
+    std::printf("Sitemap writer:  %.2f s (%.0f URLs per second)\n",
+                sitemap.seconds,
+                static_cast<double>(urls) / sitemap.seconds);
     int failures = 0;
     for (const char* name : {"urls.csv", "feed.rss"}) {
         const Run run = templateRun(database, work.path(), QString::fromLatin1(name), urls);

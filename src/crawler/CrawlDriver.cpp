@@ -8,9 +8,9 @@
 #include "crawler/CrawlerPool.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
@@ -32,10 +32,11 @@ void showTooLargeMessage()
 /// Queues the project's known URLs in their stored order; false when the project has none.
 Result<bool> queueKnownUrls(qint32 projectId)
 {
-    QSqlQuery rows = Connections::query(Connections::main(),
-                                   QStringLiteral("SELECT FullURL, Crawl FROM [TAB]URLs WHERE ProjectId = ? "
-                                                  "ORDER BY URL, UrlId"),
-                                   {projectId});
+    QSqlQuery rows =
+        Connections::query(Connections::main(),
+                           QStringLiteral("SELECT FullURL, Crawl FROM [TAB]URLs WHERE ProjectId = ? "
+                                          "ORDER BY URL, UrlId"),
+                           {projectId});
     // One commit for all the adds: a project may know many thousand URLs.
     DbTransaction transaction(Connections::queue());
     bool any = false;
@@ -44,8 +45,8 @@ Result<bool> queueKnownUrls(qint32 projectId)
         const QString url = SqlValues::nzString(rows.value(0));
         if (url.isEmpty())
             continue;
-        if (Result<void> added =
-                CrawlerQueue::add(projectId, url, QStringLiteral("[URL-List]"), SqlValues::nzLong(rows.value(1)) != 0);
+        if (Result<void> added = CrawlerQueue::add(
+                projectId, url, QStringLiteral("[URL-List]"), SqlValues::nzLong(rows.value(1)) != 0);
             !added)
             return added.error();
     }
@@ -83,7 +84,7 @@ void CrawlDriver::checkDbSize()
     // Off first, so that the other workers take nothing more and do not ask again.
     g_crawlRunning = false;
     Log::write(QStringLiteral("Crawl_CheckDbSize"),
-              QStringLiteral("Database file above the size limit: crawling paused"));
+               QStringLiteral("Database file above the size limit: crawling paused"));
     if (tooLargeMessagePending)
         return;
     tooLargeMessagePending = true;
@@ -106,7 +107,8 @@ void CrawlDriver::stopOnStoreFailure(const Error& error)
     // From the event loop, so that no worker waits on it; the workers failing meanwhile add no message.
     QTimer::singleShot(0, QCoreApplication::instance(), [detail = error.detail] {
         storeFailureMessagePending = false;
-        Prompt::message(Strings::replaceParams(Translator::text(248), detail), QString(), Prompt::Icon::Critical);
+        Prompt::message(
+            Strings::replaceParams(Translator::text(248), detail), QString(), Prompt::Icon::Critical);
     });
 }
 
@@ -131,7 +133,8 @@ void CrawlDriver::startProject(qint32 projectId, bool quiet)
         return;
     }
     if (!*known) {
-        if (Result<void> added = CrawlerQueue::add(projectId, project.mainUrl(), QStringLiteral("[Main URL]"), true);
+        if (Result<void> added =
+                CrawlerQueue::add(projectId, project.mainUrl(), QStringLiteral("[Main URL]"), true);
             !added) {
             CrawlDriver::stopOnStoreFailure(added.error());
             return;

@@ -58,4 +58,3 @@ namespace CrawlDriver {
 CrawlActivity currentActivity(qint32 projectId = 0);
 
 } // namespace CrawlDriver
-

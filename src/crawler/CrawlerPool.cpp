@@ -69,7 +69,8 @@ void CrawlerPool::init()
     p.workers.clear();
     for (int id = 0; id < count; ++id) {
         auto* worker = new CrawlWorker(id);
-        QObject::connect(worker, &CrawlWorker::tickDone, &CrawlerEvents::instance(), &CrawlerEvents::tickDone);
+        QObject::connect(
+            worker, &CrawlWorker::tickDone, &CrawlerEvents::instance(), &CrawlerEvents::tickDone);
         p.workers.emplace_back(worker);
     }
     p.loaded = true;

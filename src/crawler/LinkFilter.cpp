@@ -1,8 +1,8 @@
 #include "crawler/LinkFilter.h"
 
-#include "foundation/UrlRules.h"
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
+#include "foundation/UrlRules.h"
 #include "foundation/WebEscape.h"
 
 namespace LinkFilter {

@@ -164,7 +164,8 @@ bool PageFetcher::start(const FetchRequest& request)
     m_proxyCredentialsOffered = false;
     m_redirects = 0;
     m_clock.start();
-    m_deadline->start(request.wait == AnswerWait::Complete ? qMax(m_options.TimeoutSec, 0) * 1000 : kNoWaitMs);
+    m_deadline->start(request.wait == AnswerWait::Complete ? qMax(m_options.TimeoutSec, 0) * 1000
+                                                           : kNoWaitMs);
     sendRequest();
     return true;
 }
@@ -193,18 +194,18 @@ void PageFetcher::ensureNetwork()
     // The first fetch fixes the proxy of this object.
     m_network = std::make_unique<QNetworkAccessManager>();
     m_network->setProxyFactory(new FetchProxyFactory(m_options));
-    connect(
-        m_network.get(),
-        &QNetworkAccessManager::proxyAuthenticationRequired,
-        this,
-        [this, user = m_options.ProxyUsername, password = m_options.ProxyPassword](const QNetworkProxy&, QAuthenticator* auth) {
-            // Offer the credentials once per fetch: refused credentials end in the proxy's 407.
-            if (user.isEmpty() || m_proxyCredentialsOffered)
-                return;
-            m_proxyCredentialsOffered = true;
-            auth->setUser(user);
-            auth->setPassword(password);
-        });
+    connect(m_network.get(),
+            &QNetworkAccessManager::proxyAuthenticationRequired,
+            this,
+            [this, user = m_options.ProxyUsername, password = m_options.ProxyPassword](const QNetworkProxy&,
+                                                                                       QAuthenticator* auth) {
+                // Offer the credentials once per fetch: refused credentials end in the proxy's 407.
+                if (user.isEmpty() || m_proxyCredentialsOffered)
+                    return;
+                m_proxyCredentialsOffered = true;
+                auth->setUser(user);
+                auth->setPassword(password);
+            });
 }
 
 void PageFetcher::onReadyRead()

@@ -50,12 +50,14 @@ long AppInfo::versionNumberFor(int major, int minor, int revision)
 
 QString AppInfo::versionText()
 {
-    return AppInfo::versionTextFor(QUARRIMONDEL_VERSION_MAJOR, QUARRIMONDEL_VERSION_MINOR, QUARRIMONDEL_VERSION_REVISION);
+    return AppInfo::versionTextFor(
+        QUARRIMONDEL_VERSION_MAJOR, QUARRIMONDEL_VERSION_MINOR, QUARRIMONDEL_VERSION_REVISION);
 }
 
 long AppInfo::versionNumber()
 {
-    return AppInfo::versionNumberFor(QUARRIMONDEL_VERSION_MAJOR, QUARRIMONDEL_VERSION_MINOR, QUARRIMONDEL_VERSION_REVISION);
+    return AppInfo::versionNumberFor(
+        QUARRIMONDEL_VERSION_MAJOR, QUARRIMONDEL_VERSION_MINOR, QUARRIMONDEL_VERSION_REVISION);
 }
 
 void AppInfo::initVersion()
@@ -73,5 +75,6 @@ bool AppInfo::commandLineIsAutomated(const QStringList& arguments)
 {
     // The whole command line must be "/AUTO"; Qt has already removed its own options.
     const QStringList rest = arguments.mid(1);
-    return rest.size() == 1 && rest.first().trimmed().compare(QStringLiteral("/AUTO"), Qt::CaseInsensitive) == 0;
+    return rest.size() == 1
+           && rest.first().trimmed().compare(QStringLiteral("/AUTO"), Qt::CaseInsensitive) == 0;
 }

@@ -4,8 +4,6 @@
 
 /// Process-wide values set once by the start-up sequence and read everywhere.
 
-
-
 namespace AppInfo {
 
 /// The version text, "v2.00 rev. 1", once `initVersion` ran; empty before.
@@ -16,7 +14,8 @@ void setVersion(const QString& version);
 bool isAutomated();
 void setAutomated(bool automated);
 
-/// The version text built from the compiled-in version ("v", major, ".", minor as two digits, " rev. ", revision).
+/// The version text built from the compiled-in version ("v", major, ".", minor as two digits, " rev. ",
+/// revision).
 QString versionText();
 
 /// The version number stored in databases: major * 1,000,000 + minor * 1,000 + (revision mod 999).

@@ -1,7 +1,7 @@
 #pragma once
-#include <QDateTime>
-
 #include <functional>
+
+#include <QDateTime>
 
 /// The program's idea of "now": the system clock, or a clock that tests set.
 namespace Clock {

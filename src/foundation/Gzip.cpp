@@ -37,7 +37,8 @@ bool compress(QFile& source, SafeFile& target)
     z_stream stream{};
     // gzip's own default level: nearly the size of the best level at about half the time, which counts
     // when a million-URL sitemap is compressed part by part.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY)
+        != Z_OK)
         return false;
     bool ok = true;
     while (ok) {

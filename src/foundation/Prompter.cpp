@@ -34,14 +34,15 @@ QString oneLine(QString text)
 Answer UnattendedPrompter::ask(const Request& request)
 {
     Log::write(QStringLiteral("Prompt"),
-              oneLine(request.title + QStringLiteral(": ") + request.text) + QStringLiteral(" -> ")
-                  + answerName(request.defaultAnswer));
+               oneLine(request.title + QStringLiteral(": ") + request.text) + QStringLiteral(" -> ")
+                   + answerName(request.defaultAnswer));
     return request.defaultAnswer;
 }
 
 std::optional<QString> UnattendedPrompter::input(const QString& text, const QString& title, const QString&)
 {
-    Log::write(QStringLiteral("Prompt"), oneLine(title + QStringLiteral(": ") + text) + QStringLiteral(" -> Cancel"));
+    Log::write(QStringLiteral("Prompt"),
+               oneLine(title + QStringLiteral(": ") + text) + QStringLiteral(" -> Cancel"));
     return std::nullopt;
 }
 
@@ -65,7 +66,8 @@ void message(const QString& text, const QString& title, Icon icon)
 
 bool yesNo(const QString& text, const QString& title, bool defaultYes, Icon icon)
 {
-    return current().ask({text, title, icon, Buttons::YesNo, defaultYes ? Answer::Yes : Answer::No}) == Answer::Yes;
+    return current().ask({text, title, icon, Buttons::YesNo, defaultYes ? Answer::Yes : Answer::No})
+           == Answer::Yes;
 }
 
 } // namespace Prompt

@@ -1,7 +1,7 @@
 #pragma once
-#include <QString>
-
 #include <optional>
+
+#include <QString>
 
 /// Every message box, Yes/No question and input box of the program goes through one prompter.
 /// In "/AUTO" nothing is shown: the default answer is taken and the prompt is logged.
@@ -68,6 +68,9 @@ void install(Prompter* prompter);
 
 /// Shorthands.
 void message(const QString& text, const QString& title = {}, Icon icon = Icon::Information);
-bool yesNo(const QString& text, const QString& title = {}, bool defaultYes = false, Icon icon = Icon::Question);
+bool yesNo(const QString& text,
+           const QString& title = {},
+           bool defaultYes = false,
+           Icon icon = Icon::Question);
 
 } // namespace Prompt

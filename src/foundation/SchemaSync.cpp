@@ -1,10 +1,5 @@
 #include "foundation/SchemaSync.h"
 
-#include <QSqlQuery>
-
-#include "foundation/SqlDatabase.h"
-
-
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -14,11 +9,13 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 
 namespace {
@@ -231,13 +228,16 @@ bool rebuildWithColumn(const QSqlDatabase& db,
         QStringList list = {
             QStringLiteral("DROP TABLE IF EXISTS ") + work,
             QStringLiteral("CREATE TABLE ") + work + QStringLiteral(" (") + body + QStringLiteral(", ")
-                + SqlValues::quoteIdentifier(field) + QLatin1Char(' ') + definition + QLatin1Char(')') + options,
+                + SqlValues::quoteIdentifier(field) + QLatin1Char(' ') + definition + QLatin1Char(')')
+                + options,
             QStringLiteral("INSERT INTO ") + work + QStringLiteral(" (") + columns
-                + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ") + SqlValues::quoteIdentifier(table),
+                + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ")
+                + SqlValues::quoteIdentifier(table),
             QStringLiteral("DROP TABLE ") + SqlValues::quoteIdentifier(table),
             // Views that name the table must keep naming it, not the work table.
             QStringLiteral("PRAGMA legacy_alter_table = ON"),
-            QStringLiteral("ALTER TABLE ") + work + QStringLiteral(" RENAME TO ") + SqlValues::quoteIdentifier(table),
+            QStringLiteral("ALTER TABLE ") + work + QStringLiteral(" RENAME TO ")
+                + SqlValues::quoteIdentifier(table),
             QStringLiteral("PRAGMA legacy_alter_table = OFF"),
         };
         return list + indexes;
@@ -298,10 +298,11 @@ void syncTable(const QSqlDatabase& target,
         if (!SchemaSync::addFieldIfMissing(target, table, column.name, column.definition, &error))
             errors.report(error);
     }
-    QSqlQuery indexes = SqlDatabase::run(source,
-                               QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                                              "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
-                               {table});
+    QSqlQuery indexes =
+        SqlDatabase::run(source,
+                         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                        "AND tbl_name = ? AND sql IS NOT NULL ORDER BY rowid"),
+                         {table});
     while (indexes.next()) {
         if (indexExists(target, indexes.value(0).toString()))
             continue;
@@ -340,7 +341,8 @@ void SchemaSync::createTable(const QSqlDatabase& db, const QString& table)
         return;
     QSqlError error;
     if (exec(db,
-             QStringLiteral("CREATE TABLE ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" (leer INTEGER)"),
+             QStringLiteral("CREATE TABLE ") + SqlValues::quoteIdentifier(table)
+                 + QStringLiteral(" (leer INTEGER)"),
              &error))
         return;
     if (!error.isValid())
@@ -381,10 +383,10 @@ QString SchemaSync::columnDefinition(int type, int /*size: SQLite keeps any leng
 }
 
 bool SchemaSync::addFieldIfMissing(const QSqlDatabase& db,
-                           const QString& table,
-                           const QString& field,
-                           const QString& definition,
-                           QSqlError* error)
+                                   const QString& table,
+                                   const QString& field,
+                                   const QString& definition,
+                                   QSqlError* error)
 {
     const QStringList columns = SqlDatabase::columnNames(db, table);
     if (columns.isEmpty()) {
@@ -397,23 +399,25 @@ bool SchemaSync::addFieldIfMissing(const QSqlDatabase& db,
     if (definition.contains(QStringLiteral("PRIMARY KEY"), Qt::CaseInsensitive))
         return rebuildWithColumn(db, table, field, definition, error);
     return exec(db,
-                QStringLiteral("ALTER TABLE ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
-                    + SqlValues::quoteIdentifier(field) + QLatin1Char(' ') + definition,
+                QStringLiteral("ALTER TABLE ") + SqlValues::quoteIdentifier(table)
+                    + QStringLiteral(" ADD COLUMN ") + SqlValues::quoteIdentifier(field) + QLatin1Char(' ')
+                    + definition,
                 error);
 }
 
 bool SchemaSync::addFieldIfMissing(
     const QSqlDatabase& db, const QString& table, const QString& field, int type, int size, int attributes)
 {
-    return SchemaSync::addFieldIfMissing(db, table, field, SchemaSync::columnDefinition(type, size, attributes));
+    return SchemaSync::addFieldIfMissing(
+        db, table, field, SchemaSync::columnDefinition(type, size, attributes));
 }
 
 bool SchemaSync::addIndex(const QSqlDatabase& db,
-                  const QString& table,
-                  const QString& index,
-                  const QString& fields,
-                  bool unique,
-                  bool primary)
+                          const QString& table,
+                          const QString& index,
+                          const QString& fields,
+                          bool unique,
+                          bool primary)
 {
     if (indexExists(db, index))
         return true;
@@ -431,15 +435,17 @@ bool SchemaSync::addIndex(const QSqlDatabase& db,
             continue;
         if (!containsName(existing, field))
             return false;
-        columns.append(SqlValues::quoteIdentifier(field) + (descending ? QStringLiteral(" DESC") : QString()));
+        columns.append(SqlValues::quoteIdentifier(field)
+                       + (descending ? QStringLiteral(" DESC") : QString()));
     }
     if (columns.isEmpty())
         return false;
     // A primary index is a unique one; the table's own key is its INTEGER PRIMARY KEY column.
     return exec(db,
                 QStringLiteral("CREATE ") + ((unique || primary) ? QStringLiteral("UNIQUE ") : QString())
-                    + QStringLiteral("INDEX ") + SqlValues::quoteIdentifier(index) + QStringLiteral(" ON ") + SqlValues::quoteIdentifier(table)
-                    + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+                    + QStringLiteral("INDEX ") + SqlValues::quoteIdentifier(index) + QStringLiteral(" ON ")
+                    + SqlValues::quoteIdentifier(table) + QStringLiteral(" (")
+                    + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
 }
 
 bool SchemaSync::updateDb(const QSqlDatabase& target, const QString& templatePath)
@@ -449,7 +455,7 @@ bool SchemaSync::updateDb(const QSqlDatabase& target, const QString& templatePat
         const QSqlError error = source.openError();
         Prompt::message(
             Strings::replaceParams(QStringLiteral("Es ist ein Fehler beim Öffnen von '%1%' aufgetreten."),
-                              templatePath)
+                                   templatePath)
                 + QStringLiteral("\n\nFehler ") + errorNumber(error) + QStringLiteral(" - ")
                 + errorText(error),
             {},
@@ -461,9 +467,9 @@ bool SchemaSync::updateDb(const QSqlDatabase& target, const QString& templatePat
     }
 
     SyncErrors errors;
-    QSqlQuery tables =
-        SqlDatabase::run(source.db(),
-               QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    QSqlQuery tables = SqlDatabase::run(
+        source.db(),
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
     if (!tables.isActive())
         errors.report(tables.lastError());
     while (tables.next()) {

@@ -43,21 +43,21 @@ QString columnDefinition(int type, int size, int attributes);
 /// cannot append, is added by rebuilding the table with its rows and indexes.
 /// True when the column exists afterwards.
 bool addFieldIfMissing(const QSqlDatabase& db,
-                           const QString& table,
-                           const QString& field,
-                           const QString& definition,
-                           QSqlError* error = nullptr);
+                       const QString& table,
+                       const QString& field,
+                       const QString& definition,
+                       QSqlError* error = nullptr);
 bool addFieldIfMissing(
     const QSqlDatabase& db, const QString& table, const QString& field, int type, int size, int attributes);
 
 /// Creates the index unless one of that name exists. `fields` is "A;B" or "A, B" with an optional "+"/"-"
 /// (descending) before each name. Failures are silent; true when the index exists afterwards.
 bool addIndex(const QSqlDatabase& db,
-                  const QString& table,
-                  const QString& index,
-                  const QString& fields,
-                  bool unique,
-                  bool primary);
+              const QString& table,
+              const QString& index,
+              const QString& fields,
+              bool unique,
+              bool primary);
 
 /// Gives `target` every table, column and index of the template file at `templatePath`: creates missing
 /// tables (with "leer"), appends missing columns with the template's definitions, adds missing indexes.

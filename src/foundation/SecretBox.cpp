@@ -70,7 +70,8 @@ std::optional<QByteArray> key(bool createWhenMissing)
     if (QFile::exists(path)) {
         auto existing = readKey(path);
         if (!existing)
-            Log::write(QStringLiteral("SecretBox"), QStringLiteral("The key file cannot be used: ") + path, 2);
+            Log::write(
+                QStringLiteral("SecretBox"), QStringLiteral("The key file cannot be used: ") + path, 2);
         return existing;
     }
     return createWhenMissing ? createKey(path) : std::nullopt;

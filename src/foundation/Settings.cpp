@@ -12,8 +12,8 @@
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
 #include "foundation/Log.h"
-#include "foundation/SecretBox.h"
 #include "foundation/NumberText.h"
+#include "foundation/SecretBox.h"
 
 Settings& Settings::current()
 {
@@ -224,8 +224,8 @@ void writeField(IniFile& ini, const Field& field)
         if (sealed.isEmpty()) {
             // Never store it in clear; keep what the file held.
             Log::write(QStringLiteral("Settings_Save"),
-                      QStringLiteral("The proxy password could not be protected."),
-                      2);
+                       QStringLiteral("The proxy password could not be protected."),
+                       2);
             return;
         }
         ini.setValue(kSection, QLatin1String(field.key), sealed);
@@ -272,8 +272,8 @@ bool Settings::save()
 
     if (!ini->save(path, QFile::ReadOwner | QFile::WriteOwner)) {
         Log::write(QStringLiteral("Settings_Save"),
-                  QStringLiteral("The settings file cannot be written: ") + path,
-                  2);
+                   QStringLiteral("The settings file cannot be written: ") + path,
+                   2);
         return false;
     }
     return true;

@@ -88,8 +88,6 @@ struct Settings
     static bool writeKey(const QString& section, const QString& key, const QString& value);
 };
 
-
-
 /// The ranges that reading enforces and that the options dialog offers.
 namespace SettingsRange {
 constexpr int NumberCrawlersMin = 1;

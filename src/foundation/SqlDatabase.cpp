@@ -1,6 +1,5 @@
 #include "foundation/SqlDatabase.h"
 
-
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -53,7 +52,6 @@ bool containsName(const QStringList& names, const QString& name)
 {
     return names.contains(name, Qt::CaseInsensitive);
 }
-
 
 std::atomic<int> g_connectionSerial{0};
 
@@ -139,7 +137,8 @@ bool SqlDatabase::attach(const QSqlDatabase& db, const QString& path, const QStr
 {
     if (!isPlainIdentifier(schemaName) || path.isEmpty())
         return false;
-    return SqlDatabase::run(db, QStringLiteral("ATTACH DATABASE ? AS ") + schemaName, {fileUri(path, "rw")}).isActive();
+    return SqlDatabase::run(db, QStringLiteral("ATTACH DATABASE ? AS ") + schemaName, {fileUri(path, "rw")})
+        .isActive();
 }
 
 void SqlDatabase::detach(const QSqlDatabase& db, const QString& schemaName)
@@ -151,18 +150,19 @@ void SqlDatabase::detach(const QSqlDatabase& db, const QString& schemaName)
 QStringList SqlDatabase::columnNames(const QSqlDatabase& db, const QString& table, const QString& schemaName)
 {
     QStringList names;
-    QSqlQuery query = SqlDatabase::run(db,
-                             QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"),
-                             {table, schemaName.isEmpty() ? QStringLiteral("main") : schemaName});
+    QSqlQuery query =
+        SqlDatabase::run(db,
+                         QStringLiteral("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid"),
+                         {table, schemaName.isEmpty() ? QStringLiteral("main") : schemaName});
     while (query.next())
         names.append(query.value(0).toString());
     return names;
 }
 
 int SqlDatabase::copyRows(const QSqlDatabase& db,
-                const QString& table,
-                const QString& fromSchema,
-                const QString& toSchema)
+                          const QString& table,
+                          const QString& fromSchema,
+                          const QString& toSchema)
 {
     if (!isPlainIdentifier(fromSchema) || !isPlainIdentifier(toSchema))
         return -1;
@@ -175,10 +175,10 @@ int SqlDatabase::copyRows(const QSqlDatabase& db,
     if (common.isEmpty())
         return -1;
     const QString columns = common.join(QStringLiteral(", "));
-    QSqlQuery query =
-        SqlDatabase::run(db,
-               QStringLiteral("INSERT OR IGNORE INTO ") + schemaPrefix(toSchema) + SqlValues::quoteIdentifier(table)
-                   + QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") + columns
-                   + QStringLiteral(" FROM ") + schemaPrefix(fromSchema) + SqlValues::quoteIdentifier(table));
+    QSqlQuery query = SqlDatabase::run(
+        db,
+        QStringLiteral("INSERT OR IGNORE INTO ") + schemaPrefix(toSchema) + SqlValues::quoteIdentifier(table)
+            + QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") + columns
+            + QStringLiteral(" FROM ") + schemaPrefix(fromSchema) + SqlValues::quoteIdentifier(table));
     return query.isActive() ? query.numRowsAffected() : -1;
 }

@@ -66,8 +66,8 @@ QStringList columnNames(const QSqlDatabase& db, const QString& table, const QStr
 /// Copies every row of `table` from `fromSchema` into the same table of `toSchema`, naming the columns
 /// both have (rows whose key exists already are skipped). The number of rows copied, or -1 on failure.
 int copyRows(const QSqlDatabase& db,
-                const QString& table,
-                const QString& fromSchema,
-                const QString& toSchema);
+             const QString& table,
+             const QString& fromSchema,
+             const QString& toSchema);
 
 } // namespace SqlDatabase

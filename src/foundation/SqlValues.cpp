@@ -1,12 +1,5 @@
 #include "foundation/SqlValues.h"
 
-#include <QSqlQuery>
-#include <QSqlError>
-#include <QSqlDatabase>
-
-#include "foundation/SqlDatabase.h"
-
-
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -16,10 +9,14 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include "foundation/Clock.h"
 #include "foundation/Prompter.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 
 namespace {
@@ -74,7 +71,6 @@ std::optional<double> toNumber(const QVariant& value)
 }
 
 // ---- statements -----------------------------------------------------------------------------------------
-
 
 std::atomic<int> g_connectionSerial{0};
 

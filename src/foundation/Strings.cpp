@@ -1,8 +1,10 @@
 #include "foundation/Strings.h"
+
 #include <QRandomGenerator>
+
 #include "foundation/Clock.h"
-#include "foundation/KeyedList.h"
 #include "foundation/Crc32.h"
+#include "foundation/KeyedList.h"
 
 namespace {
 
@@ -79,8 +81,10 @@ QString Strings::cutAtNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
-QString
-Strings::replaceAll(const QString& text, const QString& search, const QString& replacement, TextCompare compareMode)
+QString Strings::replaceAll(const QString& text,
+                            const QString& search,
+                            const QString& replacement,
+                            TextCompare compareMode)
 {
     const Qt::CaseSensitivity cs = caseOf(compareMode);
     if (search.isEmpty())

@@ -81,10 +81,9 @@ QString cutAtNul(const QString& text);
 /// the text after it are replaced too: two blanks to one collapses any run of blanks. When it does, the
 /// search resumes after it ("&" to "&amp;" turns "&&" into "&amp;&amp;"). An empty search changes nothing.
 QString replaceAll(const QString& text,
-                       const QString& search,
-                       const QString& replacement,
-                       TextCompare compareMode = TextCompare::Exact);
-
+                   const QString& search,
+                   const QString& replacement,
+                   TextCompare compareMode = TextCompare::Exact);
 
 /// The text reduced to the letters A to Z (either case, kept as written) and the digits 0 to 9, so that a
 /// name written with blanks or punctuation compares equal to its plain form.

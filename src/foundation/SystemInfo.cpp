@@ -30,4 +30,3 @@ QString SystemInfo::tempPath()
 {
     return QDir::tempPath() + QLatin1Char('/');
 }
-

@@ -3,9 +3,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "foundation/TextList.h"
-#include "foundation/Strings.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
+#include "foundation/TextList.h"
 #include "foundation/WebEscape.h"
 
 namespace {
@@ -179,9 +179,9 @@ QString UrlRules::stripFragment(const QString& url)
 }
 
 bool UrlRules::isAllowed(const QString& url,
-                   bool caseSensitive,
-                   const TextList& banList,
-                   int patternMatchMode)
+                         bool caseSensitive,
+                         const TextList& banList,
+                         int patternMatchMode)
 {
     for (const QString& entry : banList.texts()) {
         if (entryMatches(url, entry, caseSensitive, patternMatchMode))

@@ -51,10 +51,7 @@ namespace UrlRules {
 /// anywhere, in any case unless `caseSensitive`. Mode 1: `matchWildcard`. Mode 2: the entry is a
 /// regular expression found anywhere in the URL. Entries beginning "mailto:" or "ftp:" match URLs that
 /// begin with them (any case). An invalid pattern, an empty entry or another mode matches nothing.
-bool isAllowed(const QString& url,
-                   bool caseSensitive,
-                   const TextList& banList,
-                   int patternMatchMode);
+bool isAllowed(const QString& url, bool caseSensitive, const TextList& banList, int patternMatchMode);
 
 /// As above, with the mode of the setting `PatternMatchMode`.
 bool isAllowed(const QString& url, bool caseSensitive, const TextList& banList);

@@ -6,7 +6,6 @@
 
 namespace WebEscape {
 
-
 /// The text URL-encoded byte by byte in UTF-8: letters A-Z, a-z and digits stay, a blank becomes "+",
 /// every other byte "%" and two upper-case hex digits ("ü" gives "%C3%BC", "~" gives "%7E").
 QString urlEncode(const QString& text);

@@ -7,11 +7,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "foundation/SafeFile.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Crc32.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/SafeFile.h"
 #include "foundation/SqlValues.h"
 #include "foundation/Translator.h"
 #include "foundation/WebEscape.h"
@@ -63,7 +63,6 @@ WriteResult failed(WriteStatus status, const QString& detail)
     result.detail = detail;
     return result;
 }
-
 
 /// The result group of one key: its query texts and its first pages with their titles and URLs.
 std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error)

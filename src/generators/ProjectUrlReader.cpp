@@ -29,10 +29,10 @@ bool ProjectUrlReader::readBlock()
     // "+ProjectId" keeps SQLite on the UrlId order of the table itself, so every block costs the same.
     QSqlQuery query =
         Connections::query(m_db,
-                      QStringLiteral("SELECT UrlId, FullURL, DateLastChange, Frequency, Priority "
-                                     "FROM [TAB]URLs WHERE +ProjectId = ? AND Include <> 0 "
-                                     "AND UrlId > ? ORDER BY UrlId LIMIT ?"),
-                      {m_projectId, m_lastUrlId, m_blockSize});
+                           QStringLiteral("SELECT UrlId, FullURL, DateLastChange, Frequency, Priority "
+                                          "FROM [TAB]URLs WHERE +ProjectId = ? AND Include <> 0 "
+                                          "AND UrlId > ? ORDER BY UrlId LIMIT ?"),
+                           {m_projectId, m_lastUrlId, m_blockSize});
     if (!query.isActive()) {
         m_error = query.lastError().text();
         if (m_error.trimmed().isEmpty())

@@ -74,7 +74,7 @@ WriteResult RobotsTxtWriter::run(qint32 projectId)
         return {WriteStatus::ReadFailed, {}, QStringLiteral("Project %1 not found").arg(projectId)};
     StoreHost& host = StoreHost::current();
     const QString path = host.pickSaveFile(project.projectPath() + QStringLiteral("/robots_new.txt"),
-                                               Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
+                                           Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
         return {WriteStatus::NothingToWrite, {}, {}};
     const QString content =

@@ -598,9 +598,9 @@ WriteResult SitemapWriter::writeFiles(const SitemapJob& job, UrlRowSource& rows,
 }
 
 WriteResult SitemapWriter::writeFiles(const ProjectRecord& project,
-                               const QString& targetPath,
-                               const QString& mainUrl,
-                               WriteProgress* progress)
+                                      const QString& targetPath,
+                                      const QString& mainUrl,
+                                      WriteProgress* progress)
 {
     SitemapJob job;
     job.targetPath = targetPath;

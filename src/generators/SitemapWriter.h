@@ -57,9 +57,9 @@ WriteResult writeFiles(const SitemapJob& job, UrlRowSource& rows, WriteProgress&
 /// against `mainUrl`), with the settings of `Settings::current()`. Failures and "nothing to write" are shown
 /// through the prompter; the written-file list is empty then.
 WriteResult writeFiles(const ProjectRecord& project,
-                               const QString& targetPath,
-                               const QString& mainUrl,
-                               WriteProgress* progress = nullptr);
+                       const QString& targetPath,
+                       const QString& mainUrl,
+                       WriteProgress* progress = nullptr);
 
 /// Path of part `n` (1 is `targetPath` itself): "sitemap.xml" gives "sitemap2.xml", "sitemap3.xml"...
 QString partFileName(const QString& targetPath, int n);

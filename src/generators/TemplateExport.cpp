@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMap>
 
-#include "foundation/SafeFile.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
@@ -13,6 +12,7 @@
 #include "foundation/Files.h"
 #include "foundation/Gzip.h"
 #include "foundation/KeyedList.h"
+#include "foundation/SafeFile.h"
 #include "foundation/Strings.h"
 #include "foundation/WebEscape.h"
 #include "generators/OutputFiles.h"
@@ -85,7 +85,6 @@ bool startsWithSwitch(const QString& text, QLatin1String sw)
 {
     return text.startsWith(sw, Qt::CaseInsensitive);
 }
-
 
 WriteResult failed(WriteStatus status, const QString& detail, qint64 written)
 {

@@ -114,7 +114,8 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     return finish(result);
 }
 
-WriteResult UrlListWriter::writeFile(const ProjectRecord& project, const QString& targetPath, WriteProgress* progress)
+WriteResult
+UrlListWriter::writeFile(const ProjectRecord& project, const QString& targetPath, WriteProgress* progress)
 {
     UrlListJob job;
     job.targetPath = targetPath;

@@ -4,8 +4,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/Translator.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 
 namespace {
 

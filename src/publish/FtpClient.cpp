@@ -428,9 +428,10 @@ bool FtpClient::begin(Operation operation, const QString& path)
         // TLS 1.2 exactly: under TLS 1.3 the server's session tickets arrive on the upload's data
         // connection, which libcurl never reads; closing it with them unread resets it, and the server
         // keeps a truncated file (pyftpdlib answers 226) or reports 426 (vsftpd).
-        curl_easy_setopt(
-            easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)
-                  | (static_cast<long>(CURL_SSLVERSION_TLSv1_2) << 16));
+        curl_easy_setopt(easy,
+                         CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_TLSv1_2)
+                             | (static_cast<long>(CURL_SSLVERSION_TLSv1_2) << 16));
         // A pinned key replaces the certificate checks: the user trusts that key and no other.
         const bool pinned = !m_request.pinnedKey.isEmpty();
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, pinned ? 0L : 1L);

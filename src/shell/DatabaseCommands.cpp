@@ -57,8 +57,8 @@ QString errorText(const QSqlError& error)
 
 void reportFailure(int textNumber, const QString& path, const QString& number, const QString& description)
 {
-    const QString text = Strings::replaceParams(Translator::text(textNumber), path) + QStringLiteral("\n\nError ")
-                         + number + QStringLiteral(" - ") + description;
+    const QString text = Strings::replaceParams(Translator::text(textNumber), path)
+                         + QStringLiteral("\n\nError ") + number + QStringLiteral(" - ") + description;
     Log::write(QStringLiteral("Db_RepairCompact"), text);
     Prompt::message(text, {}, Prompt::Icon::Critical);
 }
@@ -107,8 +107,8 @@ void replaceWithCompacted(const QString& path, const QString& work)
     std::filesystem::rename(backupWork.toStdString(), backup.toStdString(), error);
     if (error) {
         Log::write(place,
-                  QStringLiteral("Cannot rename to ") + backup + QStringLiteral(": ")
-                      + QString::fromStdString(error.message()));
+                   QStringLiteral("Cannot rename to ") + backup + QStringLiteral(": ")
+                       + QString::fromStdString(error.message()));
         QFile::remove(backupWork);
         return;
     }
@@ -116,8 +116,8 @@ void replaceWithCompacted(const QString& path, const QString& work)
     std::filesystem::rename(work.toStdString(), path.toStdString(), error);
     if (error)
         Log::write(place,
-                  QStringLiteral("Cannot rename to ") + path + QStringLiteral(": ")
-                      + QString::fromStdString(error.message()));
+                   QStringLiteral("Cannot rename to ") + path + QStringLiteral(": ")
+                       + QString::fromStdString(error.message()));
 }
 
 void warnWhenTooLarge()
@@ -128,7 +128,8 @@ void warnWhenTooLarge()
 
 bool holdsNoProject()
 {
-    return SqlValues::nzLong(Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects")))
+    return SqlValues::nzLong(
+               Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects")))
            == 0;
 }
 
@@ -269,7 +270,8 @@ void DatabaseCommands::compactOnOpen(const QString& path)
     QLockFile lock(Connections::lockFileFor(path));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        Log::write(QStringLiteral("DbChoose_CompactOnOpen"), QStringLiteral("In use, not compacted: ") + path);
+        Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
+                   QStringLiteral("In use, not compacted: ") + path);
         return;
     }
     std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
@@ -321,8 +323,8 @@ void DatabaseCommands::repairCompact(const QString& path, StoreProgress& progres
 
 QString DatabaseCommands::captionText(const QString& databasePath)
 {
-    return QStringLiteral("Quarrimondel ") + AppInfo::version() + QStringLiteral(" [") + Files::namePart(databasePath)
-           + QLatin1Char(']');
+    return QStringLiteral("Quarrimondel ") + AppInfo::version() + QStringLiteral(" [")
+           + Files::namePart(databasePath) + QLatin1Char(']');
 }
 
 void DatabaseCommands::setCaption()

@@ -21,7 +21,8 @@ void newDatabase();
 /// file when the new one fails its structure check.
 void open(int index);
 
-/// Hands the queue's prefetch buffer back (and has the queue forget the database's URLs), releases the main window's views and closes the connections.
+/// Hands the queue's prefetch buffer back (and has the queue forget the database's URLs), releases the main
+/// window's views and closes the connections.
 void closeCurrent();
 
 /// Makes the file current (recent list, optional compaction, structure check, connections, views,

@@ -9,8 +9,8 @@
 #include <QSqlError>
 #include <QUrl>
 
-#include "foundation/Log.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
@@ -38,7 +38,8 @@ void saveFile(qint32 projectId, const QString& url, DateSerial changedUtc)
     page.priority = 0.5;
     page.frequency = kFrequencyFromChangeDate;
     if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(QStringLiteral("FolderTreeImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+        Log::write(
+            QStringLiteral("FolderTreeImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 struct PendingFolder

@@ -8,9 +8,9 @@
 #include <QSqlError>
 
 #include "crawler/CrawlDriver.h"
-#include "foundation/Log.h"
 #include "foundation/DateText.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
@@ -39,7 +39,8 @@ void saveUrl(qint32 projectId, const QString& url, DateSerial nowUtc)
     page.priority = 0.5;
     page.frequency = kFrequencyFromChangeDate;
     if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(QStringLiteral("ServerLogImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+        Log::write(
+            QStringLiteral("ServerLogImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 bool isSeparator(QChar c)

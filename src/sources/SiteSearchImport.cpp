@@ -158,7 +158,9 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
             continue;
         if (const Result<void> queued = CrawlerQueue::add(projectId, url, QLatin1String(kSourceMarker), true);
             !queued) {
-            Log::write(QStringLiteral("SiteSearchImport"), QStringLiteral("URL not queued: ") + queued.error().detail, 2);
+            Log::write(QStringLiteral("SiteSearchImport"),
+                       QStringLiteral("URL not queued: ") + queued.error().detail,
+                       2);
             continue;
         }
         ++count;

@@ -41,7 +41,8 @@ void saveEntry(qint32 projectId, const SitemapEntry& entry)
     page.priority = entry.priority;
     page.frequency = entry.frequencyDays;
     if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(QStringLiteral("SitemapImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+        Log::write(
+            QStringLiteral("SitemapImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }
 
 /// Reads the children of one url element (the reader stands on its start tag) into an entry.

@@ -66,9 +66,9 @@ std::vector<StoredRow> readRows(const PassTable& pass, qint32 projectId)
     std::vector<StoredRow> rows;
     QSqlQuery query =
         Connections::query(pass.db,
-                      QStringLiteral("SELECT ") + pass.keyColumn + QStringLiteral(", FullURL FROM [TAB]")
-                          + pass.table + QStringLiteral(" WHERE ProjectId = ?") + pass.rowCondition,
-                      {projectId});
+                           QStringLiteral("SELECT ") + pass.keyColumn + QStringLiteral(", FullURL FROM [TAB]")
+                               + pass.table + QStringLiteral(" WHERE ProjectId = ?") + pass.rowCondition,
+                           {projectId});
     while (query.next())
         rows.push_back({query.value(0).toLongLong(), SqlValues::nzString(query.value(1))});
     return rows;
@@ -78,10 +78,10 @@ std::vector<StoredRow> readRows(const PassTable& pass, qint32 projectId)
 bool isStoredElsewhere(const PassTable& pass, const Rules& rules, const UrlKey& key, qint64 rowId)
 {
     QSqlQuery query = Connections::query(pass.db,
-                                    QStringLiteral("SELECT FullURL FROM [TAB]") + pass.table
-                                        + QStringLiteral(" WHERE ProjectId = ? AND UrlHash = ? AND ")
-                                        + pass.keyColumn + QStringLiteral(" <> ?"),
-                                    {rules.project.projectId(), key.hash, rowId});
+                                         QStringLiteral("SELECT FullURL FROM [TAB]") + pass.table
+                                             + QStringLiteral(" WHERE ProjectId = ? AND UrlHash = ? AND ")
+                                             + pass.keyColumn + QStringLiteral(" <> ?"),
+                                         {rules.project.projectId(), key.hash, rowId});
     while (query.next()) {
         if (keyOf(SqlValues::nzString(query.value(0)), pass, rules).key == key.key)
             return true;
@@ -92,9 +92,9 @@ bool isStoredElsewhere(const PassTable& pass, const Rules& rules, const UrlKey& 
 void deleteRow(const PassTable& pass, qint64 rowId)
 {
     Connections::query(pass.db,
-                  QStringLiteral("DELETE FROM [TAB]") + pass.table + QStringLiteral(" WHERE ")
-                      + pass.keyColumn + QStringLiteral(" = ?"),
-                  {rowId});
+                       QStringLiteral("DELETE FROM [TAB]") + pass.table + QStringLiteral(" WHERE ")
+                           + pass.keyColumn + QStringLiteral(" = ?"),
+                       {rowId});
 }
 
 void refilterRow(const PassTable& pass, const Rules& rules, const StoredRow& row)
@@ -115,10 +115,10 @@ void refilterRow(const PassTable& pass, const Rules& rules, const StoredRow& row
         return;
     }
     Connections::query(pass.db,
-                  QStringLiteral("UPDATE [TAB]") + pass.table
-                      + QStringLiteral(" SET URL = ?, FullURL = ?, UrlHash = ? WHERE ") + pass.keyColumn
-                      + QStringLiteral(" = ?"),
-                  {Strings::limitBytes(key.url, 250), key.url, key.hash, row.id});
+                       QStringLiteral("UPDATE [TAB]") + pass.table
+                           + QStringLiteral(" SET URL = ?, FullURL = ?, UrlHash = ? WHERE ") + pass.keyColumn
+                           + QStringLiteral(" = ?"),
+                       {Strings::limitBytes(key.url, 250), key.url, key.hash, row.id});
 }
 
 void runPass(const PassTable& pass, const Rules& rules, StoreProgress& progress)
@@ -167,8 +167,9 @@ void BanUrlRefilter::refilter(qint32 projectId)
             *progress);
 
     progress->setLabel(Translator::text(734));
-    runPass(
-        {Connections::main(), QStringLiteral("URLs"), QStringLiteral("UrlId"), QString(), false}, rules, *progress);
+    runPass({Connections::main(), QStringLiteral("URLs"), QStringLiteral("UrlId"), QString(), false},
+            rules,
+            *progress);
 
     crawl.forgetProject(projectId);
     progress.reset();
@@ -179,11 +180,11 @@ void BanUrlRefilter::addBanUrl(qint32 projectId, const QString& url)
 {
     QSqlQuery count =
         Connections::query(Connections::main(),
-                      QStringLiteral("SELECT COUNT(*) FROM [TAB]UrlBan WHERE Url = ? AND ProjectId = ?"),
-                      {url, projectId});
+                           QStringLiteral("SELECT COUNT(*) FROM [TAB]UrlBan WHERE Url = ? AND ProjectId = ?"),
+                           {url, projectId});
     const bool absent = count.next() && count.value(0).toLongLong() == 0;
     count.finish();
     if (absent)
         Connections::execute(QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)"),
-                        {url, projectId});
+                             {url, projectId});
 }

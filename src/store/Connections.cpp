@@ -11,10 +11,10 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
-#include "foundation/Translator.h"
+#include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
-#include "foundation/Settings.h"
+#include "foundation/Translator.h"
 
 namespace {
 
@@ -176,10 +176,11 @@ void openConnection(const QString& name, const QString& path)
     const QSqlDatabase db = SqlDatabase::open(name, path, DbOpenMode::ReadWrite);
     if (!db.isOpen())
         Log::write(QStringLiteral("CrawlDb_Open"),
-                  QStringLiteral("Cannot open '") + path + QStringLiteral("': ") + db.lastError().text());
+                   QStringLiteral("Cannot open '") + path + QStringLiteral("': ") + db.lastError().text());
 }
 
-Result<int> writeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
+Result<int>
+writeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
 {
     const CrawlDbStatement statement(db, sql, values);
     if (statement.isActive())
@@ -244,7 +245,8 @@ void Connections::open()
     // A queue file made by "new database" or beside a file opened later has no saved queries yet; without
     // them no entry is ever handed out. A failure is logged here and reported by the first refill.
     if (Connections::queue().isOpen() && !Connections::ensureQueueViews(Connections::queue()))
-        Log::write(QStringLiteral("CrawlDb_Open"), QStringLiteral("The queue's saved queries are incomplete"));
+        Log::write(QStringLiteral("CrawlDb_Open"),
+                   QStringLiteral("The queue's saved queries are incomplete"));
 
     g_currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
     g_currentLock->setStaleLockTime(0);
@@ -259,19 +261,20 @@ bool Connections::ensureQueueViews(const QSqlDatabase& queue)
     std::unique_ptr<DbFileConnection> source; // the template, opened only when a view is missing
     bool complete = true;
     for (const QString& name : kQueueViews) {
-        const QString existsSql =
-            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");
+        const QString existsSql = QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE");
         if (Connections::scalar(queue, existsSql, {name}).toInt() > 0)
             continue;
         if (!source)
             source = std::make_unique<DbFileConnection>(Connections::dbFile(false), DbOpenMode::ReadOnly);
         const QString createSql =
-            source->isOpen() ? Connections::scalar(source->db(),
-                                                   QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
-                                                                  "'view' AND name = ? COLLATE NOCASE"),
-                                                   {name})
-                                   .toString()
-                             : QString();
+            source->isOpen()
+                ? Connections::scalar(source->db(),
+                                      QStringLiteral("SELECT sql FROM sqlite_master WHERE type = "
+                                                     "'view' AND name = ? COLLATE NOCASE"),
+                                      {name})
+                      .toString()
+                : QString();
         const QSqlQuery created = createSql.isEmpty() ? QSqlQuery() : SqlDatabase::run(queue, createSql);
         if (!created.isActive()) {
             Log::write(QStringLiteral("CrawlDb_QueueViews"),
@@ -369,6 +372,7 @@ bool Connections::isTooLarge(int megabytes)
 QString Connections::tooLargeMessage()
 {
     return Translator::text(245) + QStringLiteral("\n\n")
-           + Strings::replaceParams(Translator::text(246), QString::number(kCrawlDbLimitMB) + QStringLiteral("MB"))
+           + Strings::replaceParams(Translator::text(246),
+                                    QString::number(kCrawlDbLimitMB) + QStringLiteral("MB"))
            + QStringLiteral("\n") + Translator::text(247);
 }

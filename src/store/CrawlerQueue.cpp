@@ -16,8 +16,8 @@
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Log.h"
+#include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
@@ -61,8 +61,8 @@ struct SeenUrl
 struct QueueModule
 {
     std::array<QueueEntry, kQueueBufferSize> buffer; // slot n is buffer[n - 1]
-    int next = 0;                                       // next slot to hand out; 0 when empty
-    int count = 0;                                      // filled slots
+    int next = 0;                                    // next slot to hand out; 0 when empty
+    int count = 0;                                   // filled slots
     bool inGetNext = false;
 
     std::array<SeenUrl, kSeenSize> seen; // the memory in the order of recording, oldest overwritten first
@@ -152,8 +152,11 @@ QSet<QString> knownKeys(const ProjectRecord& project, qint32 projectId, const QL
     return known;
 }
 
-Result<int> insertEntry(
-    const ProjectRecord& project, qint32 projectId, const UrlKey& key, const QString& source, bool toBeCrawled)
+Result<int> insertEntry(const ProjectRecord& project,
+                        qint32 projectId,
+                        const UrlKey& key,
+                        const QString& source,
+                        bool toBeCrawled)
 {
     return Connections::write(
         Connections::queue(),
@@ -299,7 +302,8 @@ CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& s
         // A URL twice in the list is queued once.
         if (known.contains(key.key))
             continue;
-        if (const Result<int> inserted = insertEntry(project, projectId, key, source, toBeCrawled); !inserted) {
+        if (const Result<int> inserted = insertEntry(project, projectId, key, source, toBeCrawled);
+            !inserted) {
             // The memory must not keep URLs that are not in the queue: a later add tries them again.
             CrawlerQueue::clearSeen();
             return inserted.error();
@@ -321,11 +325,11 @@ Result<void> CrawlerQueue::fillBuffer()
                                                             : QStringLiteral("CrawlerQueueId");
     const QSqlDatabase db = Connections::queue();
     DbTransaction transaction(db, DbTransaction::Mode::Immediate);
-    QSqlQuery rows =
-        Connections::query(db,
-                      QStringLiteral("SELECT ProjectId, FullURL, CrawlerQueueId, FullLinkFrom FROM [TAB]")
-                          + view + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
-                          + QString::number(kQueueBufferSize));
+    QSqlQuery rows = Connections::query(
+        db,
+        QStringLiteral("SELECT ProjectId, FullURL, CrawlerQueueId, FullLinkFrom FROM [TAB]") + view
+            + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
+            + QString::number(kQueueBufferSize));
     if (!rows.isActive()) {
         const QSqlError error = rows.lastError();
         Log::write(QStringLiteral("Queue_FillBuffer"), error.text() + QStringLiteral(" / ") + view);
@@ -344,11 +348,11 @@ Result<void> CrawlerQueue::fillBuffer()
     rows.finish();
     if (m.count == 0)
         return {};
-    const Result<int> taken = Connections::write(
-        db,
-        QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 1 WHERE CrawlerQueueId IN (")
-            + placeholders(ids.size()) + QStringLiteral(")"),
-        ids);
+    const Result<int> taken =
+        Connections::write(db,
+                           QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 1 WHERE CrawlerQueueId IN (")
+                               + placeholders(ids.size()) + QStringLiteral(")"),
+                           ids);
     if (!taken || (transaction.isActive() && !transaction.commit())) {
         // Entries that are not marked as taken must not be handed out twice.
         m.count = 0;
@@ -388,10 +392,11 @@ void CrawlerQueue::releaseBuffer()
             QVariantList ids;
             for (int slot : batch)
                 ids << m.buffer[slot - 1].CrawlerQueueId;
-            Connections::executeQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 0 WHERE State = 1 AND "
-                                                "CrawlerQueueId IN (")
-                                     + placeholders(ids.size()) + QStringLiteral(")"),
-                                 ids);
+            Connections::executeQueue(
+                QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = 0 WHERE State = 1 AND "
+                               "CrawlerQueueId IN (")
+                    + placeholders(ids.size()) + QStringLiteral(")"),
+                ids);
         }
         // A failed commit (logged) leaves the entries taken; the start-up repair puts them back.
         if (transaction.isActive() && !transaction.commit())
@@ -443,7 +448,8 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
             values << toDateSerial(now);
         }
         values << entry.CrawlerQueueId;
-        written = Connections::write(Connections::queue(), sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
+        written = Connections::write(
+            Connections::queue(), sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
         break;
     }
     case QueueResult::Crawled:
@@ -454,9 +460,10 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
             {QueueState::Crawled, toDateSerial(now), entry.CrawlerQueueId});
         break;
     case QueueResult::Untried:
-        written = Connections::write(Connections::queue(),
-                                     QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
-                                     {QueueState::Waiting, entry.CrawlerQueueId});
+        written = Connections::write(
+            Connections::queue(),
+            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
+            {QueueState::Waiting, entry.CrawlerQueueId});
         break;
     }
     if (!written)
@@ -476,14 +483,14 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
     CrawlerQueue::releaseBuffer();
     if (url.isEmpty()) {
         Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE ProjectId = ?"),
-                             {projectId});
+                                  {projectId});
     } else {
         // By key, not by the 125-character URL column, so that long URLs are found too.
         const ProjectRecord project = ProjectRecord::orStandIn(projectId);
         const QList<qint64> ids = entriesOf(project, projectId, UrlKeys::queueKey(url, project));
         for (qint64 id : ids)
-            Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
-                                 {id});
+            Connections::executeQueue(
+                QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"), {id});
     }
     module().project = ProjectRecord();
     CrawlControl::current().forgetProject(projectId);
@@ -493,14 +500,14 @@ void CrawlerQueue::remove(qint32 projectId, const QString& url)
 void CrawlerQueue::setPriority(qint32 projectId, int priority)
 {
     Connections::executeQueue(QStringLiteral("UPDATE [TAB]CrawlerQueue SET Priority = ? WHERE ProjectId = ?"),
-                         {CrawlerQueue::clampPriority(priority), projectId});
+                              {CrawlerQueue::clampPriority(priority), projectId});
 }
 
 void CrawlerQueue::logAborted(qint32 projectId,
-                      const QString& url,
-                      const QString& errorText,
-                      const QString& source,
-                      const QDateTime& when)
+                              const QString& url,
+                              const QString& errorText,
+                              const QString& source,
+                              const QDateTime& when)
 {
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const QString file = project.abortedFileName();
@@ -537,8 +544,9 @@ void CrawlerQueue::crawlFinished()
         host.openWebPage(page.toString());
     QCoreApplication::processEvents();
 
-    const QString message = projects.size() < 2 ? Translator::text(110)
-                                                : Strings::replaceParams(Translator::text(109), projects.size());
+    const QString message = projects.size() < 2
+                                ? Translator::text(110)
+                                : Strings::replaceParams(Translator::text(109), projects.size());
     host.refreshUrlList();
     host.showNotice(Translator::text(111), message, 10);
 }

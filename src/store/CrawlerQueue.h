@@ -75,14 +75,15 @@ namespace CrawlerQueue {
 /// The new-site wizard appends; `crawlFinished` reads and empties it.
 QString& publishAfterCrawl();
 
-/// Queues the URL for the project unless the project has an entry for it (by the queue key, `UrlKeys::queueKey`);
-/// `source` is the page it was found on or a marker such as "[Main URL]". A URL that is not to be crawled
-/// is queued as known only, so that links to it are not queued again. An error when an entry could not be
-/// written.
+/// Queues the URL for the project unless the project has an entry for it (by the queue key,
+/// `UrlKeys::queueKey`); `source` is the page it was found on or a marker such as "[Main URL]". A URL that is
+/// not to be crawled is queued as known only, so that links to it are not queued again. An error when an
+/// entry could not be written.
 [[nodiscard]] Result<void> add(qint32 projectId, const QString& url, const QString& source, bool toBeCrawled);
 
 /// `add` for each URL in turn, with one source; the database is asked about all of them at once.
-[[nodiscard]] Result<void> addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
+[[nodiscard]] Result<void>
+addAll(qint32 projectId, const QStringList& urls, const QString& source, bool toBeCrawled);
 
 /// The next waiting entry (refilling the buffer when it is used up) into `entry`.
 [[nodiscard]] TakeResult takeNext(QueueEntry& entry);
@@ -102,8 +103,8 @@ void setPriority(qint32 projectId, int priority);
 /// Puts the buffered entries that no worker took back to waiting and empties the buffer.
 void releaseBuffer();
 
-/// End of a crawl: generates the sitemaps of the projects in `CrawlerQueue::publishAfterCrawl()`, opens the search
-/// engine's sitemap page, refreshes the URL list and shows a notice. Nothing when the list is empty.
+/// End of a crawl: generates the sitemaps of the projects in `CrawlerQueue::publishAfterCrawl()`, opens the
+/// search engine's sitemap page, refreshes the URL list and shows a notice. Nothing when the list is empty.
 void crawlFinished();
 
 /// True when the project has an entry for the URL.
@@ -123,10 +124,10 @@ void forgetDatabase();
 
 /// Appends the five lines of an aborted entry to the project's "Aborted.txt".
 void logAborted(qint32 projectId,
-                      const QString& url,
-                      const QString& errorText,
-                      const QString& source,
-                      const QDateTime& when);
+                const QString& url,
+                const QString& errorText,
+                const QString& source,
+                const QDateTime& when);
 
 /// The saved query a refill reads: `CQ_Next` (priority order) for a random number up to 0.9, else
 /// `CQ_Last` (oldest first), so that entries whose priority sank still advance.

@@ -344,8 +344,10 @@ QString ExchangeFile::record(const QStringList& fieldLines)
            + QStringLiteral("    </RECORD>");
 }
 
-QString
-ExchangeFile::header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope)
+QString ExchangeFile::header(const QString& projectName,
+                             const QString& versionText,
+                             const ExchangeStamp& stamp,
+                             int scope)
 {
     static const char* const kContents[] = {
         "Contains: complete project", "Contains: Settings + Filters", "Contains: Filters"};
@@ -354,8 +356,10 @@ ExchangeFile::header(const QString& projectName, const QString& versionText, con
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
         QStringLiteral("<!-- Project Export: ") + WebEscape::htmlEncode(projectName) + QStringLiteral(" -->"),
         QStringLiteral("<!-- Exported by Quarrimondel ") + versionText + QStringLiteral(" -->"),
-        QStringLiteral("<!-- ") + WebEscape::htmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
-            + QStringLiteral(" / ") + WebEscape::htmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
+        QStringLiteral("<!-- ")
+            + WebEscape::htmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
+            + QStringLiteral(" / ")
+            + WebEscape::htmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
             + QStringLiteral(" on \\\\") + WebEscape::htmlEncode(stamp.computerName) + QStringLiteral(" by ")
             + WebEscape::htmlEncode(stamp.userName) + QStringLiteral("-->"),
         QStringLiteral("<!-- ") + QLatin1String(kContents[std::clamp(scope, 1, 3) - 1])

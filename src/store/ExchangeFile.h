@@ -75,10 +75,7 @@ namespace ExchangeFile {
 
 /// The declaration, the four comment lines and the opening root tag, each line ended by CR LF; scope 1
 /// complete project, 2 settings and filters, 3 filters only.
-QString header(const QString& projectName,
-                        const QString& versionText,
-                        const ExchangeStamp& stamp,
-                        int scope);
+QString header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope);
 
 /// The closing root tag and the end comment, each line ended by CR LF.
 QString footer();

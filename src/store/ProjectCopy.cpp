@@ -28,10 +28,11 @@ bool isSkipped(const QString& column, const QString& skipList)
 QList<qint64> sourceRowIds(const QString& table, qint32 projectId)
 {
     QList<qint64> ids;
-    QSqlQuery query = Connections::query(Connections::main(),
-                                    QStringLiteral("SELECT rowid FROM [TAB]") + SqlValues::quoteIdentifier(table)
-                                        + QStringLiteral(" WHERE ProjectId = ? ORDER BY rowid"),
-                                    {projectId});
+    QSqlQuery query =
+        Connections::query(Connections::main(),
+                           QStringLiteral("SELECT rowid FROM [TAB]") + SqlValues::quoteIdentifier(table)
+                               + QStringLiteral(" WHERE ProjectId = ? ORDER BY rowid"),
+                           {projectId});
     while (query.next())
         ids.append(query.value(0).toLongLong());
     return ids;
@@ -41,8 +42,9 @@ QList<qint64> sourceRowIds(const QString& table, qint32 projectId)
 QSqlError writeRow(const QString& table, const RowValues& row, qint32 newProjectId, bool edit)
 {
     QSqlQuery query =
-        edit ? RowValues::updateRow(Connections::main(), table, row, QStringLiteral("ProjectId"), newProjectId)
-             : RowValues::insertRow(Connections::main(), table, row);
+        edit
+            ? RowValues::updateRow(Connections::main(), table, row, QStringLiteral("ProjectId"), newProjectId)
+            : RowValues::insertRow(Connections::main(), table, row);
     if (!query.isActive())
         return query.lastError();
     if (edit && query.numRowsAffected() != 1)
@@ -58,10 +60,11 @@ void copyOneRow(const QString& table,
                 const QString& skipList,
                 bool edit)
 {
-    QSqlQuery source = Connections::query(Connections::main(),
-                                     QStringLiteral("SELECT * FROM [TAB]") + SqlValues::quoteIdentifier(table)
-                                         + QStringLiteral(" WHERE rowid = ?"),
-                                     {sourceRowId});
+    QSqlQuery source =
+        Connections::query(Connections::main(),
+                           QStringLiteral("SELECT * FROM [TAB]") + SqlValues::quoteIdentifier(table)
+                               + QStringLiteral(" WHERE rowid = ?"),
+                           {sourceRowId});
     if (!source.next())
         return; // gone meanwhile
     const QSqlRecord record = source.record();
@@ -129,12 +132,12 @@ void ProjectCopy::copyProjectRow(qint32 sourceProjectId, qint32 newProjectId, St
     fixedValues.add(QStringLiteral("ProjectId"), newProjectId);
     fixedValues.add(QStringLiteral("ProjectName"), source.projectName() + QStringLiteral(" (copy)"));
     ProjectCopy::copyRows(QStringLiteral("Projects"),
-                        sourceProjectId,
-                        newProjectId,
-                        fixedValues,
-                        QStringLiteral("ProjectId,ProjectName"),
-                        progress,
-                        true);
+                          sourceProjectId,
+                          newProjectId,
+                          fixedValues,
+                          QStringLiteral("ProjectId,ProjectName"),
+                          progress,
+                          true);
 }
 
 void ProjectCopy::copyBanList(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progress)
@@ -178,12 +181,12 @@ void ProjectCopy::copyUrls(qint32 sourceProjectId, qint32 newProjectId, StorePro
 }
 
 void ProjectCopy::copyRows(const QString& table,
-                         qint32 sourceProjectId,
-                         qint32 newProjectId,
-                         const KeyedList& fixedValues,
-                         const QString& skipList,
-                         StoreProgress& progress,
-                         bool edit)
+                           qint32 sourceProjectId,
+                           qint32 newProjectId,
+                           const KeyedList& fixedValues,
+                           const QString& skipList,
+                           StoreProgress& progress,
+                           bool edit)
 {
     // Rows for project 0 (no new project) or into the source itself would mix projects.
     if (newProjectId <= 0 || newProjectId == sourceProjectId)

@@ -25,11 +25,11 @@ void copyUrls(qint32 sourceProjectId, qint32 newProjectId, StoreProgress& progre
 /// fresh `TempKey`. `edit`: the new project's one row is updated; otherwise a row is added per source row.
 /// A row that cannot be written is reported with the database's error text and the copy goes on.
 void copyRows(const QString& table,
-                         qint32 sourceProjectId,
-                         qint32 newProjectId,
-                         const KeyedList& fixedValues,
-                         const QString& skipList,
-                         StoreProgress& progress,
-                         bool edit);
+              qint32 sourceProjectId,
+              qint32 newProjectId,
+              const KeyedList& fixedValues,
+              const QString& skipList,
+              StoreProgress& progress,
+              bool edit);
 
 } // namespace ProjectCopy

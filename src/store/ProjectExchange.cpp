@@ -54,9 +54,10 @@ struct Column
 QList<Column> tableColumns(const QString& table)
 {
     QList<Column> columns;
-    QSqlQuery query = SqlDatabase::run(Connections::main(),
-                             QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"),
-                             {table});
+    QSqlQuery query =
+        SqlDatabase::run(Connections::main(),
+                         QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"),
+                         {table});
     while (query.next()) {
         const QString name = query.value(0).toString();
         columns.append(
@@ -162,14 +163,14 @@ writeSection(SafeFile& file, const ExportSection& section, qint32 projectId, Sto
 
     const QList<Column> columns = tableColumns(section.table);
     progress.setValue(0);
-    progress.setMaximum(SqlValues::nzLong(Connections::scalar(Connections::main(),
-                                                 QStringLiteral("SELECT COUNT(*) FROM [TAB]") + section.table
-                                                     + QStringLiteral(" WHERE ProjectId = ?"),
-                                                 {projectId})));
+    progress.setMaximum(SqlValues::nzLong(Connections::scalar(
+        Connections::main(),
+        QStringLiteral("SELECT COUNT(*) FROM [TAB]") + section.table + QStringLiteral(" WHERE ProjectId = ?"),
+        {projectId})));
     QSqlQuery rows = Connections::query(Connections::main(),
-                                   QStringLiteral("SELECT * FROM [TAB]") + section.table
-                                       + QStringLiteral(" WHERE ProjectId = ?") + section.order,
-                                   {projectId});
+                                        QStringLiteral("SELECT * FROM [TAB]") + section.table
+                                            + QStringLiteral(" WHERE ProjectId = ?") + section.order,
+                                        {projectId});
     qint64 counter = 0;
     while (rows.next()) {
         progress.setValue(++counter);
@@ -279,8 +280,8 @@ void dropUnsafePaths(RowValues& project)
         const QVariant value = project.value(name);
         if (value.isValid() && !isSafeRelativePath(value.toString())) {
             Log::write(kPlace,
-                      QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=")
-                          + value.toString());
+                       QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=")
+                           + value.toString());
             project.remove(name);
         }
     }
@@ -422,18 +423,18 @@ void clearProject(qint32 projectId)
 {
     for (const char* table : {"URLs", "UrlBan", "ParamDrop", "ParamRemove"}) {
         Connections::execute(QStringLiteral("DELETE FROM [TAB]") + QLatin1String(table)
-                            + QStringLiteral(" WHERE ProjectId = ?"),
-                        {projectId});
+                                 + QStringLiteral(" WHERE ProjectId = ?"),
+                             {projectId});
     }
 }
 
 bool projectExists(qint32 projectId)
 {
     return projectId > 0
-           && SqlValues::nzLong(
-                  Connections::scalar(Connections::main(),
-                                 QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects WHERE ProjectId = ?"),
-                                 {projectId}))
+           && SqlValues::nzLong(Connections::scalar(
+                  Connections::main(),
+                  QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects WHERE ProjectId = ?"),
+                  {projectId}))
                   > 0;
 }
 
@@ -500,11 +501,11 @@ qint32 writeImport(const ExchangeContent& content,
 // ---- public -----------------------------------------------------------------------------------------------
 
 bool ProjectExchange::writeExchangeFile(qint32 projectId,
-                                 const QString& path,
-                                 int scope,
-                                 bool includeFtp,
-                                 const ExchangeStamp& stamp,
-                                 StoreProgress& progress)
+                                        const QString& path,
+                                        int scope,
+                                        bool includeFtp,
+                                        const ExchangeStamp& stamp,
+                                        StoreProgress& progress)
 {
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     SafeFile file(path);
@@ -526,9 +527,9 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
 
     QString path = fileName;
     if (path.isEmpty()) {
-        const QString proposed =
-            project.projectPath() + QLatin1Char('/')
-            + Files::safeName(Strings::replaceParams(Translator::text(180 + scope - 1), project.projectName()));
+        const QString proposed = project.projectPath() + QLatin1Char('/')
+                                 + Files::safeName(Strings::replaceParams(Translator::text(180 + scope - 1),
+                                                                          project.projectName()));
         path = host.pickSaveFile(proposed, Translator::text(134) + QStringLiteral("|*.*"));
         if (path.isEmpty())
             return;

@@ -8,9 +8,9 @@
 #include <QStringList>
 
 #include "foundation/AppPaths.h"
+#include "foundation/Files.h"
 #include "foundation/KeyedList.h"
 #include "foundation/SqlDatabase.h"
-#include "foundation/Files.h"
 #include "store/Connections.h"
 
 const QString ProjectRecord::kNoProjectText = QStringLiteral("x-no-project-x");
@@ -188,9 +188,10 @@ KeyedList ProjectRecord::ftpSettings() const
 
 qint32 ProjectRecord::urlCount() const
 {
-    return SqlValues::nzLong(Connections::scalar(Connections::main(),
-                                    QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE ProjectId = ?"),
-                                    {m_projectId}));
+    return SqlValues::nzLong(
+        Connections::scalar(Connections::main(),
+                            QStringLiteral("SELECT COUNT(*) FROM [TAB]URLs WHERE ProjectId = ?"),
+                            {m_projectId}));
 }
 
 QString ProjectRecord::folderName(const QString& projectName, qint32 projectId)

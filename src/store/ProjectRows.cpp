@@ -4,9 +4,9 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
-#include "foundation/Translator.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/DbTransaction.h"
 
@@ -37,7 +37,8 @@ qint32 ProjectRows::newProject()
     DbTransaction transaction(db, DbTransaction::Mode::Immediate);
 
     const QString tempKey = SqlValues::makeTempKey();
-    if (Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {tempKey}) != 1)
+    if (Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {tempKey})
+        != 1)
         return 0;
     const qint32 projectId = SqlValues::nzLong(Connections::scalar(
         db, QStringLiteral("SELECT ProjectId FROM [TAB]Projects WHERE TempKey = ?"), {tempKey}));
@@ -64,16 +65,16 @@ QString ProjectRows::extensionList(qint32 projectId)
 {
     return SqlValues::nzString(
         Connections::scalar(Connections::main(),
-                       QStringLiteral("SELECT ExtentionList FROM [TAB]Projects WHERE ProjectId = ?"),
-                       {projectId}));
+                            QStringLiteral("SELECT ExtentionList FROM [TAB]Projects WHERE ProjectId = ?"),
+                            {projectId}));
 }
 
 bool ProjectRows::caseSensitive(qint32 projectId)
 {
-    return SqlValues::nzLong(
-               Connections::scalar(Connections::main(),
-                              QStringLiteral("SELECT CaseSensitive FROM [TAB]Projects WHERE ProjectId = ?"),
-                              {projectId}))
+    return SqlValues::nzLong(Connections::scalar(
+               Connections::main(),
+               QStringLiteral("SELECT CaseSensitive FROM [TAB]Projects WHERE ProjectId = ?"),
+               {projectId}))
            != 0;
 }
 

@@ -44,17 +44,18 @@ QSqlQuery RowValues::insertRow(const QSqlDatabase& db, const QString& table, con
         names.append(SqlValues::quoteIdentifier(column));
     const QStringList marks(names.size(), QStringLiteral("?"));
     return SqlDatabase::run(db,
-                  QStringLiteral("INSERT INTO ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" (")
-                      + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                      + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                  row.values());
+                            QStringLiteral("INSERT INTO ") + SqlValues::quoteIdentifier(table)
+                                + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+                                + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", "))
+                                + QLatin1Char(')'),
+                            row.values());
 }
 
 QSqlQuery RowValues::updateRow(const QSqlDatabase& db,
-                           const QString& table,
-                           const RowValues& row,
-                           const QString& keyColumn,
-                           const QVariant& key)
+                               const QString& table,
+                               const RowValues& row,
+                               const QString& keyColumn,
+                               const QVariant& key)
 {
     QStringList assignments;
     for (const QString& column : row.columns())
@@ -62,8 +63,9 @@ QSqlQuery RowValues::updateRow(const QSqlDatabase& db,
     QVariantList values = row.values();
     values.append(key);
     return SqlDatabase::run(db,
-                  QStringLiteral("UPDATE ") + SqlValues::quoteIdentifier(table) + QStringLiteral(" SET ")
-                      + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                      + SqlValues::quoteIdentifier(keyColumn) + QStringLiteral(" = ?"),
-                  values);
+                            QStringLiteral("UPDATE ") + SqlValues::quoteIdentifier(table)
+                                + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", "))
+                                + QStringLiteral(" WHERE ") + SqlValues::quoteIdentifier(keyColumn)
+                                + QStringLiteral(" = ?"),
+                            values);
 }

@@ -9,13 +9,13 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
+#include "foundation/Crc32.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
-#include "foundation/Crc32.h"
-#include "foundation/Translator.h"
 #include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/DbTransaction.h"
 
@@ -53,18 +53,18 @@ void hashFullUrls(const QSqlDatabase& db, const QString& table, const QString& k
 {
     QList<QPair<QVariant, QString>> rows;
     {
-        QSqlQuery query =
-            Connections::query(db,
-                          QStringLiteral("SELECT ") + keyColumn + QStringLiteral(", FullURL FROM [TAB]")
-                              + table + QStringLiteral(" WHERE FullURL IS NOT NULL ORDER BY ") + keyColumn);
+        QSqlQuery query = Connections::query(
+            db,
+            QStringLiteral("SELECT ") + keyColumn + QStringLiteral(", FullURL FROM [TAB]") + table
+                + QStringLiteral(" WHERE FullURL IS NOT NULL ORDER BY ") + keyColumn);
         while (query.next())
             rows.append({query.value(0), query.value(1).toString()});
     }
     const Crc32 crc;
-    QSqlQuery update =
-        Connections::prepare(db,
-                        QStringLiteral("UPDATE [TAB]") + table + QStringLiteral(" SET UrlHash = ? WHERE ")
-                            + keyColumn + QStringLiteral(" = ?"));
+    QSqlQuery update = Connections::prepare(db,
+                                            QStringLiteral("UPDATE [TAB]") + table
+                                                + QStringLiteral(" SET UrlHash = ? WHERE ") + keyColumn
+                                                + QStringLiteral(" = ?"));
     for (const auto& [key, fullUrl] : rows) {
         update.bindValue(0, crc.ofString(fullUrl));
         update.bindValue(1, key);
@@ -76,9 +76,9 @@ void dropOldUrlKeyIndex(const QSqlDatabase& db)
 {
     const bool onUrls =
         Connections::scalar(db,
-                       QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
-                                      "AND name = 'UrlKey' COLLATE NOCASE AND tbl_name = 'URLs' "
-                                      "COLLATE NOCASE"))
+                            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                           "AND name = 'UrlKey' COLLATE NOCASE AND tbl_name = 'URLs' "
+                                           "COLLATE NOCASE"))
             .toInt()
         > 0;
     if (onUrls)
@@ -148,10 +148,12 @@ FileKind fileKind(const QString& mainPath, QString* problem)
 /// The message, log line and end of the program when a file cannot be taken for an upgrade.
 void failLocked(const QString& number, const QString& description, const DbCheckHooks& hooks)
 {
-    const QString text = Strings::replaceParams(Translator::text(121) + QLatin1Char(' ') + Translator::text(122),
-                                           number + QLatin1Char(' ') + description);
-    Prompt::message(
-        text, AppInfo::isAutomated() ? QStringLiteral("Aborting Automation.") : QString(), Prompt::Icon::Critical);
+    const QString text =
+        Strings::replaceParams(Translator::text(121) + QLatin1Char(' ') + Translator::text(122),
+                               number + QLatin1Char(' ') + description);
+    Prompt::message(text,
+                    AppInfo::isAutomated() ? QStringLiteral("Aborting Automation.") : QString(),
+                    Prompt::Icon::Critical);
     logStep(QStringLiteral("DB is locked! FAIL"));
     if (hooks.endProgram)
         hooks.endProgram();
@@ -193,9 +195,9 @@ bool createQueueFile(const QString& mainPath, const QString& queuePath, const QS
         SchemaSync::updateDb(queue.db(), templatePath);
         if (SqlDatabase::attach(queue.db(), mainPath, QStringLiteral("source"))) {
             moved = SqlDatabase::copyRows(queue.db(),
-                                QStringLiteral("CrawlerQueue"),
-                                QStringLiteral("source"),
-                                QStringLiteral("main"))
+                                          QStringLiteral("CrawlerQueue"),
+                                          QStringLiteral("source"),
+                                          QStringLiteral("main"))
                     >= 0;
             SqlDatabase::detach(queue.db(), QStringLiteral("source"));
         }
@@ -219,12 +221,13 @@ bool acceptNewerDatabase(long dbVersion, long appVersion)
     const QString text = Translator::text(116) + QLatin1Char(' ') + Translator::text(117) + QLatin1Char(' ')
                          + Translator::text(118) + QStringLiteral("\n\n") + Translator::text(119)
                          + QStringLiteral("\n\n") + Translator::text(120);
-    const Prompt::Answer answer =
-        Prompt::current().ask({Strings::replaceParams(text, SchemaUpgrade::versionText(dbVersion), SchemaUpgrade::versionText(appVersion)),
-                               {},
-                               Prompt::Icon::Critical,
-                               Prompt::Buttons::YesNo,
-                               Prompt::Answer::No});
+    const Prompt::Answer answer = Prompt::current().ask(
+        {Strings::replaceParams(
+             text, SchemaUpgrade::versionText(dbVersion), SchemaUpgrade::versionText(appVersion)),
+         {},
+         Prompt::Icon::Critical,
+         Prompt::Buttons::YesNo,
+         Prompt::Answer::No});
     return answer == Prompt::Answer::Yes;
 }
 
@@ -281,8 +284,8 @@ bool upgrade(const QString& mainPath,
         main.db(), QStringLiteral("UPDATE [TAB]DbInfo SET Version = ?"), {qlonglong(appVersion)});
     if (stamp.numRowsAffected() < 1)
         Connections::query(main.db(),
-                      QStringLiteral("INSERT INTO [TAB]DbInfo (Version) VALUES (?)"),
-                      {qlonglong(appVersion)});
+                           QStringLiteral("INSERT INTO [TAB]DbInfo (Version) VALUES (?)"),
+                           {qlonglong(appVersion)});
     stamp.finish();
     // The version stamp goes in last: a failed commit leaves the old one, and the steps run again.
     for (DbTransaction* transaction : {&queueTransaction, &mainTransaction}) {
@@ -442,8 +445,8 @@ bool SchemaUpgrade::testVersion(const QString& mainPath,
     {
         DbFileConnection main(mainPath, DbOpenMode::ReadWrite);
         Connections::query(main.db(),
-                      QStringLiteral("UPDATE [TAB]DbInfo SET DateLastStart = ?"),
-                      {toDateSerial(Clock::now())});
+                           QStringLiteral("UPDATE [TAB]DbInfo SET DateLastStart = ?"),
+                           {toDateSerial(Clock::now())});
     }
     logStep(QStringLiteral("Done."));
     return true;

@@ -72,6 +72,7 @@ namespace SchemaUpgrade {
 /// True: the database may be opened and used. False: it must not be (the queue database could not be
 /// created, or the user declined a database of a newer program). A file that cannot be taken for an
 /// upgrade ends the program (`hooks.endProgram`; the check returns False if that returns).
-[[nodiscard]] bool testVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks = {});
+[[nodiscard]] bool
+testVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks = {});
 
 } // namespace SchemaUpgrade

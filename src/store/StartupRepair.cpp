@@ -1,17 +1,17 @@
 #include "store/StartupRepair.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
-
-#include <memory>
 
 #include "foundation/Log.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
 #include "store/DbTransaction.h"
-#include "store/UrlKeys.h"
 #include "store/ProjectRecord.h"
+#include "store/UrlKeys.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void removeFinishedProjects()
 {
     QList<QVariant> projects;
     {
-        QSqlQuery query =
-            Connections::query(Connections::queue(), QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
+        QSqlQuery query = Connections::query(
+            Connections::queue(), QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
         while (query.next())
             projects.append(query.value(0));
     }
@@ -55,7 +55,7 @@ void removeFinishedProjects()
         if (waiting == 0) {
             QCoreApplication::processEvents();
             Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]CrawlerQueue WHERE ProjectId IS ?"),
-                                 {projectId});
+                                      {projectId});
         }
         QCoreApplication::processEvents();
     }
@@ -66,12 +66,14 @@ void removeFinishedProjects()
 void StartupRepair::rehashUrls()
 {
     const QSqlDatabase db = Connections::main();
+
     struct Row
     {
         QVariant urlId;
         qint32 projectId = 0;
         QString fullUrl;
     };
+
     QList<Row> rows;
     {
         QSqlQuery query = Connections::query(
@@ -86,8 +88,8 @@ void StartupRepair::rehashUrls()
     // The hash is the one the URL store computes, under each project's own case and slash rules.
     QHash<qint32, std::shared_ptr<ProjectRecord>> projects;
     DbTransaction transaction(db);
-    QSqlQuery update =
-        Connections::prepare(db, QStringLiteral("UPDATE [TAB]URLs SET FullURL = ?, UrlHash = ? WHERE UrlId = ?"));
+    QSqlQuery update = Connections::prepare(
+        db, QStringLiteral("UPDATE [TAB]URLs SET FullURL = ?, UrlHash = ? WHERE UrlId = ?"));
     for (const auto& row : rows) {
         auto& project = projects[row.projectId];
         if (!project) {
@@ -118,7 +120,7 @@ void StartupRepair::savedQueries()
     DbFileConnection source(Connections::dbFile(false), DbOpenMode::ReadOnly);
     if (!source.isOpen()) {
         Log::write(QStringLiteral("CrawlDb_SavedQueries"),
-                  QStringLiteral("Cannot open the template: ") + source.openError().text());
+                   QStringLiteral("Cannot open the template: ") + source.openError().text());
         return;
     }
     for (const QString& name : kQueueViews) {

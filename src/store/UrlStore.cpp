@@ -6,16 +6,16 @@
 #include <QSqlQuery>
 
 #include "foundation/Clock.h"
-#include "foundation/UrlRules.h"
-#include "foundation/SqlDatabase.h"
-#include "foundation/Strings.h"
 #include "foundation/DateText.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Strings.h"
+#include "foundation/UrlRules.h"
 #include "store/Connections.h"
 #include "store/DbTransaction.h"
+#include "store/ProjectRecord.h"
 #include "store/RowValues.h"
 #include "store/UrlKeys.h"
-#include "store/ProjectRecord.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ struct KeyRules
 
     UrlKey key(const QString& url) const
     {
-        return UrlKeys::storeKey(url, UrlKeys::urlCase(caseSensitive), UrlKeys::trailingSlash(removeSlash), mainUrl);
+        return UrlKeys::storeKey(
+            url, UrlKeys::urlCase(caseSensitive), UrlKeys::trailingSlash(removeSlash), mainUrl);
     }
 };
 
@@ -49,8 +50,10 @@ std::optional<KeyRules> keyRules(qint32 projectId)
     if (row.isActive()) {
         if (!row.next())
             return std::nullopt;
-        return KeyRules{
-            projectId, SqlValues::nzLong(row.value(0)) != 0, SqlValues::nzLong(row.value(1)) != 0, SqlValues::nzString(row.value(2))};
+        return KeyRules{projectId,
+                        SqlValues::nzLong(row.value(0)) != 0,
+                        SqlValues::nzLong(row.value(1)) != 0,
+                        SqlValues::nzString(row.value(2))};
     }
     // A file without one of the columns: the project record reads what there is.
     ProjectRecord project;
@@ -120,9 +123,10 @@ Result<void> UrlStore::save(const PageRecord& page)
     DbTransaction transaction(Connections::main());
     std::optional<StoredRow> row = findRow(*project, key);
     if (!row) {
-        const qint16 frequency = page.frequency == kFrequencyFromChangeDate
-                                     ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
-                                     : page.frequency;
+        const qint16 frequency =
+            page.frequency == kFrequencyFromChangeDate
+                ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
+                : page.frequency;
         if (const Result<int> inserted = insertRow(*project, key, page, frequency); !inserted)
             return inserted.error();
         row = findRow(*project, key);
@@ -133,8 +137,9 @@ Result<void> UrlStore::save(const PageRecord& page)
     QString sql = QStringLiteral("UPDATE [TAB]URLs SET DateLastChange = ?, CurrentDate = ?, RobotsTag = ?, "
                                  "Description = ?, Keywords = ?, Title = ?, DateLastCrawl = ?");
     // A page that gave no change date (the parser leaves its reset value 1900-01-01 then) has none.
-    const QVariant storedDate = page.dateLastChange > kNoChangeDateUntil ? QVariant(page.dateLastChange)
-                                                                         : QVariant(QMetaType::fromType<double>());
+    const QVariant storedDate = page.dateLastChange > kNoChangeDateUntil
+                                    ? QVariant(page.dateLastChange)
+                                    : QVariant(QMetaType::fromType<double>());
     QVariantList values = {storedDate,
                            storedDate,
                            RowValues::storedText(Strings::limitBytes(page.robots, 50)),
@@ -177,5 +182,5 @@ void UrlStore::notFoundAction(qint32 projectId, const QString& url, qint16 actio
         Connections::execute(QStringLiteral("DELETE FROM [TAB]URLs WHERE UrlId = ?"), {row->urlId});
     else
         Connections::execute(QStringLiteral("UPDATE [TAB]URLs SET Include = 0, Crawl = 0 WHERE UrlId = ?"),
-                        {row->urlId});
+                             {row->urlId});
 }

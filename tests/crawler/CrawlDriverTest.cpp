@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "CrawlTestWorld.h"
-#include "crawler/CrawlerPool.h"
 #include "crawler/CrawlWorker.h"
-#include "foundation/Translator.h"
+#include "crawler/CrawlerPool.h"
 #include "foundation/Files.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRecord.h"
@@ -135,7 +135,8 @@ TEST(CrawlDriver, StartQueuesTheMainUrlOfANewProject)
     RecordingPrompter prompter;
     const qint32 id = world.addProject(CrawlProject::at(QStringLiteral("http://ex.com/")));
     // Left over from an earlier crawl: an old entry and the aborted list.
-    EXPECT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true));
+    EXPECT_TRUE(CrawlerQueue::add(
+        id, QStringLiteral("http://ex.com/old.html"), QStringLiteral("http://ex.com/"), true));
     ProjectRecord project;
     ASSERT_TRUE(project.load(id));
     ASSERT_TRUE(Files::writeText(project.abortedFileName(), QStringLiteral("old")));
@@ -254,7 +255,8 @@ TEST(CrawlDriver, DatabaseGrowingTooLargeStopsTheCrawlWithOneMessage)
     }
     const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     for (const char* path : {"/1.html", "/2.html", "/3.html"})
-        EXPECT_TRUE(CrawlerQueue::add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true));
+        EXPECT_TRUE(
+            CrawlerQueue::add(id, server.url(QString::fromLatin1(path)), QStringLiteral("[URL-List]"), true));
     CrawlDriver::run();
     world.startPool(3);
     // All three workers have a page in work when the file has grown.
@@ -345,7 +347,8 @@ TEST(CrawlerWorker, EntriesOfADeletedProjectAreRemovedUnfetched)
     server.addPage("/", page("Start", {}, {}));
     const qint32 gone = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
     CrawlDriver::startProject(gone, true);
-    EXPECT_TRUE(CrawlerQueue::add(gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true));
+    EXPECT_TRUE(CrawlerQueue::add(
+        gone, server.url(QStringLiteral("/other.html")), QStringLiteral("[URL-List]"), true));
     Connections::execute(QStringLiteral("DELETE FROM Projects WHERE ProjectId = ?"), {gone});
     world.startPool(2);
 

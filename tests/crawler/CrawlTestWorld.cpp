@@ -10,10 +10,10 @@
 #include "crawler/CrawlDriver.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
-#include "store/StartupRepair.h"
 #include "store/CrawlerQueue.h"
-#include "store/SchemaUpgrade.h"
 #include "store/ProjectRows.h"
+#include "store/SchemaUpgrade.h"
+#include "store/StartupRepair.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -64,7 +64,7 @@ qint32 CrawlTestWorld::addProject(const CrawlProject& options)
          projectId});
     for (const QString& entry : options.banned)
         Connections::execute(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, ?)"),
-                        {projectId, entry});
+                             {projectId, entry});
     return projectId;
 }
 
@@ -95,10 +95,8 @@ void CrawlTestWorld::startPool(int workers, double averageWait)
     CrawlerPool::init();
 }
 
-qint32 CrawlTestWorld::crawlSlowStartPage(TestHttpServer& server,
-                                          int delayMs,
-                                          const QByteArray& body,
-                                          int workers)
+qint32
+CrawlTestWorld::crawlSlowStartPage(TestHttpServer& server, int delayMs, const QByteArray& body, int workers)
 {
     TestHttpRoute slow;
     slow.delayMs = delayMs;

@@ -15,10 +15,10 @@
 #include "crawler/LinkFilter.h"
 #include "crawler/PageDates.h"
 #include "crawler/PageParser.h"
-#include "foundation/UrlRules.h"
-#include "foundation/Strings.h"
 #include "foundation/DateText.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
+#include "foundation/UrlRules.h"
 #include "foundation/WebEscape.h"
 
 using namespace Qt::StringLiterals;

@@ -252,7 +252,8 @@ TEST(CrawlWatchWindow, RightClickRetriesTheAbortedRowUnderThePointer)
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(menu->defaultAction(), control<QAction>(window, "mnuCtxAbort(1)"));
     // A refresh while the menu is open does not change which entry is retried.
-    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET URL = 'zzz' WHERE CrawlerQueueId = ?"), {a});
+    Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET URL = 'zzz' WHERE CrawlerQueueId = ?"),
+                              {a});
     window.refresh();
     ASSERT_EQ(firstColumn(grid), (QStringList{url(2), QStringLiteral("zzz")}));
     control<QAction>(window, "mnuCtxAbort(1)")->trigger();
@@ -291,7 +292,8 @@ TEST(CrawlWatchWindow, MinimisedCaptionShowsTheWaitingCount)
     window.showMinimized();
     window.refresh();
     EXPECT_EQ(window.windowTitle(),
-              Strings::replaceParams(Translator::text(240), 7) + QStringLiteral(" - ") + Translator::text(202));
+              Strings::replaceParams(Translator::text(240), 7) + QStringLiteral(" - ")
+                  + Translator::text(202));
     window.showNormal();
     EXPECT_EQ(window.windowTitle(), Translator::text(202));
 }

@@ -19,7 +19,8 @@ const QString kFixtures = QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/crawler
 qint32 addNamedProject(CrawlTestWorld& world, const QString& name, const QString& mainUrl)
 {
     const qint32 id = world.addProject(CrawlProject::at(mainUrl));
-    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"), {name, id});
+    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"),
+                         {name, id});
     return id;
 }
 
@@ -62,7 +63,7 @@ TEST(WatchAbortReport, ListsTheAbortedEntriesByProjectWithCounts)
     const qint32 alpha =
         addNamedProject(world, QStringLiteral("Alpha shop"), QStringLiteral("http://alpha.example/"));
     Connections::execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = ?"),
-                    {QStringLiteral("FtpOn=1\tFtpPassword=protected"), alpha});
+                         {QStringLiteral("FtpOn=1\tFtpPassword=protected"), alpha});
     addAborted(beta, "http://beta.example/b", "HTTP-Error 404 Not Found", "http://beta.example/a");
     addAborted(alpha,
                "http://alpha.example/gone.html",

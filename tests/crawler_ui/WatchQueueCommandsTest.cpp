@@ -86,10 +86,12 @@ TEST(WatchQueueCommands, ClearDeletesEveryEntryAndItsPrefetchedCopies)
     CrawlTestWorld world;
     const qint32 first = world.addProject(CrawlProject::at(QStringLiteral("http://one.example/")));
     const qint32 second = world.addProject(CrawlProject::at(QStringLiteral("http://two.example/")));
-    EXPECT_TRUE(CrawlerQueue::add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true));
+    EXPECT_TRUE(
+        CrawlerQueue::add(first, QStringLiteral("http://one.example/"), QStringLiteral("[Main URL]"), true));
     EXPECT_TRUE(CrawlerQueue::add(
         first, QStringLiteral("http://one.example/a.html"), QStringLiteral("http://one.example/"), true));
-    EXPECT_TRUE(CrawlerQueue::add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true));
+    EXPECT_TRUE(
+        CrawlerQueue::add(second, QStringLiteral("http://two.example/"), QStringLiteral("[Main URL]"), true));
     aborted("http://two.example/gone", 45000).add();
     // Into the prefetch buffer: one handed out, the others waiting there.
     QueueEntry entry;
@@ -110,7 +112,10 @@ TEST(WatchQueueCommands, ClearKeepsTheLinksOfAPageInWorkOutOfTheQueue)
     CrawlTestWorld world;
     TestHttpServer server;
     const qint32 id = world.crawlSlowStartPage(
-        server, 800, "<html><body><a href=\"/next.html\">next</a><a href=\"/more.html\">more</a></body></html>", 1);
+        server,
+        800,
+        "<html><body><a href=\"/next.html\">next</a><a href=\"/more.html\">more</a></body></html>",
+        1);
     ASSERT_NE(id, 0);
 
     // Crawling stays on: the worker finishes its page and then finds the queue empty.

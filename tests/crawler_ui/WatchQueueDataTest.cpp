@@ -85,9 +85,7 @@ TEST(WatchQueueData, RatesCountEveryProjectWithinTheWindowAndCountsTheQueue)
 {
     CrawlTestWorld world;
     WatchTestClock clock(QDateTime(QDate(2024, 3, 9), QTime(12, 0, 0)));
-    const auto minutesAgo = [&](double minutes) {
-        return toDateSerial(clock.now()) - minutes / 1440.0;
-    };
+    const auto minutesAgo = [&](double minutes) { return toDateSerial(clock.now()) - minutes / 1440.0; };
     // Added: 6 within the last 2 minutes (two projects), one within 5. Crawled: 4 recently. Aborted: 1.
     for (int n = 0; n < 6; ++n)
         WatchTestEntry{

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "foundation/AppInfo.h"
+
+#include <gtest/gtest.h>
 
 TEST(Version, TextAndNumber)
 {
@@ -15,8 +15,11 @@ TEST(Version, TextAndNumber)
 TEST(Version, ReplaceVersionIsCaseSensitive)
 {
     AppInfo::initVersion();
-    const QString text = AppInfo::replaceVersion(QStringLiteral("Quarrimondel/[VERSION] [version] [VERSION]"));
-    EXPECT_EQ(text, QStringLiteral("Quarrimondel/") + AppInfo::version() + QStringLiteral(" [version] ") + AppInfo::version());
+    const QString text =
+        AppInfo::replaceVersion(QStringLiteral("Quarrimondel/[VERSION] [version] [VERSION]"));
+    EXPECT_EQ(text,
+              QStringLiteral("Quarrimondel/") + AppInfo::version() + QStringLiteral(" [version] ")
+                  + AppInfo::version());
     EXPECT_TRUE(AppInfo::version().startsWith(QStringLiteral("v")));
 }
 

@@ -1,10 +1,11 @@
+#include "foundation/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
-#include "foundation/Files.h"
 #include "support/TestHome.h"
 
 namespace {
@@ -139,11 +140,11 @@ TEST(Files, WriteAppendAndRead)
 TEST(Files, DecodeTextFallsBackToWindows1252)
 {
     EXPECT_EQ(Files::decodeText(QByteArray("\xef\xbb\xbf"
-                                         "Gr\xc3\xbc\xc3\x9f"
-                                         "e")),
+                                           "Gr\xc3\xbc\xc3\x9f"
+                                           "e")),
               QStringLiteral("Grüße"));
     EXPECT_EQ(Files::decodeText(QByteArray("Gr\xfc\xdf"
-                                         "e \x80 \x93q\x94")),
+                                           "e \x80 \x93q\x94")),
               QStringLiteral("Grüße € “q”"));
 }
 

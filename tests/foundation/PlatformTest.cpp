@@ -46,7 +46,8 @@ TEST(WinApi, IniReadsCutToTheirBuffers)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[S]\r\nK=" + QByteArray(3000, 'v') + "\r\n");
     file.close();
-    EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("K"), QString(), 2000).size(), 1999);
+    EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("K"), QString(), 2000).size(),
+              1999);
     EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("K"), QString(), 200).size(), 199);
     EXPECT_EQ(IniFile::readValue(path, QStringLiteral("S"), QStringLiteral("X"), QStringLiteral("d")),
               QStringLiteral("d"));

@@ -1,4 +1,3 @@
-#include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/SchemaSync.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHome.h"
 
@@ -57,10 +57,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 QStringList indexNames(const QSqlDatabase& db)
 {
     QStringList names;
-    QSqlQuery query =
-        SqlDatabase::run(db,
-               QStringLiteral(
-                   "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"));
+    QSqlQuery query = SqlDatabase::run(
+        db,
+        QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"));
     while (query.next())
         names.append(query.value(0).toString());
     return names;
@@ -196,9 +196,13 @@ TEST(DbFiles, CopyRowsNamesTheColumns)
                                    "INSERT INTO Q (Url, Id) VALUES ('old', 2);"));
     DbFileConnection db(to, DbOpenMode::ReadWrite);
     ASSERT_TRUE(SqlDatabase::attach(db.db(), from, QStringLiteral("src")));
-    EXPECT_EQ(SqlDatabase::copyRows(db.db(), QStringLiteral("Q"), QStringLiteral("src"), QStringLiteral("main")), 1);
+    EXPECT_EQ(
+        SqlDatabase::copyRows(db.db(), QStringLiteral("Q"), QStringLiteral("src"), QStringLiteral("main")),
+        1);
     // Running it again adds nothing.
-    EXPECT_EQ(SqlDatabase::copyRows(db.db(), QStringLiteral("Q"), QStringLiteral("src"), QStringLiteral("main")), 0);
+    EXPECT_EQ(
+        SqlDatabase::copyRows(db.db(), QStringLiteral("Q"), QStringLiteral("src"), QStringLiteral("main")),
+        0);
     SqlDatabase::detach(db.db(), QStringLiteral("src"));
     EXPECT_EQ(scalar(db.db(),
                      QStringLiteral("SELECT group_concat(Id || Url, ',') FROM (SELECT * FROM Q ORDER BY Id)"))
@@ -231,8 +235,8 @@ TEST(DbStructure, SyncFillsAnEmptyFile)
 
     // The copied definitions behave like the template's: numbering, case-blind text, defaults.
     ASSERT_TRUE(SqlDatabase::run(db.db(),
-                       QStringLiteral("INSERT INTO Things (Name) VALUES (?), (?)"),
-                       {QStringLiteral("Alpha"), QStringLiteral("beta")})
+                                 QStringLiteral("INSERT INTO Things (Name) VALUES (?), (?)"),
+                                 {QStringLiteral("Alpha"), QStringLiteral("beta")})
                     .isActive());
     EXPECT_EQ(scalar(db.db(), QStringLiteral("SELECT ThingId FROM Things WHERE Name = 'BETA'")).toInt(), 2);
     EXPECT_EQ(scalar(db.db(), QStringLiteral("SELECT Note FROM Things WHERE ThingId = 1")).toString(),
@@ -344,11 +348,11 @@ TEST(DbStructure, AutonumberColumnAddedToATableWithRows)
 
     EXPECT_TRUE(SchemaSync::addFieldIfMissing(
         db.db(), QStringLiteral("Word"), QStringLiteral("WordId"), dbLong, 4, dbAutoIncrField));
-    EXPECT_TRUE(
-        SchemaSync::addFieldIfMissing(db.db(), QStringLiteral("Word"), QStringLiteral("Priority"), dbInteger, 2, 0));
+    EXPECT_TRUE(SchemaSync::addFieldIfMissing(
+        db.db(), QStringLiteral("Word"), QStringLiteral("Priority"), dbInteger, 2, 0));
     // Present already (any letter case): left alone.
-    EXPECT_TRUE(
-        SchemaSync::addFieldIfMissing(db.db(), QStringLiteral("Word"), QStringLiteral("wordstr"), dbMemo, 0, 0));
+    EXPECT_TRUE(SchemaSync::addFieldIfMissing(
+        db.db(), QStringLiteral("Word"), QStringLiteral("wordstr"), dbMemo, 0, 0));
 
     EXPECT_EQ(SqlDatabase::columnNames(db.db(), QStringLiteral("Word")),
               (QStringList{QStringLiteral("leer"),
@@ -363,7 +367,8 @@ TEST(DbStructure, AutonumberColumnAddedToATableWithRows)
         QStringLiteral("b1,a2"));
     EXPECT_EQ(indexNames(db.db()), QStringList{QStringLiteral("Word_Str")});
     EXPECT_EQ(scalar(db.db(), QStringLiteral("SELECT COUNT(*) FROM Words")).toInt(), 2);
-    ASSERT_TRUE(SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (WordStr) VALUES ('c')")).isActive());
+    ASSERT_TRUE(
+        SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (WordStr) VALUES ('c')")).isActive());
     EXPECT_EQ(scalar(db.db(), QStringLiteral("SELECT WordId FROM Word WHERE WordStr = 'c'")).toInt(), 3);
 }
 
@@ -382,29 +387,31 @@ TEST(DbStructure, WorkTableHelpers)
     SchemaSync::addFieldIfMissing(db.db(), QStringLiteral("Word"), QStringLiteral("ProjectId"), dbLong, 4, 0);
     SchemaSync::addFieldIfMissing(db.db(), QStringLiteral("Word"), QStringLiteral("WordHash"), dbLong, 4, 0);
     EXPECT_TRUE(SchemaSync::addIndex(db.db(),
-                             QStringLiteral("Word"),
-                             QStringLiteral("WordHashKey"),
-                             QStringLiteral("+ProjectId;-WordHash"),
-                             true,
-                             false));
+                                     QStringLiteral("Word"),
+                                     QStringLiteral("WordHashKey"),
+                                     QStringLiteral("+ProjectId;-WordHash"),
+                                     true,
+                                     false));
     // An index of that name stays as it is.
     EXPECT_TRUE(SchemaSync::addIndex(db.db(),
-                             QStringLiteral("Word"),
-                             QStringLiteral("WordHashKey"),
-                             QStringLiteral("ProjectId"),
-                             false,
-                             false));
+                                     QStringLiteral("Word"),
+                                     QStringLiteral("WordHashKey"),
+                                     QStringLiteral("ProjectId"),
+                                     false,
+                                     false));
     EXPECT_FALSE(SchemaSync::addIndex(db.db(),
-                              QStringLiteral("Word"),
-                              QStringLiteral("Broken"),
-                              QStringLiteral("NoSuchField"),
-                              false,
-                              false));
+                                      QStringLiteral("Word"),
+                                      QStringLiteral("Broken"),
+                                      QStringLiteral("NoSuchField"),
+                                      false,
+                                      false));
 
     ASSERT_TRUE(
-        SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (ProjectId, WordHash) VALUES (1, 5)")).isActive());
+        SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (ProjectId, WordHash) VALUES (1, 5)"))
+            .isActive());
     EXPECT_FALSE(
-        SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (ProjectId, WordHash) VALUES (1, 5)")).isActive());
+        SqlDatabase::run(db.db(), QStringLiteral("INSERT INTO Word (ProjectId, WordHash) VALUES (1, 5)"))
+            .isActive());
     EXPECT_TRUE(scalar(db.db(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'WordHashKey'"))
                     .toString()
                     .endsWith(QStringLiteral("(\"ProjectId\", \"WordHash\" DESC)")));

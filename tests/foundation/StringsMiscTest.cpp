@@ -1,10 +1,9 @@
-#include "foundation/Strings.h"
-
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include "foundation/KeyedList.h"
+#include "foundation/Strings.h"
 
 namespace {
 

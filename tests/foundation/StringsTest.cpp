@@ -20,17 +20,17 @@ TEST(StrReplaceParams, FillsNumberedPlaceholders)
     EXPECT_EQ(Strings::replaceParams(q("%1% of %2%"), 3, 10), q("3 of 10"));
     // "%10%" is its own placeholder, not "%1%" followed by a zero.
     EXPECT_EQ(Strings::replaceParams(q("[%10%|%1%|%11%]"),
-                                q("a"),
-                                q("b"),
-                                q("c"),
-                                q("d"),
-                                q("e"),
-                                q("f"),
-                                q("g"),
-                                q("h"),
-                                q("i"),
-                                q("j"),
-                                q("k")),
+                                     q("a"),
+                                     q("b"),
+                                     q("c"),
+                                     q("d"),
+                                     q("e"),
+                                     q("f"),
+                                     q("g"),
+                                     q("h"),
+                                     q("i"),
+                                     q("j"),
+                                     q("k")),
               q("[j|a|k]"));
     // A value missing from the call removes its placeholder.
     EXPECT_EQ(Strings::replaceParams(q("File %1% (%2%)"), q("x.xml")), q("File x.xml ()"));

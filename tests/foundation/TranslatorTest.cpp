@@ -1,9 +1,10 @@
+#include "foundation/Translator.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include "foundation/AppPaths.h"
-#include "foundation/Translator.h"
 #include "support/TestHome.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/TextList.h"
 #include "foundation/Settings.h"
+#include "foundation/TextList.h"
 
 namespace {
 
@@ -147,7 +147,8 @@ TEST(UrlRules, BanListAsAWhole)
     EXPECT_TRUE(UrlRules::isAllowed(url, false, TextList(), PatternMatchPlain));
     EXPECT_FALSE(UrlRules::isAllowed(url, false, listOf({"/public/", "/private/"}), PatternMatchPlain));
     EXPECT_TRUE(UrlRules::isAllowed(url, false, listOf({"/private/"}), 7));
-    EXPECT_FALSE(UrlRules::isAllowed(q("mailto:me@ex.com"), false, listOf({"MAILTO:"}), PatternMatchWildcard));
+    EXPECT_FALSE(
+        UrlRules::isAllowed(q("mailto:me@ex.com"), false, listOf({"MAILTO:"}), PatternMatchWildcard));
     EXPECT_TRUE(UrlRules::isAllowed(url, false, listOf({"MAILTO:"}), PatternMatchWildcard));
 
     const qint16 savedMode = Settings::current().PatternMatchMode;

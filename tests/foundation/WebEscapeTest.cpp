@@ -76,7 +76,7 @@ TEST(HtmlEncode, EscapesMarkupAndCharacterReferences)
         EXPECT_EQ(WebEscape::htmlEncode(q(c.in)), q(c.out));
     }
     EXPECT_EQ(WebEscape::htmlEncode(QString::fromUtf16(u"a\xD800"
-                                             u"b\xDC00")),
+                                                       u"b\xDC00")),
               q("ab")); // lone surrogates
 }
 

@@ -79,8 +79,10 @@ TEST(NoticeWindow, CountsDownInItsCaptionAndClosesItself)
 TEST(NoticeWindow, EachCallOpensItsOwnWindowAndOkClosesIt)
 {
     SteppedClock clock;
-    QPointer<NoticeWindow> first = NoticeWindow::showNotice(QStringLiteral("One"), QStringLiteral("first"), 10);
-    QPointer<NoticeWindow> second = NoticeWindow::showNotice(QStringLiteral("Two"), QStringLiteral("second"), 10);
+    QPointer<NoticeWindow> first =
+        NoticeWindow::showNotice(QStringLiteral("One"), QStringLiteral("first"), 10);
+    QPointer<NoticeWindow> second =
+        NoticeWindow::showNotice(QStringLiteral("Two"), QStringLiteral("second"), 10);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(openNotices(), 2);
     EXPECT_EQ(second->windowTitle(), QStringLiteral("Two (10)"));

@@ -22,7 +22,9 @@ qint32 ProjectDbTest::addProject(const QString& mainUrl, bool lastmod, bool chan
         QStringLiteral("INSERT INTO [TAB]Projects (ProjectName, MainUrl, Sitemap_DateInclude, "
                        "Sitemap_FrequencyInclude, Sitemap_PriorityInclude) VALUES (?, ?, ?, ?, ?)"),
         {QStringLiteral("Site"), mainUrl, lastmod ? 1 : 0, changefreq ? 1 : 0, priority ? 1 : 0});
-    return Connections::scalar(Connections::main(), QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects")).toInt();
+    return Connections::scalar(Connections::main(),
+                               QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects"))
+        .toInt();
 }
 
 void ProjectDbTest::addUrl(qint32 projectId,
@@ -33,11 +35,11 @@ void ProjectDbTest::addUrl(qint32 projectId,
                            const QVariant& priority,
                            const QVariant& title)
 {
-    ASSERT_EQ(
-        Connections::execute(QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, FullURL, Include, DateLastChange, "
-                                       "Frequency, Priority, Title) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {projectId, fullUrl, include, date, frequency, priority, title}),
-        1);
+    ASSERT_EQ(Connections::execute(
+                  QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, FullURL, Include, DateLastChange, "
+                                 "Frequency, Priority, Title) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {projectId, fullUrl, include, date, frequency, priority, title}),
+              1);
 }
 
 QString ProjectDbTest::output(const QString& name) const

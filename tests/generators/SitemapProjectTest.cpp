@@ -4,8 +4,8 @@
 
 #include "GeneratorsTestSupport.h"
 #include "ProjectDbFixture.h"
-#include "foundation/Translator.h"
 #include "foundation/Settings.h"
+#include "foundation/Translator.h"
 #include "generators/ProjectUrlReader.h"
 #include "generators/SitemapWriter.h"
 #include "generators/UrlListWriter.h"
@@ -65,7 +65,8 @@ TEST_F(SitemapProjectTest, WritesWithTheProjectsSwitchesAndTheSettings)
     ProjectRecord project;
     ASSERT_TRUE(project.load(site));
 
-    const WriteResult result = SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
+    const WriteResult result =
+        SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.files.size(), 6);
     EXPECT_TRUE(m_prompter.requests.isEmpty());
@@ -85,7 +86,8 @@ TEST_F(SitemapProjectTest, NothingToWriteIsReportedAndWritesNothing)
     ProjectRecord project;
     ASSERT_TRUE(project.load(site));
 
-    const WriteResult result = SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
+    const WriteResult result =
+        SitemapWriter::writeFiles(project, output(u"sitemap.xml"_s), project.mainUrl());
     EXPECT_EQ(result.status, WriteStatus::NothingToWrite);
     EXPECT_TRUE(result.files.isEmpty());
     EXPECT_FALSE(QFile::exists(output(u"sitemap.xml"_s)));

@@ -56,7 +56,8 @@ protected:
                 continue;
             SCOPED_TRACE(file.toStdString());
             EXPECT_EQ(
-                schemaErrors(file, file == SitemapWriter::indexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
+                schemaErrors(file,
+                             file == SitemapWriter::indexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
                 QString());
         }
         return result;

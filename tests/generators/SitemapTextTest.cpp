@@ -191,9 +191,9 @@ TEST(SitemapTextTest, IndexLineResolvesTheEncodedFileNameAgainstTheMainUrl)
                   QStringLiteral("/out/site map2.xml.gz"), QStringLiteral("http://www.example.com/"), utc),
               "<sitemap><loc>http://www.example.com/site%20map2.xml.gz</loc>"
               "<lastmod>2024-03-01T08:30:00+00:00</lastmod></sitemap>\r\n");
-    EXPECT_TRUE(
-        SitemapWriter::indexLine(QStringLiteral("/out/sitemap2.xml.gz"), QStringLiteral("x-no-project-x"), utc)
-            .isEmpty());
+    EXPECT_TRUE(SitemapWriter::indexLine(
+                    QStringLiteral("/out/sitemap2.xml.gz"), QStringLiteral("x-no-project-x"), utc)
+                    .isEmpty());
 }
 
 } // namespace

@@ -1,10 +1,11 @@
+#include "generators/UrlListWriter.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "GeneratorsTestSupport.h"
-#include "generators/UrlListWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 

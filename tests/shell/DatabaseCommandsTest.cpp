@@ -16,10 +16,10 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
-#include "store/StoreOpsFixture.h"
-#include "support/ProcessStateReset.h"
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRows.h"
+#include "store/StoreOpsFixture.h"
+#include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -72,7 +72,6 @@ protected:
         EXPECT_EQ(entry.FullURL, url);
         CrawlerQueue::releaseBuffer();
     }
-
 };
 
 } // namespace
@@ -105,7 +104,8 @@ TEST_F(DbChooseTest, CompactionKeepsTheDataAndABackup)
     EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test.$"))));
     EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test-Queue.$"))));
     EXPECT_EQ(m_ops.progressCaptions, QStringList{Translator::text(256)});
-    EXPECT_TRUE(m_ops.progressLabels.contains(Strings::replaceParams(Translator::text(259), m_db.queuePath())));
+    EXPECT_TRUE(
+        m_ops.progressLabels.contains(Strings::replaceParams(Translator::text(259), m_db.queuePath())));
 }
 
 TEST_F(DbChooseTest, ADamagedFileIsReportedAndLeftAlone)
@@ -132,7 +132,8 @@ TEST_F(DbChooseTest, ADamagedFileIsReportedAndLeftAlone)
     DatabaseCommands::repairCompact(path, progress);
 
     ASSERT_EQ(prompter.requests.size(), 1);
-    EXPECT_TRUE(prompter.requests.first().text.startsWith(Strings::replaceParams(Translator::text(260), path)));
+    EXPECT_TRUE(
+        prompter.requests.first().text.startsWith(Strings::replaceParams(Translator::text(260), path)));
     EXPECT_EQ(prompter.requests.first().icon, Prompt::Icon::Critical);
     EXPECT_EQ(readBytes(path), bytes);
     EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Broken.BAK"))));
@@ -290,10 +291,11 @@ TEST_F(DbChooseTest, OpenTakesTheDialogOrARecentEntry)
     DatabaseCommands::open(11);
     DatabaseCommands::open(4);
     EXPECT_EQ(m_ops.dialogs,
-              QStringList{QStringLiteral("open|") + m_db.mainPath() + QLatin1Char('|')
-                          + Translator::text(134) + QStringLiteral(" (*.db3)|*.db3")});
+              QStringList{QStringLiteral("open|") + m_db.mainPath() + QLatin1Char('|') + Translator::text(134)
+                          + QStringLiteral(" (*.db3)|*.db3")});
     EXPECT_EQ(prompter.texts(),
-              QStringList{Strings::replaceParams(Translator::text(740), Settings::current().DatabaseFileLast.at(4))});
+              QStringList{
+                  Strings::replaceParams(Translator::text(740), Settings::current().DatabaseFileLast.at(4))});
     EXPECT_EQ(connectedFile(), QStringLiteral("Test.db3"));
     EXPECT_TRUE(m_ops.calls.isEmpty());
 
@@ -335,7 +337,8 @@ TEST(DbChooseCaptionTest, CaptionNamesTheFile)
               QStringLiteral("Quarrimondel v2.00 rev. 1 [Shop.db3]"));
     EXPECT_EQ(DatabaseCommands::captionText(QStringLiteral("/home/me/Shop.db3")),
               QStringLiteral("Quarrimondel v2.00 rev. 1 [Shop.db3]"));
-    EXPECT_EQ(DatabaseCommands::compactWorkFile(QStringLiteral("/data/Shop.db3")), QStringLiteral("/data/Shop.$"));
+    EXPECT_EQ(DatabaseCommands::compactWorkFile(QStringLiteral("/data/Shop.db3")),
+              QStringLiteral("/data/Shop.$"));
     EXPECT_EQ(DatabaseCommands::compactBackupFile(QStringLiteral("/data/Shop-Queue.db3")),
               QStringLiteral("/data/Shop-Queue.BAK"));
 }

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "StoreOpsFixture.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
-#include "store/UrlKeys.h"
 #include "store/ProjectRecord.h"
+#include "store/UrlKeys.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -32,16 +32,17 @@ protected:
     void addList(const QString& table, const QString& column, const QString& text)
     {
         Connections::execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ProjectId, ") + column
-                            + QStringLiteral(") VALUES (?, ?)"),
-                        {m_projectId, text});
+                                 + QStringLiteral(") VALUES (?, ?)"),
+                             {m_projectId, text});
     }
 
     /// A URL row with the hash of its key, or with the hash given.
     void addUrl(const QString& url, std::optional<qint32> hash = std::nullopt)
     {
-        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Manual, Include) "
-                                       "VALUES (?, ?, ?, ?, -1, 0)"),
-                        {m_projectId, url.left(125), url, hash.value_or(UrlKeys::storeKey(url, m_project).hash)});
+        Connections::execute(
+            QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Manual, Include) "
+                           "VALUES (?, ?, ?, ?, -1, 0)"),
+            {m_projectId, url.left(125), url, hash.value_or(UrlKeys::storeKey(url, m_project).hash)});
     }
 
     void addQueueEntry(const QString& url, int state)
@@ -133,17 +134,18 @@ TEST_F(BanUrlRefilterTest, OnlyWaitingQueueEntriesAreRefiltered)
     const QString y = site + QStringLiteral("Y.html");
     EXPECT_EQ(
         entries,
-        QStringList({site + QStringLiteral("private/2.html|") + site + QStringLiteral("private/2.html|")
-                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/2.html"), m_project).hash)
-                         + QStringLiteral("|2"),
-                     site + QStringLiteral("private/3.html|") + site + QStringLiteral("private/3.html|")
-                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/3.html"), m_project).hash)
-                         + QStringLiteral("|3"),
-                     site + QStringLiteral("x.html|") + site + QStringLiteral("x.html|")
-                         + QString::number(UrlKeys::queueKey(site + QStringLiteral("x.html"), m_project).hash)
-                         + QStringLiteral("|2"),
-                     y + QLatin1Char('|') + y + QLatin1Char('|')
-                         + QString::number(UrlKeys::queueKey(y, m_project).hash) + QStringLiteral("|0")}));
+        QStringList(
+            {site + QStringLiteral("private/2.html|") + site + QStringLiteral("private/2.html|")
+                 + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/2.html"), m_project).hash)
+                 + QStringLiteral("|2"),
+             site + QStringLiteral("private/3.html|") + site + QStringLiteral("private/3.html|")
+                 + QString::number(UrlKeys::queueKey(site + QStringLiteral("private/3.html"), m_project).hash)
+                 + QStringLiteral("|3"),
+             site + QStringLiteral("x.html|") + site + QStringLiteral("x.html|")
+                 + QString::number(UrlKeys::queueKey(site + QStringLiteral("x.html"), m_project).hash)
+                 + QStringLiteral("|2"),
+             y + QLatin1Char('|') + y + QLatin1Char('|')
+                 + QString::number(UrlKeys::queueKey(y, m_project).hash) + QStringLiteral("|0")}));
 }
 
 TEST_F(BanUrlRefilterTest, RefusedWhileTheCrawlerWorks)

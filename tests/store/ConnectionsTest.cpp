@@ -101,7 +101,8 @@ TEST(CrawlDb, OpenOnceCloseTogether)
     ASSERT_TRUE(Connections::queue().isOpen());
     // A temporary table lives as long as its connection: a second open must keep it.
     ASSERT_TRUE(
-        Connections::query(Connections::main(), QStringLiteral("CREATE TEMP TABLE marker (a INTEGER)")).isActive());
+        Connections::query(Connections::main(), QStringLiteral("CREATE TEMP TABLE marker (a INTEGER)"))
+            .isActive());
     Connections::open();
     EXPECT_TRUE(Connections::query(Connections::main(), QStringLiteral("SELECT * FROM marker")).isActive());
 
@@ -139,16 +140,16 @@ TEST(CrawlDb, ExecuteBindsValuesAndReportsRows)
 
     const QString hostile = QStringLiteral("http://x/?a=1' OR '1'='1; DROP TABLE UrlBan; --");
     EXPECT_EQ(Connections::execute(QStringLiteral("INSERT INTO [TAB]UrlBan (ProjectId, Url) VALUES (?, ?)"),
-                              {7, hostile}),
+                                   {7, hostile}),
               1);
-    EXPECT_EQ(
-        Connections::scalar(Connections::main(), QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ?"), {7})
-            .toString(),
-        hostile);
+    EXPECT_EQ(Connections::scalar(
+                  Connections::main(), QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ?"), {7})
+                  .toString(),
+              hostile);
     // Short texts compare without regard to case.
     EXPECT_EQ(Connections::scalar(Connections::main(),
-                             QStringLiteral("SELECT COUNT(*) FROM UrlBan WHERE Url = ?"),
-                             {hostile.toUpper()})
+                                  QStringLiteral("SELECT COUNT(*) FROM UrlBan WHERE Url = ?"),
+                                  {hostile.toUpper()})
                   .toInt(),
               1);
     EXPECT_EQ(Connections::execute(QStringLiteral("UPDATE [TAB]UrlBan SET NoSuchColumn = 1")), -1);
@@ -227,13 +228,16 @@ TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
     // Too few values fail as they always did; no value of the run before is taken instead.
     EXPECT_EQ(Connections::execute(insert, {5}), -1);
     EXPECT_EQ(
-        Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM Sample WHERE a = 5")).toInt(), 0);
+        Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM Sample WHERE a = 5"))
+            .toInt(),
+        0);
 
     EXPECT_GE(Connections::execute(QStringLiteral("DROP TABLE Sample")), 0);
     EXPECT_EQ(Connections::execute(insert, {6, QStringLiteral("y")}), -1);
     EXPECT_GE(Connections::execute(QStringLiteral("CREATE TABLE Sample (b TEXT, a INTEGER)")), 0);
     EXPECT_EQ(Connections::execute(insert, {7, QStringLiteral("z")}), 1);
     EXPECT_EQ(
-        Connections::scalar(Connections::main(), QStringLiteral("SELECT b FROM Sample WHERE a = ?"), {7}).toString(),
+        Connections::scalar(Connections::main(), QStringLiteral("SELECT b FROM Sample WHERE a = ?"), {7})
+            .toString(),
         QStringLiteral("z"));
 }

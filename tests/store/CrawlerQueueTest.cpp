@@ -9,12 +9,12 @@
 
 #include "StoreDataFixture.h"
 #include "foundation/Clock.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Files.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
-#include "store/UrlStore.h"
 #include "store/ProjectRecord.h"
+#include "store/UrlStore.h"
 
 class CrawlerQueueTest : public StoreDataTest
 {
@@ -23,10 +23,10 @@ protected:
     QString rows(const QString& columns, const QString& where = QStringLiteral("1"))
     {
         QStringList result;
-        QSqlQuery query =
-            Connections::query(Connections::queue(),
-                          QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM CrawlerQueue WHERE ")
-                              + where + QStringLiteral(" ORDER BY CrawlerQueueId"));
+        QSqlQuery query = Connections::query(Connections::queue(),
+                                             QStringLiteral("SELECT ") + columns
+                                                 + QStringLiteral(" FROM CrawlerQueue WHERE ") + where
+                                                 + QStringLiteral(" ORDER BY CrawlerQueueId"));
         while (query.next()) {
             QStringList values;
             for (int i = 0; i < query.record().count(); ++i)
@@ -38,7 +38,8 @@ protected:
 
     qint32 count(const QString& where = QStringLiteral("1"))
     {
-        return SqlValues::nzLong(queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ") + where));
+        return SqlValues::nzLong(
+            queueValue(QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ") + where));
     }
 
     qint32 idOf(const QString& url)
@@ -60,9 +61,12 @@ TEST_F(CrawlerQueueTest, AddKeysByCaseRuleAndKeepsTheSlash)
     const qint32 b = addProject(exact);
 
     for (qint32 projectId : {a, b}) {
-        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true));
-        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true));
-        EXPECT_TRUE(CrawlerQueue::add(projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(
+            projectId, QStringLiteral("http://www.example.com/X"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(
+            projectId, QStringLiteral("http://www.example.com/x"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(
+            projectId, QStringLiteral("http://www.example.com/x/"), QStringLiteral("[Main URL]"), true));
     }
     EXPECT_EQ(
         rows(QStringLiteral("ProjectId, FullURL, FullLinkFrom, Priority, State, ErrorCount"),
@@ -184,7 +188,7 @@ TEST_F(CrawlerQueueTest, GivesOutByPriorityFiftyAtATime)
     for (int n = 1; n <= 60; ++n)
         EXPECT_TRUE(CrawlerQueue::add(projectId, page(n), QStringLiteral("from"), true));
     Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = 200 WHERE FullURL = ?"),
-                         {page(60)});
+                              {page(60)});
 
     // A refill reads the priority order nine times in ten, else the oldest first.
     QStringList byPriority{page(60)};
@@ -314,8 +318,24 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
          "3|10|90|HTTP-Error 500 Server Error",
          true,
          "http://www.example.com/p1|-1|-1"},
-        {"crawled", QueueResult::Crawled, "", 200, 1, 3, "2|3|100|", false, "http://www.example.com/p1|-1|-1"},
-        {"untried", QueueResult::Untried, "", 0, 1, 3, "0|3|100|old", false, "http://www.example.com/p1|-1|-1"},
+        {"crawled",
+         QueueResult::Crawled,
+         "",
+         200,
+         1,
+         3,
+         "2|3|100|",
+         false,
+         "http://www.example.com/p1|-1|-1"},
+        {"untried",
+         QueueResult::Untried,
+         "",
+         0,
+         1,
+         3,
+         "0|3|100|old",
+         false,
+         "http://www.example.com/p1|-1|-1"},
     };
     const QDateTime now(QDate(2008, 1, 6), QTime(14, 5));
     Clock::set([now] { return now; });
@@ -344,16 +364,17 @@ TEST_F(CrawlerQueueTest, ItemDoneOutcomes)
             QStringLiteral("UPDATE CrawlerQueue SET ErrorCount = ?, State = 1, ErrorText = 'old'"),
             {c.errorsBefore});
 
-        ASSERT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
-                                           QueueOutcome{c.result, QString::fromUtf8(c.errorText), c.action, c.resultCode}));
+        ASSERT_TRUE(CrawlerQueue::itemDone(
+            QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
+            QueueOutcome{c.result, QString::fromUtf8(c.errorText), c.action, c.resultCode}));
 
         EXPECT_EQ(rows(QStringLiteral("State, ErrorCount, Priority, ErrorText")), QString::fromUtf8(c.row));
         EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateAborted FROM CrawlerQueue")).isNull(), c.aborted);
         EXPECT_EQ(!queueValue(QStringLiteral("SELECT DateCrawled FROM CrawlerQueue")).isNull(),
                   c.result == QueueResult::Crawled);
         QStringList urls;
-        QSqlQuery query =
-            Connections::query(Connections::main(), QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
+        QSqlQuery query = Connections::query(Connections::main(),
+                                             QStringLiteral("SELECT FullURL, Include, Crawl FROM URLs"));
         while (query.next())
             urls << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString()
                         + QLatin1Char('|') + query.value(2).toString();
@@ -380,8 +401,9 @@ TEST_F(CrawlerQueueTest, ItemDoneForAVanishedEntryChangesNothing)
     const qint32 projectId = addProject();
     ProjectRecord project;
     ASSERT_TRUE(project.load(projectId));
-    EXPECT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), 4711, {}},
-                                       QueueOutcome{QueueResult::Failed, QStringLiteral("HTTP-Error 404"), 1, -1404}));
+    EXPECT_TRUE(CrawlerQueue::itemDone(
+        QueueEntry{projectId, page(1), 4711, {}},
+        QueueOutcome{QueueResult::Failed, QStringLiteral("HTTP-Error 404"), 1, -1404}));
     EXPECT_FALSE(QFile::exists(project.abortedFileName(true)));
 }
 
@@ -390,8 +412,9 @@ TEST_F(CrawlerQueueTest, PriorityStaysWithinItsColumn)
     const qint32 projectId = addProject();
     EXPECT_TRUE(CrawlerQueue::add(projectId, page(1), QString(), true));
     Connections::executeQueue(QStringLiteral("UPDATE CrawlerQueue SET Priority = -32765"));
-    EXPECT_TRUE(CrawlerQueue::itemDone(QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
-                                       QueueOutcome{QueueResult::Failed, QStringLiteral("Timeout"), 0, -12002}));
+    EXPECT_TRUE(
+        CrawlerQueue::itemDone(QueueEntry{projectId, page(1), qint32(idOf(page(1))), {}},
+                               QueueOutcome{QueueResult::Failed, QStringLiteral("Timeout"), 0, -12002}));
     EXPECT_EQ(rows(QStringLiteral("Priority, State")), QStringLiteral("-32768|0"));
 
     CrawlerQueue::setPriority(projectId, 70000);
@@ -468,7 +491,8 @@ TEST_F(CrawlerQueueTest, CrawlFinishedGeneratesEachListedProject)
                            QStringLiteral("hide"),
                            QStringLiteral("refresh"),
                            QStringLiteral("notice")}));
-    EXPECT_EQ(m_services.opened, QStringList{CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")});
+    EXPECT_EQ(m_services.opened,
+              QStringList{CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")});
     EXPECT_EQ(m_services.notices,
               QStringList{Translator::text(111)
                           + QStringLiteral("|The sitemaps of 2 projects have been generated.|10")});

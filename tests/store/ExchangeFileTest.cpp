@@ -118,10 +118,12 @@ TEST(ExchangeFileTest, ColumnsTakeOnlyValuesOfTheirKind)
     EXPECT_FALSE(ExchangeFile::columnValue(QStringLiteral("twelve"), ExchangeKind::Number).isValid());
     EXPECT_FALSE(ExchangeFile::columnValue(true, ExchangeKind::Date).isValid());
     EXPECT_EQ(ExchangeFile::columnValue(0.5, ExchangeKind::Text), QVariant(QStringLiteral("0.5")));
-    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("include"), QStringLiteral("INTEGER")), ExchangeKind::YesNo);
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("include"), QStringLiteral("INTEGER")),
+              ExchangeKind::YesNo);
     EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("DateLastCrawl"), QStringLiteral("REAL")),
               ExchangeKind::Date);
-    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("Priority"), QStringLiteral("REAL")), ExchangeKind::Number);
+    EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("Priority"), QStringLiteral("REAL")),
+              ExchangeKind::Number);
     EXPECT_EQ(ExchangeFile::columnKind(QStringLiteral("Extra"), QString()), ExchangeKind::Text);
 }
 

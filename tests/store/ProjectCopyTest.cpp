@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "StoreOpsFixture.h"
-#include "foundation/Translator.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "support/RecordingPrompter.h"
 
@@ -34,8 +34,8 @@ protected:
                 "1, 0, 1, 'Not found', 2, 90, 1, 'Projects/A', 'maps/sitemap.xml', 'list.txt', -1, 1, "
                 "'notify.sh')")),
             1);
-        m_source =
-            SqlValues::nzLong(mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'key-a'")));
+        m_source = SqlValues::nzLong(
+            mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'key-a'")));
         for (const char* ban : {"/tmp/", "/tmp/", "/cgi-bin/"})
             addRow(QStringLiteral("INSERT INTO UrlBan (ProjectId, TempKey, Url) VALUES (?, 'b', ?)"),
                    QString::fromLatin1(ban));
@@ -65,7 +65,8 @@ protected:
     void addRow(const QString& sql, const QString& text)
     {
         ASSERT_EQ(
-            Connections::execute(sql, QVariantList{m_source, text, text}.mid(0, sql.count(QLatin1Char('?')))), 1);
+            Connections::execute(sql, QVariantList{m_source, text, text}.mid(0, sql.count(QLatin1Char('?')))),
+            1);
     }
 
     static QStringList keysOf(const QString& table)

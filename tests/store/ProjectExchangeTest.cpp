@@ -86,8 +86,8 @@ protected:
                     "1, 1, 0, ?, 2, 100, 1, 'Projects/Shop', 'maps/sitemap.xml', NULL, -1, 0, 'notify.sh')"),
                 {kFtpSettings, QStringLiteral("Not found\r\nSorry")}),
             1);
-        m_shop =
-            SqlValues::nzLong(mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'shop-key'")));
+        m_shop = SqlValues::nzLong(
+            mainValue(QStringLiteral("SELECT ProjectId FROM Projects WHERE TempKey = 'shop-key'")));
         ASSERT_TRUE(m_project.load(m_shop));
         for (const char* ban : {"http://www.example.com/tmp/", "/private/"})
             addList(m_shop, QStringLiteral("UrlBan"), QStringLiteral("Url"), QString::fromLatin1(ban));
@@ -125,8 +125,8 @@ protected:
     void addList(qint32 projectId, const QString& table, const QString& column, const QString& text)
     {
         Connections::execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ProjectId, TempKey, ")
-                            + column + QStringLiteral(") VALUES (?, 'old-key', ?)"),
-                        {projectId, text});
+                                 + column + QStringLiteral(") VALUES (?, 'old-key', ?)"),
+                             {projectId, text});
     }
 
     void addUrl(qint32 projectId, const QString& url, const QString& title)
@@ -272,7 +272,7 @@ TEST_F(ProjectIOTest, FtpSettingsGoInWhenTheProjectUploadsAndTheUserAgrees)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.ftpSettings);
         Connections::execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = ?"),
-                        {QString::fromLatin1(c.ftpSettings), m_shop});
+                             {QString::fromLatin1(c.ftpSettings), m_shop});
         RecordingPrompter prompter;
         if (c.answer)
             prompter.script({*c.answer});
@@ -447,7 +447,8 @@ TEST_F(ProjectIOTest, AutomationSettingsAreNeverTakenUnattended)
     AppInfo::setAutomated(true);
     RecordingPrompter prompter;
 
-    const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QStringLiteral(" (2)"), ImportNew);
+    const qint32 imported =
+        ProjectExchange::importFile(m_shop, path, true, QStringLiteral(" (2)"), ImportNew);
 
     EXPECT_TRUE(prompter.requests.isEmpty());
     EXPECT_EQ(

@@ -14,14 +14,15 @@ using ProjectRecordTest = StoreDataTest;
 
 TEST_F(ProjectRecordTest, LoadsEveryValueOfTheRow)
 {
-    Connections::execute(QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName, MainUrl, CaseSensitive, "
-                                   "ExtentionList, ExtentionCheckList, "
-                                   "RemoveSlash, FtpSettings, Sitemap_DateInclude, Sitemap_PriorityInclude, "
-                                   "Sitemap_FrequencyInclude, "
-                                   "Custom404, ActionError404, CrawlPriority, RemoveHtmlComments) "
-                                   "VALUES (7, 'Shop', 'http://shop.example/', -1, 'htm,php', 'pdf', 1, ?, "
-                                   "NULL, 1, 0, 'Oops', 2, 150, -1)"),
-                    {QStringLiteral("FtpOn=1\tFtpHost=ftp.example")});
+    Connections::execute(
+        QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName, MainUrl, CaseSensitive, "
+                       "ExtentionList, ExtentionCheckList, "
+                       "RemoveSlash, FtpSettings, Sitemap_DateInclude, Sitemap_PriorityInclude, "
+                       "Sitemap_FrequencyInclude, "
+                       "Custom404, ActionError404, CrawlPriority, RemoveHtmlComments) "
+                       "VALUES (7, 'Shop', 'http://shop.example/', -1, 'htm,php', 'pdf', 1, ?, "
+                       "NULL, 1, 0, 'Oops', 2, 150, -1)"),
+        {QStringLiteral("FtpOn=1\tFtpHost=ftp.example")});
     Connections::execute(
         QStringLiteral("INSERT INTO URLs (ProjectId, FullURL) VALUES (7, 'a'), (7, 'b'), (8, 'c')"));
 
@@ -33,7 +34,7 @@ TEST_F(ProjectRecordTest, LoadsEveryValueOfTheRow)
     EXPECT_TRUE(project.caseSensitive());
     EXPECT_EQ(project.extensionCrawlList(), QStringLiteral("htm,php"));
     EXPECT_EQ(project.extensionCheckList(), QStringLiteral("pdf"));
-    EXPECT_TRUE(project.removeSlash());          // an integer 1 reads like a Yes/No True
+    EXPECT_TRUE(project.removeSlash());         // an integer 1 reads like a Yes/No True
     EXPECT_FALSE(project.sitemapDateInclude()); // Null
     EXPECT_TRUE(project.sitemapPriorityInclude());
     EXPECT_FALSE(project.sitemapFrequencyInclude());
@@ -57,7 +58,8 @@ TEST_F(ProjectRecordTest, ReloadingReplacesEveryValue)
     TestProject a;
     a.name = QStringLiteral("A");
     const qint32 idA = addProject(a);
-    Connections::execute(QStringLiteral("UPDATE Projects SET ExtentionCheckList = 'pdf', CaseSensitive = -1"));
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET ExtentionCheckList = 'pdf', CaseSensitive = -1"));
     TestProject b;
     b.name = QStringLiteral("B");
     const qint32 idB = addProject(b);
@@ -94,8 +96,12 @@ TEST(ProjectRecordFtp, FlagsReadNumbersOtherThanZero)
         bool on;
     };
 
-    const Case kCases[] = {
-        {"1", true, true}, {"2", true, false}, {"-1", true, false}, {"0", false, false}, {"", false, false}, {"x", false, false}};
+    const Case kCases[] = {{"1", true, true},
+                           {"2", true, false},
+                           {"-1", true, false},
+                           {"0", false, false},
+                           {"", false, false},
+                           {"x", false, false}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.value);
         KeyedList ftp;
@@ -120,7 +126,8 @@ TEST_F(ProjectRecordTest, LoadsFromATableWithoutOneOfItsColumns)
     EXPECT_EQ(project.crawlPriority(), 120);
 
     ASSERT_GE(Connections::execute(QStringLiteral("ALTER TABLE Projects DROP COLUMN CrawlPriority")), 0);
-    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = 'Renamed' WHERE ProjectId = ?"), {id});
+    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = 'Renamed' WHERE ProjectId = ?"),
+                         {id});
     ASSERT_TRUE(project.load(id));
     EXPECT_EQ(project.projectName(), QStringLiteral("Renamed"));
     EXPECT_EQ(project.mainUrl(), shop.mainUrl);

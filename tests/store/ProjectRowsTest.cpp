@@ -57,15 +57,15 @@ TEST_F(ProjectRowsTest, ColumnReaders)
         SCOPED_TRACE(c.stored);
         const qint32 projectId = addProject();
         Connections::execute(QStringLiteral("UPDATE Projects SET CaseSensitive = ") + QLatin1String(c.stored)
-                            + QStringLiteral(", ExtentionList = NULL WHERE ProjectId = ?"),
-                        {projectId});
+                                 + QStringLiteral(", ExtentionList = NULL WHERE ProjectId = ?"),
+                             {projectId});
         EXPECT_EQ(ProjectRows::caseSensitive(projectId), c.caseSensitive);
         EXPECT_EQ(ProjectRows::extensionList(projectId), QString());
     }
 
     const qint32 projectId = addProject();
     Connections::execute(QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,php' WHERE ProjectId = ?"),
-                    {projectId});
+                         {projectId});
     EXPECT_EQ(ProjectRows::extensionList(projectId), QStringLiteral("htm,php"));
     EXPECT_EQ(ProjectRows::extensionList(4711), QString());
     EXPECT_FALSE(ProjectRows::caseSensitive(4711));

@@ -123,10 +123,11 @@ TEST(DbVersion, FirstStartBuildsAWorkingPairFromTheTemplate)
     // The start-up goes on: regeneration, open, and the queue's views work.
     StartupRepair::run();
     EXPECT_TRUE(Connections::query(Connections::queue(), QStringLiteral("SELECT * FROM CQ_Next")).isActive());
-    EXPECT_EQ(
-        Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {SqlValues::makeTempKey()}),
-        1);
-    EXPECT_EQ(Connections::scalar(Connections::main(), QStringLiteral("SELECT ProjectId FROM [TAB]Projects")).toInt(),
+    EXPECT_EQ(Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"),
+                                   {SqlValues::makeTempKey()}),
+              1);
+    EXPECT_EQ(Connections::scalar(Connections::main(), QStringLiteral("SELECT ProjectId FROM [TAB]Projects"))
+                  .toInt(),
               1);
 }
 
@@ -200,8 +201,7 @@ TEST(DbVersion, OldestFilesHashBeforeTheUrlFill)
     // The row without FullURL gets it filled after the hashing ran: its hash is left to the start-up rehash.
     EXPECT_EQ(
         StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT FullURL, UrlHash FROM URLs ORDER BY UrlId")),
-        QStringLiteral("http://x/|NULL,http://Y/|%1")
-            .arg(Crc32().ofString(QStringLiteral("http://Y/"))));
+        QStringLiteral("http://x/|NULL,http://Y/|%1").arg(Crc32().ofString(QStringLiteral("http://Y/"))));
     EXPECT_EQ(StoreTestDb::scalar(db.mainPath(),
                                   QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'UrlKey'"))
                   .toInt(),
@@ -225,7 +225,8 @@ TEST(DbVersion, NewerFileAnsweredNoStaysUntouched)
     EXPECT_EQ(question.defaultAnswer, Prompt::Answer::No);
     EXPECT_EQ(question.icon, Prompt::Icon::Critical);
     EXPECT_TRUE(question.text.contains(SchemaUpgrade::versionText(newer))) << qPrintable(question.text);
-    EXPECT_TRUE(question.text.contains(SchemaUpgrade::versionText(AppInfo::versionNumber()))) << qPrintable(question.text);
+    EXPECT_TRUE(question.text.contains(SchemaUpgrade::versionText(AppInfo::versionNumber())))
+        << qPrintable(question.text);
     EXPECT_EQ(question.text.count(QStringLiteral("\n\n")), 2);
 }
 

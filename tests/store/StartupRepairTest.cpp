@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestDb.h"
-#include "foundation/Log.h"
 #include "foundation/Crc32.h"
+#include "foundation/Log.h"
 #include "store/Connections.h"
 
 namespace {
@@ -82,9 +82,11 @@ TEST(CrawlDbRegen, EmptyQueueAndUnchangedViewsChangeNothing)
     StoreTestDb db;
     db.makePair();
     StartupRepair::run();
-    const QVariant schemaVersion = Connections::scalar(Connections::queue(), QStringLiteral("PRAGMA schema_version"));
+    const QVariant schemaVersion =
+        Connections::scalar(Connections::queue(), QStringLiteral("PRAGMA schema_version"));
 
     StartupRepair::savedQueries();
-    EXPECT_EQ(Connections::scalar(Connections::queue(), QStringLiteral("PRAGMA schema_version")), schemaVersion);
+    EXPECT_EQ(Connections::scalar(Connections::queue(), QStringLiteral("PRAGMA schema_version")),
+              schemaVersion);
     EXPECT_EQ(StoreTestDb::scalar(db.queuePath(), QStringLiteral("SELECT COUNT(*) FROM CQ_Last")).toInt(), 0);
 }

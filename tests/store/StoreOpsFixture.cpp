@@ -49,8 +49,8 @@ QStringList StoreOpsTest::projectRows(const QString& table, qint32 projectId, co
     QStringList rows;
     QSqlQuery query =
         Connections::query(Connections::main(),
-                      QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ProjectId = ?"),
-                      {projectId});
+                           QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ProjectId = ?"),
+                           {projectId});
     while (query.next()) {
         const QSqlRecord record = query.record();
         QStringList cells;

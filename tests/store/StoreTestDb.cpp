@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/SchemaSync.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
 
 StoreTestDb::StoreTestDb()

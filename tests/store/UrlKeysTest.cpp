@@ -41,11 +41,10 @@ TEST(UrlKeys, StoreKeyRule)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.url);
-        const UrlKey key =
-            UrlKeys::storeKey(QString::fromUtf8(c.url),
-                              c.caseSensitive ? UrlCase::Sensitive : UrlCase::Insensitive,
-                              c.removeSlash ? TrailingSlash::Remove : TrailingSlash::Keep,
-                              QString::fromUtf8(mainUrl));
+        const UrlKey key = UrlKeys::storeKey(QString::fromUtf8(c.url),
+                                             c.caseSensitive ? UrlCase::Sensitive : UrlCase::Insensitive,
+                                             c.removeSlash ? TrailingSlash::Remove : TrailingSlash::Keep,
+                                             QString::fromUtf8(mainUrl));
         EXPECT_EQ(key.url, QString::fromUtf8(c.storedUrl));
         EXPECT_EQ(key.key, QString::fromUtf8(c.key));
         EXPECT_EQ(key.hash, UrlKeys::hash(key.key));
@@ -54,8 +53,10 @@ TEST(UrlKeys, StoreKeyRule)
 
 TEST(UrlKeys, QueueKeyKeepsTheSlash)
 {
-    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Insensitive).key, QStringLiteral("http://a.com/x/"));
-    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Sensitive).key, QStringLiteral("http://a.com/X/"));
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Insensitive).key,
+              QStringLiteral("http://a.com/x/"));
+    EXPECT_EQ(UrlKeys::queueKey(QStringLiteral("http://a.com/X/"), UrlCase::Sensitive).key,
+              QStringLiteral("http://a.com/X/"));
     EXPECT_NE(UrlKeys::queueKey(QStringLiteral("http://a.com/x/"), UrlCase::Insensitive).hash,
               UrlKeys::queueKey(QStringLiteral("http://a.com/x"), UrlCase::Insensitive).hash);
 }

@@ -8,9 +8,9 @@
 #include "StoreDataFixture.h"
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/DateText.h"
 #include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
 #include "store/UrlKeys.h"
 
@@ -60,8 +60,9 @@ protected:
     QString rows(const QString& columns)
     {
         QStringList result;
-        QSqlQuery query = Connections::query(
-            Connections::main(), QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM URLs ORDER BY UrlId"));
+        QSqlQuery query = Connections::query(Connections::main(),
+                                             QStringLiteral("SELECT ") + columns
+                                                 + QStringLiteral(" FROM URLs ORDER BY UrlId"));
         while (query.next()) {
             QStringList values;
             for (int i = 0; i < query.record().count(); ++i)
@@ -103,9 +104,9 @@ TEST_F(UrlStoreTest, KeyRuleDecidesWhichUrlsShareARow)
                   .arg(caseless)
                   .arg(noSlash)
                   .arg(caseful));
-    EXPECT_EQ(
-        SqlValues::nzLong(mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {caseless})),
-        UrlKeys::hash(QStringLiteral("http://www.example.com/shop.html")));
+    EXPECT_EQ(SqlValues::nzLong(
+                  mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {caseless})),
+              UrlKeys::hash(QStringLiteral("http://www.example.com/shop.html")));
 }
 
 TEST_F(UrlStoreTest, CollidingHashesStayTwoRows)
@@ -170,7 +171,8 @@ TEST_F(UrlStoreTest, CrawlDateIsTheLocalTimeOfTheSave)
     const QDateTime now(QDate(2008, 1, 6), QTime(12, 0));
     Clock::set([now] { return now; });
     save(addProject(), QStringLiteral("http://www.example.com/a"));
-    EXPECT_DOUBLE_EQ(SqlValues::nzDouble(mainValue(QStringLiteral("SELECT DateLastCrawl FROM URLs"))), 39453.5);
+    EXPECT_DOUBLE_EQ(SqlValues::nzDouble(mainValue(QStringLiteral("SELECT DateLastCrawl FROM URLs"))),
+                     39453.5);
 }
 
 TEST(UrlStoreFrequency, CalendarDaysFromTheChangeDate)
@@ -222,7 +224,7 @@ TEST_F(UrlStoreTest, DerivedFrequencyUsesTheClockInUtc)
         page.frequency = kFrequencyFromChangeDate;
         save(projectId, QString::fromUtf8(c.url), page);
         EXPECT_EQ(SqlValues::nzLong(mainValue(QStringLiteral("SELECT Frequency FROM URLs WHERE FullURL = ?"),
-                                      {QString::fromUtf8(c.url)})),
+                                              {QString::fromUtf8(c.url)})),
                   c.frequency);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include <ostream>
+
 #include <QByteArray>
 #include <QString>
-
-#include <ostream>
 
 // gtest prints Qt strings as readable text instead of a list of characters.
 // Found by argument-dependent lookup, so one definition serves every test.

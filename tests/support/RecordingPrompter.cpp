@@ -20,7 +20,8 @@ Prompt::Answer RecordingPrompter::ask(const Prompt::Request& request)
     return answer;
 }
 
-std::optional<QString> RecordingPrompter::input(const QString& text, const QString& title, const QString& value)
+std::optional<QString>
+RecordingPrompter::input(const QString& text, const QString& title, const QString& value)
 {
     requests.append({text, title, Prompt::Icon::Question, Prompt::Buttons::OkCancel, Prompt::Answer::Ok});
     if (m_inputs.empty())

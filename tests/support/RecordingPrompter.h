@@ -1,8 +1,8 @@
 #pragma once
+#include <deque>
+
 #include <QList>
 #include <QString>
-
-#include <deque>
 
 #include "foundation/Prompter.h"
 

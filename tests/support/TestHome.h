@@ -13,6 +13,7 @@ public:
     TestHome& operator=(const TestHome&) = delete;
 
     QString path() const { return m_dir.path(); }
+
     /// Full path of a file inside the folder.
     QString file(const QString& name) const { return m_dir.filePath(name); }
 

@@ -1,8 +1,8 @@
 #pragma once
+#include <time.h>
+
 #include <QByteArray>
 #include <QDateTime>
-
-#include <time.h>
 
 #include "foundation/Clock.h"
 

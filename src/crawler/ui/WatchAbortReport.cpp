@@ -6,9 +6,9 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
-#include "foundation/Translator.h"
-#include "foundation/SqlDatabase.h"
 #include "foundation/Files.h"
+#include "foundation/SqlDatabase.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 
@@ -35,10 +35,11 @@ void refreshProjectNames()
     Connections::executeQueue(QStringLiteral("DELETE FROM [TAB]Projects"));
     if (!SqlDatabase::attach(queue, Connections::dbFile(true), kProjectSchema))
         return;
-    SqlDatabase::run(queue,
-           QStringLiteral("INSERT INTO main.Projects (ProjectId, ProjectName) SELECT ProjectId, ProjectName "
-                          "FROM ")
-               + kProjectSchema + QStringLiteral(".Projects"));
+    SqlDatabase::run(
+        queue,
+        QStringLiteral("INSERT INTO main.Projects (ProjectId, ProjectName) SELECT ProjectId, ProjectName "
+                       "FROM ")
+            + kProjectSchema + QStringLiteral(".Projects"));
     SqlDatabase::detach(queue, kProjectSchema);
 }
 

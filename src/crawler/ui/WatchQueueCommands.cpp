@@ -15,8 +15,8 @@ constexpr int kRetryPriority = 9999;
 QList<qint32> queuedProjects()
 {
     QList<qint32> projects;
-    QSqlQuery query =
-        Connections::query(Connections::queue(), QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
+    QSqlQuery query = Connections::query(Connections::queue(),
+                                         QStringLiteral("SELECT DISTINCT ProjectId FROM [TAB]CrawlerQueue"));
     while (query.next())
         projects.append(SqlValues::nzLong(query.value(0)));
     return projects;

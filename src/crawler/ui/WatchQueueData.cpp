@@ -48,10 +48,11 @@ QList<WatchQueueRow> WatchQueueData::readQueueHead(int maxRows)
 QList<WatchAbortedRow> WatchQueueData::readAborted()
 {
     QList<WatchAbortedRow> rows;
-    QSqlQuery query = Connections::query(Connections::queue(),
-                                    QStringLiteral("SELECT URL, ErrorText, LinkFrom, CrawlerQueueId "
-                                                   "FROM [TAB]CrawlerQueue WHERE State = ? ORDER BY URL"),
-                                    {QueueState::Aborted});
+    QSqlQuery query =
+        Connections::query(Connections::queue(),
+                           QStringLiteral("SELECT URL, ErrorText, LinkFrom, CrawlerQueueId "
+                                          "FROM [TAB]CrawlerQueue WHERE State = ? ORDER BY URL"),
+                           {QueueState::Aborted});
     while (query.next()) {
         rows.append({SqlValues::nzString(query.value(0)),
                      SqlValues::nzString(query.value(1)),
@@ -67,9 +68,9 @@ double WatchQueueData::ratePerMinute(WatchRateField field, int minutes)
         return 0;
     const DateSerial since = toDateSerial(Clock::now().addSecs(-60LL * minutes));
     const QVariant count = Connections::scalar(Connections::queue(),
-                                          QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE ")
-                                              + columnOf(field) + QStringLiteral(" >= ?"),
-                                          {since});
+                                               QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE ")
+                                                   + columnOf(field) + QStringLiteral(" >= ?"),
+                                               {since});
     // A failed count reads as Null, which is 0.
     return double(count.toLongLong()) / minutes;
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "foundation/Clock.h"
-#include "foundation/Translator.h"
 #include "foundation/Strings.h"
+#include "foundation/Translator.h"
 
 WatchStatisticsTexts WatchStatisticsTexts::translated()
 {

@@ -15,8 +15,7 @@ void save(QWidget* window, const QString& name = {});
 
 /// Brings the window back to the stored values, brought onto the screen first. Without a stored position
 /// the window is centred with its current size.
-void restore(
-    QWidget* window, const QString& name, bool restoreSize, bool restoreState, bool restorePosition);
+void restore(QWidget* window, const QString& name, bool restoreSize, bool restoreState, bool restorePosition);
 
 } // namespace WindowPlacement
 
