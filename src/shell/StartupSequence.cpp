@@ -1,0 +1,113 @@
+#include "shell/StartupSequence.h"
+
+#include <QCoreApplication>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
+#include "generators/ProductAddress.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
+
+namespace StartupSequence {
+
+void fillBuiltInUserAgents(const QString& productAddress)
+{
+    auto& agents = Settings::builtInUserAgents();
+    agents[1] = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
+    agents[2] = QStringLiteral("msnbot/1.0 (+http://search.msn.com/msnbot.htm)");
+    agents[3] = QStringLiteral("GoogleBot/1.2 (+http://www.google.com/bot.html)");
+    agents[4] = QStringLiteral("Quarrimondel/[VERSION] (") + productAddress + QStringLiteral(")");
+    agents[5] =
+        QStringLiteral("Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)");
+    agents[6] = QStringLiteral("Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)");
+}
+
+bool run(const StartupSteps& steps)
+{
+    const auto log = [&steps](const QString& line) {
+        if (steps.log)
+            steps.log(line);
+        else
+            Log::write(QStringLiteral("Main_Do"), line, 1);
+    };
+    const auto pumpEvents = [] {
+        if (QCoreApplication::instance() != nullptr)
+            QCoreApplication::processEvents();
+    };
+
+    // QRandomGenerator seeds itself: nothing to seed here.
+    log(QStringLiteral("Start"));
+    AppInfo::initVersion();
+    // The product address is a setting of its own; agent 4 needs it before the settings are read.
+    fillBuiltInUserAgents(Settings::readKey(
+        QStringLiteral("Settings"), QStringLiteral("ProductAddress"), QString(kProductWebAddress)));
+
+    log(QStringLiteral("Read settings"));
+    Settings::read();
+
+    AppInfo::setAutomated(AppInfo::commandLineIsAutomated(steps.arguments));
+    log(AppInfo::isAutomated() ? QStringLiteral("Automated=true") : QStringLiteral("Automated=false"));
+
+    // The translator is the one process-wide object; a new language reloads it in place.
+    log(QStringLiteral("Reset Translator"));
+    log(QStringLiteral("Set language"));
+    Translator::current().setLanguageCode(Settings::current().LanguageCode);
+    log(QStringLiteral("Read Translator cache"));
+    Translator::current().loadCache();
+
+    log(QStringLiteral("Load splash screen"));
+    log(QStringLiteral("Show splash screen"));
+    if (steps.showSplash)
+        steps.showSplash();
+    pumpEvents();
+
+    log(QStringLiteral("Check app updates"));
+    if (steps.updateCheck && !steps.updateCheck()) {
+        log(QStringLiteral("Updates found, closing down."));
+        return false;
+    }
+
+    log(QStringLiteral("Check Database version"));
+    DbCheckHooks hooks;
+    hooks.showStatus = [&steps](const QString& text) {
+        if (steps.splashStatus)
+            steps.splashStatus(text);
+    };
+    // The check never ends the process from inside: a file it cannot take makes it return false.
+    hooks.endProgram = [] {};
+    const bool databaseOk =
+        steps.checkDatabase
+            ? steps.checkDatabase(hooks)
+            : SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false), hooks);
+    if (!databaseOk) {
+        log(QStringLiteral("FAILED: Check Database version"));
+        return false;
+    }
+
+    log(QStringLiteral("Regenerate Database"));
+    if (steps.regenerate)
+        steps.regenerate();
+    else
+        StartupRepair::run();
+
+    log(QStringLiteral("Open databases"));
+    if (steps.openDatabases)
+        steps.openDatabases();
+    else
+        Connections::open();
+
+    log(QStringLiteral("Unload/Close splash screen"));
+    if (steps.closeSplash)
+        steps.closeSplash();
+    pumpEvents();
+
+    if (!Settings::save())
+        Log::write(QStringLiteral("Main_Do"), QStringLiteral("Settings could not be saved"), 1);
+
+    log(QStringLiteral("Done."));
+    return true;
+}
+
+} // namespace StartupSequence

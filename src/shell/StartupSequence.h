@@ -1,0 +1,45 @@
+#pragma once
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+#include "store/SchemaUpgrade.h"
+
+/// The program's start-up sequence: version, built-in agents, settings, unattended flag, translator,
+/// splash, update check, database check, regeneration and opening, settings saved. Each step is logged
+/// under "Main_Do" as a start-up line.
+
+/// The steps the sequence calls out to; every one has a default, tests replace them.
+struct StartupSteps
+{
+    /// The program's arguments, program path first (QCoreApplication::arguments()).
+    QStringList arguments;
+    /// Writes one start-up line; default: the debug log.
+    std::function<void(const QString&)> log;
+    /// Loads and shows the splash window; default: nothing.
+    std::function<void()> showSplash;
+    /// Sets the splash window's status line; default: nothing.
+    std::function<void(const QString&)> splashStatus;
+    /// Closes the splash window; default: nothing.
+    std::function<void()> closeSplash;
+    /// The daily update check; false: an update was accepted and the program closes. Default: true.
+    std::function<bool()> updateCheck;
+    /// The database version check; default: `SchemaUpgrade::testVersion` on the current and template files.
+    std::function<bool(const DbCheckHooks&)> checkDatabase;
+    /// Default: `StartupRepair::run`.
+    std::function<void()> regenerate;
+    /// Default: `Connections::open`.
+    std::function<void()> openDatabases;
+};
+
+namespace StartupSequence {
+
+/// The six built-in user agents; entry 4 names the product's web site `productAddress`.
+void fillBuiltInUserAgents(const QString& productAddress);
+
+/// Runs the sequence once. True: the databases are open and the settings saved. False: the program must
+/// end (an update was accepted, or the database may not be used); nothing was opened or saved.
+[[nodiscard]] bool run(const StartupSteps& steps);
+
+} // namespace StartupSequence

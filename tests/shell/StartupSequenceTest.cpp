@@ -1,0 +1,131 @@
+#include "shell/StartupSequence.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Settings.h"
+#include "support/ProcessStateReset.h"
+#include "support/TestHome.h"
+
+namespace {
+
+struct Outcome
+{
+    bool result = false;
+    QStringList lines;
+    QStringList versions;
+    QStringList calls;
+};
+
+Outcome runWith(bool updateOk, bool databaseOk)
+{
+    Outcome out;
+    StartupSteps steps;
+    steps.arguments = {QStringLiteral("quarrimondel"), QStringLiteral("/auto")};
+    steps.log = [&out](const QString& line) {
+        out.lines << line;
+        out.versions << AppInfo::version();
+    };
+    steps.showSplash = [&out] { out.calls << QStringLiteral("splash"); };
+    steps.closeSplash = [&out] { out.calls << QStringLiteral("close"); };
+    steps.updateCheck = [&out, updateOk] {
+        out.calls << QStringLiteral("update");
+        return updateOk;
+    };
+    steps.checkDatabase = [&out, databaseOk](const DbCheckHooks& hooks) {
+        out.calls << QStringLiteral("check");
+        hooks.showStatus(QStringLiteral("upgrading"));
+        hooks.endProgram();
+        return databaseOk;
+    };
+    steps.regenerate = [&out] { out.calls << QStringLiteral("regen"); };
+    steps.openDatabases = [&out] { out.calls << QStringLiteral("open"); };
+    out.result = StartupSequence::run(steps);
+    return out;
+}
+
+const QStringList kHead = {QStringLiteral("Start"),
+                           QStringLiteral("Read settings"),
+                           QStringLiteral("Automated=true"),
+                           QStringLiteral("Reset Translator"),
+                           QStringLiteral("Set language"),
+                           QStringLiteral("Read Translator cache"),
+                           QStringLiteral("Load splash screen"),
+                           QStringLiteral("Show splash screen"),
+                           QStringLiteral("Check app updates")};
+
+} // namespace
+
+TEST(StartupSequenceTest, StepsLoggedInOrderAndFailuresStopBeforeOpeningOrSaving)
+{
+    struct Case
+    {
+        const char* name;
+        bool updateOk;
+        bool databaseOk;
+        bool result;
+        QStringList tail;
+        QStringList calls;
+    };
+
+    const Case kCases[] = {
+        {"all pass",
+         true,
+         true,
+         true,
+         {QStringLiteral("Check Database version"),
+          QStringLiteral("Regenerate Database"),
+          QStringLiteral("Open databases"),
+          QStringLiteral("Unload/Close splash screen"),
+          QStringLiteral("Done.")},
+         {QStringLiteral("splash"),
+          QStringLiteral("update"),
+          QStringLiteral("check"),
+          QStringLiteral("regen"),
+          QStringLiteral("open"),
+          QStringLiteral("close")}},
+        {"update accepted",
+         false,
+         true,
+         false,
+         {QStringLiteral("Updates found, closing down.")},
+         {QStringLiteral("splash"), QStringLiteral("update")}},
+        {"database refused",
+         true,
+         false,
+         false,
+         {QStringLiteral("Check Database version"), QStringLiteral("FAILED: Check Database version")},
+         {QStringLiteral("splash"), QStringLiteral("update"), QStringLiteral("check")}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        ProcessStateReset reset;
+        const Outcome out = runWith(c.updateOk, c.databaseOk);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.lines, kHead + c.tail);
+        EXPECT_EQ(out.calls, c.calls);
+        EXPECT_TRUE(AppInfo::isAutomated());
+        // Only a complete start-up saves the settings.
+        EXPECT_EQ(QFileInfo::exists(Settings::filePath()), c.result);
+        // The "Start" line is written before the version text exists; every later line carries it.
+        ASSERT_FALSE(out.versions.isEmpty());
+        EXPECT_TRUE(out.versions.first().isEmpty());
+        EXPECT_FALSE(out.versions.last().isEmpty());
+    }
+}
+
+TEST(StartupSequenceTest, WithoutUserAgentKeyTheOwnAgentKeepsItsVersionToken)
+{
+    TestHome home;
+    ProcessStateReset reset;
+    ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"),
+                                   QStringLiteral("ProductAddress"),
+                                   QStringLiteral("https://product.test/")));
+    ASSERT_TRUE(runWith(true, true).result);
+    EXPECT_EQ(Settings::current().UserAgent,
+              QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)"));
+    EXPECT_EQ(Settings::builtInUserAgents()[4], Settings::current().UserAgent);
+}
