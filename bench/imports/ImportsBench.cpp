@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -26,20 +25,9 @@
 #include "store/ProjectRows.h"
 #include "store/SchemaUpgrade.h"
 #include "store/StartupRepair.h"
+#include "support/PeakMemory.h"
 
 namespace {
-
-/// Peak resident memory of this process in bytes since the last `resetPeakMemory` ("VmHWM").
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
 
 /// CPU seconds (user and system) of this process: on a shared machine a steadier measure than the clock.
 double cpuSeconds()
@@ -48,15 +36,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-/// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 struct Run

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,31 +22,11 @@
 #include "generators/SpeedReport.h"
 #include "generators/StatisticsReport.h"
 #include "store/Connections.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
 constexpr qint32 kProjectId = 1;
-
-/// Peak resident memory of this process in bytes since the last `resetPeakMemory` ("VmHWM").
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-/// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {

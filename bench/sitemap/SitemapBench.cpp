@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -22,22 +21,11 @@
 #include "foundation/SqlDatabase.h"
 #include "generators/ProjectUrlReader.h"
 #include "generators/SitemapWriter.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
 constexpr qint32 kProjectId = 1;
-
-/// Peak resident memory of this process in bytes since the last `resetPeakMemory` ("VmHWM").
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
 
 /// CPU seconds (user and system) of this process's threads, or of its finished children.
 double cpuSeconds(int who)
@@ -46,15 +34,6 @@ double cpuSeconds(int who)
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-/// Starts a new peak at the present resident size (Linux: "5" into clear_refs).
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 bool fillDatabase(const QString& path, qint64 urls)
