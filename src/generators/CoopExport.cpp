@@ -56,14 +56,6 @@ QString output(const char* name, const QString& content)
            + QStringLiteral("</Output>") + kCrLf;
 }
 
-WriteResult failed(WriteStatus status, const QString& detail)
-{
-    WriteResult result;
-    result.status = status;
-    result.detail = detail;
-    return result;
-}
-
 /// The result group of one key: its query texts and its first pages with their titles and URLs.
 std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error)
 {
@@ -176,41 +168,41 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
 
     CoopKeywordIndex index(job.indexPath);
     if (!index.isOpen())
-        return finish(failed(WriteStatus::WriteFailed, index.error()));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, index.error()));
     const QSqlDatabase pages = job.pages.isValid() ? job.pages : Connections::main();
     const WriteResult pass = index.indexPages(job.projectId, pages, progress);
     if (!pass.ok())
         return finish(pass);
     const std::optional<QList<qint32>> keys = index.groupKeys(job.projectId);
     if (!keys)
-        return finish(failed(WriteStatus::ReadFailed, index.error()));
+        return finish(WriteResult::failure(WriteStatus::ReadFailed, index.error()));
     progress.setMaximum(keys->size());
 
     QSqlQuery page =
         Connections::prepare(pages, QStringLiteral("SELECT FullURL, Title FROM [TAB]URLs WHERE UrlId = ?"));
     if (page.lastError().isValid())
-        return finish(failed(WriteStatus::ReadFailed, page.lastError().text()));
+        return finish(WriteResult::failure(WriteStatus::ReadFailed, page.lastError().text()));
 
     OutputFiles files;
     SafeFile* file = files.add(job.targetPath);
     if (!file)
-        return finish(failed(WriteStatus::WriteFailed, files.error()));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error()));
 
     QByteArray buffer = xmlHeader(job.projectId, job.version).toUtf8();
     qint64 done = 0;
     for (const qint32 key : *keys) {
         const std::optional<QList<CoopGroupRow>> rows = index.groupRows(job.projectId, key);
         if (!rows)
-            return finish(failed(WriteStatus::ReadFailed, index.error()));
+            return finish(WriteResult::failure(WriteStatus::ReadFailed, index.error()));
         QString error;
         const std::optional<CoopEntry> group = buildGroup(*rows, page, error);
         if (!group)
-            return finish(failed(WriteStatus::ReadFailed, error));
+            return finish(WriteResult::failure(WriteStatus::ReadFailed, error));
         buffer += groupXml(*group).toUtf8();
         buffer += "\r\n";
         if (buffer.size() > job.flushAbove) {
             if (!file->write(buffer))
-                return finish(failed(WriteStatus::WriteFailed, file->errorString()));
+                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString()));
             buffer.clear();
         }
         if (++done % kProgressEvery == 0)
@@ -221,10 +213,10 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
     buffer += xmlFooter().toUtf8();
     buffer += "\r\n";
     if (!file->write(buffer))
-        return finish(failed(WriteStatus::WriteFailed, file->errorString()));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString()));
     const QStringList targets = files.targets();
     if (!files.commit())
-        return finish(failed(WriteStatus::WriteFailed, files.error()));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error()));
 
     WriteResult result;
     result.status = WriteStatus::Written;
@@ -238,7 +230,7 @@ WriteResult CoopExport::run(qint32 projectId, WriteProgress& progress)
     ProjectRecord project;
     if (!project.load(projectId)) {
         Log::write(QStringLiteral("Coop_Run"), QStringLiteral("No project %1").arg(projectId));
-        return failed(WriteStatus::NothingToWrite, {});
+        return WriteResult::failure(WriteStatus::NothingToWrite, {});
     }
     // The file question and the folder are the host's (the main window's).
     StoreHost& host = StoreHost::current();
@@ -247,7 +239,7 @@ WriteResult CoopExport::run(qint32 projectId, WriteProgress& progress)
                           Translator::text(kTextXmlFiles) + QStringLiteral(" (*.xml)|*.xml|")
                               + Translator::text(kTextAllFiles) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
-        return failed(WriteStatus::NothingToWrite, {});
+        return WriteResult::failure(WriteStatus::NothingToWrite, {});
 
     CoopExportJob job;
     job.projectId = projectId;

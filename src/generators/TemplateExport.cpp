@@ -86,15 +86,6 @@ bool startsWithSwitch(const QString& text, QLatin1String sw)
     return text.startsWith(sw, Qt::CaseInsensitive);
 }
 
-WriteResult failed(WriteStatus status, const QString& detail, qint64 written)
-{
-    WriteResult result;
-    result.status = status;
-    result.detail = detail;
-    result.urlsWritten = written;
-    return result;
-}
-
 } // namespace
 
 TemplateOptions TemplateExport::readOptions(const QString& templateText, const QString& languageCode)
@@ -206,7 +197,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     OutputFiles files;
     SafeFile* file = files.add(job.targetPath);
     if (!file)
-        return finish(failed(WriteStatus::WriteFailed, files.error(), 0));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), 0));
     const auto append = [file](const QString& text) { return file->write(text.toUtf8()); };
 
     const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl};
@@ -217,13 +208,13 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
         if (top.topPriorityRow(row))
             addRowFields(row, job.mainUrl, headFields);
         else if (!top.error().isEmpty())
-            return finish(failed(WriteStatus::ReadFailed, top.error(), 0));
+            return finish(WriteResult::failure(WriteStatus::ReadFailed, top.error(), 0));
     }
 
     const QString data = Strings::templateBlock(job.templateText, QStringLiteral("data"));
     if (!append(
             fill(Strings::templateBlock(job.templateText, QStringLiteral("head")), headFields, job.options)))
-        return finish(failed(WriteStatus::WriteFailed, file->errorString(), 0));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), 0));
 
     qint64 written = 0;
     if (!data.isEmpty()) {
@@ -240,7 +231,8 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
             if (buffer.size() >= kFlushChars) {
                 progress.label(kTextWriting);
                 if (!append(buffer))
-                    return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
+                    return finish(
+                        WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
                 buffer.resize(0);
                 progress.label(kTextExporting);
             }
@@ -248,33 +240,33 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
                 progress.value(written);
         }
         if (!rows.error().isEmpty())
-            return finish(failed(WriteStatus::ReadFailed, rows.error(), written));
+            return finish(WriteResult::failure(WriteStatus::ReadFailed, rows.error(), written));
         progress.label(kTextWriting);
         if (!append(buffer))
-            return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
+            return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
     }
 
     if (!append(
             fill(Strings::templateBlock(job.templateText, QStringLiteral("foot")), headFields, job.options))
         || !file->finish())
-        return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
 
     if (job.options.gzResult) {
         progress.label(kTextCompressing);
         const QString gzTarget = job.targetPath + QLatin1String(".gz");
         SafeFile* gzFile = files.add(gzTarget);
         if (!gzFile)
-            return finish(failed(WriteStatus::WriteFailed, files.error(), written));
+            return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), written));
         if (!Gzip::compressInto(file->temporaryPath(), *gzFile))
-            return finish(
-                failed(WriteStatus::WriteFailed,
-                       QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(gzTarget)),
-                       written));
+            return finish(WriteResult::failure(
+                WriteStatus::WriteFailed,
+                QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(gzTarget)),
+                written));
     }
 
     const QStringList targets = files.targets();
     if (!files.commit())
-        return finish(failed(WriteStatus::WriteFailed, files.error(), written));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), written));
     WriteResult result;
     result.status = WriteStatus::Written;
     result.files = targets;

@@ -25,15 +25,6 @@ constexpr int kTextCompressing = 193;
 constexpr qsizetype kFlushBytes = 1 << 20;
 constexpr qint64 kProgressEvery = 1000;
 
-WriteResult failed(WriteStatus status, const QString& detail, qint64 written)
-{
-    WriteResult result;
-    result.status = status;
-    result.detail = detail;
-    result.urlsWritten = written;
-    return result;
-}
-
 } // namespace
 
 WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, WriteProgress& progress)
@@ -47,7 +38,7 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     OutputFiles files;
     SafeFile* file = files.add(job.targetPath);
     if (!file)
-        return finish(failed(WriteStatus::WriteFailed, files.error(), 0));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), 0));
 
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 64 * 1024);
@@ -70,27 +61,27 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
         ++written;
         if (buffer.size() >= kFlushBytes) {
             if (!file->write(buffer))
-                return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
+                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
             buffer.clear();
         }
         if (written % kProgressEvery == 0)
             progress.value(written);
     }
     if (!rows.error().isEmpty())
-        return finish(failed(WriteStatus::ReadFailed, rows.error(), written));
+        return finish(WriteResult::failure(WriteStatus::ReadFailed, rows.error(), written));
 
     progress.label(kTextWriting);
     if (written == 0)
         buffer = "\r\n";
     if (!file->write(buffer) || !file->finish())
-        return finish(failed(WriteStatus::WriteFailed, file->errorString(), written));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
 
     progress.label(kTextCompressing);
     SafeFile* copy = files.add(job.targetPath + QLatin1String(".gz"));
     if (!copy)
-        return finish(failed(WriteStatus::WriteFailed, files.error(), written));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), written));
     if (!Gzip::compressInto(file->temporaryPath(), *copy))
-        return finish(failed(
+        return finish(WriteResult::failure(
             WriteStatus::WriteFailed,
             copy->errorString().isEmpty()
                 ? QStringLiteral("%1: could not be compressed").arg(QDir::toNativeSeparators(copy->target()))
@@ -101,7 +92,7 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     const QStringList earlier = SitemapWriter::earlierOutput(job.targetPath);
     const QStringList targets = files.targets();
     if (!files.commit())
-        return finish(failed(WriteStatus::WriteFailed, files.error(), written));
+        return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), written));
     for (const QString& path : earlier)
         if (!targets.contains(path) && !QFile::remove(path))
             Log::write(QStringLiteral("Urllist_WriteFile"), QStringLiteral("Could not remove %1").arg(path));

@@ -30,4 +30,14 @@ struct WriteResult
     qint64 urlsDuplicate = 0;
 
     bool ok() const { return status == WriteStatus::Written; }
+
+    /// A run that ended with `status` for the reason `detail`, after `written` URLs.
+    static WriteResult failure(WriteStatus status, const QString& detail, qint64 written = 0)
+    {
+        WriteResult result;
+        result.status = status;
+        result.detail = detail;
+        result.urlsWritten = written;
+        return result;
+    }
 };
