@@ -37,9 +37,7 @@ void saveFile(qint32 projectId, const QString& url, DateSerial changedUtc)
     page.dateLastChange = changedUtc;
     page.priority = 0.5;
     page.frequency = kFrequencyFromChangeDate;
-    if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(
-            QStringLiteral("FolderTreeImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+    ImportRules::storePage(page, QStringLiteral("FolderTreeImport"));
 }
 
 struct PendingFolder

@@ -3,8 +3,10 @@
 #include <QStringList>
 
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Translator.h"
+#include "store/UrlStore.h"
 
 bool ImportRules::extensionAccepted(const QString& path, const QStringList& lists)
 {
@@ -24,4 +26,10 @@ bool ImportRules::extensionAccepted(const QString& path, const QStringList& list
 ImportMode ImportRules::askMode()
 {
     return Prompt::yesNo(Translator::text(139), {}, true) ? ImportMode::Add : ImportMode::Queue;
+}
+
+void ImportRules::storePage(const PageRecord& page, const QString& place)
+{
+    if (const Result<void> saved = UrlStore::save(page); !saved)
+        Log::write(place, QStringLiteral("URL not stored: ") + saved.error().detail, 2);
 }

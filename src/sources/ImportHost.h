@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+struct PageRecord;
+
 /// What an import asks of the window that started it: the file to read, the progress of a long run and
 /// the notice at its end. The imports open no window themselves; the shell implements this, tests fake
 /// it. The defaults answer as a run without windows: no file chosen, no progress, no notice.
@@ -70,6 +72,9 @@ bool extensionAccepted(const QString& path, const QStringList& lists);
 
 /// The Yes/No question that chooses the mode (text 139): Yes adds, No queues.
 ImportMode askMode();
+
+/// Stores the imported page through the URL store; a refused row is logged under `place` and skipped.
+void storePage(const PageRecord& page, const QString& place);
 
 /// Rows stored between two commits; the event loop runs only between batches.
 inline constexpr int kBatchSize = 500;

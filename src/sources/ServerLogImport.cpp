@@ -38,9 +38,7 @@ void saveUrl(qint32 projectId, const QString& url, DateSerial nowUtc)
     page.dateLastChange = nowUtc;
     page.priority = 0.5;
     page.frequency = kFrequencyFromChangeDate;
-    if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(
-            QStringLiteral("ServerLogImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+    ImportRules::storePage(page, QStringLiteral("ServerLogImport"));
 }
 
 bool isSeparator(QChar c)

@@ -40,9 +40,7 @@ void saveEntry(qint32 projectId, const SitemapEntry& entry)
     page.dateLastChange = entry.lastModUtc;
     page.priority = entry.priority;
     page.frequency = entry.frequencyDays;
-    if (const Result<void> saved = UrlStore::save(page); !saved)
-        Log::write(
-            QStringLiteral("SitemapImport"), QStringLiteral("URL not stored: ") + saved.error().detail, 2);
+    ImportRules::storePage(page, QStringLiteral("SitemapImport"));
 }
 
 /// Reads the children of one url element (the reader stands on its start tag) into an entry.
