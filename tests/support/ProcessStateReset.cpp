@@ -6,6 +6,7 @@
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlerPool.h"
 #include "foundation/AppInfo.h"
+#include "foundation/AutoLog.h"
 #include "foundation/Clock.h"
 #include "foundation/Prompter.h"
 #include "store/CrawlControl.h"
@@ -44,5 +45,6 @@ void ProcessStateReset::resetAll()
     CrawlControl::install(nullptr);
     StoreHost::install(nullptr);
     Prompt::install(nullptr);
+    AutoLog::install({});
     AppInfo::setAutomated(false);
 }

@@ -1,0 +1,19 @@
+#pragma once
+#include <QWidget>
+
+#include "ui/ProjectView.h"
+class ProjectContext;
+
+/// The main window's Filters tab: the ban list and the two parameter lists of the project.
+class FiltersPage final : public QWidget, public ProjectView
+{
+    Q_OBJECT
+public:
+    explicit FiltersPage(ProjectContext& context, QWidget* parent = nullptr);
+
+    void showProject(qint32 projectId, bool projectChanged) override;
+    [[nodiscard]] bool writePending() override;
+
+private:
+    ProjectContext& m_context;
+};

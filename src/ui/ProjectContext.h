@@ -1,0 +1,24 @@
+#pragma once
+#include <QtGlobal>
+
+/// What the main window's tab pages and project commands need of the main window: the current project,
+/// the commit of pending edits (the Update button), the project list and the main tabs.
+class ProjectContext
+{
+public:
+    virtual ~ProjectContext() = default;
+
+    /// The project of the project list's current row; 0 when no row is current.
+    [[nodiscard]] virtual qint32 currentProjectId() const = 0;
+
+    /// Writes every pending edit of the current project (its fields, then the views' rows); false when
+    /// something could not be stored (the user was told why).
+    [[nodiscard]] virtual bool commit() = 0;
+
+    /// Reads the project list again and makes that project current (0, or an id not in the list: the
+    /// first row by name).
+    virtual void reloadProjects(qint32 selectProjectId) = 0;
+
+    /// Shows a tab of the main tab control (0 Project, 1 Settings, 2 Filters, 3 URL list, 4 Statistics).
+    virtual void showTab(int index) = 0;
+};

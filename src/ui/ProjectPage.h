@@ -1,0 +1,15 @@
+#pragma once
+#include <QWidget>
+
+class ProjectContext;
+
+/// The main window's Project tab: the project's name, main URL and files.
+class ProjectPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ProjectPage(ProjectContext& context, QWidget* parent = nullptr);
+
+private:
+    ProjectContext& m_context;
+};

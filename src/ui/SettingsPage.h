@@ -1,0 +1,15 @@
+#pragma once
+#include <QWidget>
+
+class ProjectContext;
+
+/// The main window's Settings tab with its General, FTP and Automation pages.
+class SettingsPage final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SettingsPage(ProjectContext& context, QWidget* parent = nullptr);
+
+private:
+    ProjectContext& m_context;
+};
