@@ -1,13 +1,13 @@
 #include "ui/ProjectBinder.h"
 
-#include "ui/ProjectPage.h"
+#include "ui/ProjectTab.h"
 #include "ui/ProjectView.h"
-#include "ui/SettingsPage.h"
+#include "ui/SettingsTab.h"
 
-ProjectBinder::ProjectBinder(ProjectPage& projectPage, SettingsPage& settingsPage, QObject* parent)
+ProjectBinder::ProjectBinder(ProjectTab& projectTab, SettingsTab& settingsTab, QObject* parent)
     : QObject(parent)
-    , m_projectPage(projectPage)
-    , m_settingsPage(settingsPage)
+    , m_projectTab(projectTab)
+    , m_settingsTab(settingsTab)
 {
 }
 

@@ -2,8 +2,8 @@
 #include <QObject>
 #include <QVector>
 
-class ProjectPage;
-class SettingsPage;
+class ProjectTab;
+class SettingsTab;
 class ProjectView;
 
 /// Binds the current project's row to the Project and Settings tabs: fills them when the project list's
@@ -13,7 +13,7 @@ class ProjectBinder final : public QObject
 {
     Q_OBJECT
 public:
-    ProjectBinder(ProjectPage& projectPage, SettingsPage& settingsPage, QObject* parent = nullptr);
+    ProjectBinder(ProjectTab& projectTab, SettingsTab& settingsTab, QObject* parent = nullptr);
 
     /// A view that follows the current project and writes its pending rows on commit (not owned).
     void addView(ProjectView* view);
@@ -28,8 +28,8 @@ public:
     [[nodiscard]] qint32 projectId() const { return m_projectId; }
 
 private:
-    ProjectPage& m_projectPage;
-    SettingsPage& m_settingsPage;
+    ProjectTab& m_projectTab;
+    SettingsTab& m_settingsTab;
     QVector<ProjectView*> m_views;
     qint32 m_projectId = 0;
 };

@@ -4,11 +4,11 @@
 class ProjectContext;
 
 /// The main window's Project tab: the project's name, main URL and files.
-class ProjectPage final : public QWidget
+class ProjectTab final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProjectPage(ProjectContext& context, QWidget* parent = nullptr);
+    explicit ProjectTab(ProjectContext& context, QWidget* parent = nullptr);
 
 private:
     ProjectContext& m_context;

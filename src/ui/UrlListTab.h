@@ -4,12 +4,12 @@
 #include "ui/ProjectView.h"
 class ProjectContext;
 
-/// The main window's Filters tab: the ban list and the two parameter lists of the project.
-class FiltersPage final : public QWidget, public ProjectView
+/// The main window's URL list tab: the project's URLs, their details, search and checks.
+class UrlListTab final : public QWidget, public ProjectView
 {
     Q_OBJECT
 public:
-    explicit FiltersPage(ProjectContext& context, QWidget* parent = nullptr);
+    explicit UrlListTab(ProjectContext& context, QWidget* parent = nullptr);
 
     void showProject(qint32 projectId, bool projectChanged) override;
     [[nodiscard]] bool writePending() override;

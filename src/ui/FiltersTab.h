@@ -4,12 +4,12 @@
 #include "ui/ProjectView.h"
 class ProjectContext;
 
-/// The main window's Statistics tab: the project's reports.
-class StatisticsPage final : public QWidget, public ProjectView
+/// The main window's Filters tab: the ban list and the two parameter lists of the project.
+class FiltersTab final : public QWidget, public ProjectView
 {
     Q_OBJECT
 public:
-    explicit StatisticsPage(ProjectContext& context, QWidget* parent = nullptr);
+    explicit FiltersTab(ProjectContext& context, QWidget* parent = nullptr);
 
     void showProject(qint32 projectId, bool projectChanged) override;
     [[nodiscard]] bool writePending() override;

@@ -4,11 +4,11 @@
 class ProjectContext;
 
 /// The main window's Settings tab with its General, FTP and Automation pages.
-class SettingsPage final : public QWidget
+class SettingsTab final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsPage(ProjectContext& context, QWidget* parent = nullptr);
+    explicit SettingsTab(ProjectContext& context, QWidget* parent = nullptr);
 
 private:
     ProjectContext& m_context;
