@@ -15,6 +15,16 @@
 #include "foundation/NumberText.h"
 #include "foundation/SecretBox.h"
 
+QString Settings::defaultProductAddress()
+{
+    return QStringLiteral("https://www.kestavonwerk.example/quarrimondel/");
+}
+
+QString Settings::productInfoAddress() const
+{
+    return ProductAddress + QStringLiteral("info/");
+}
+
 Settings& Settings::current()
 {
     static Settings settings;
@@ -91,6 +101,7 @@ std::vector<Field> fieldsBeforeLists()
         {"AverageWait", &T::AverageWait, {}, 4, Range{AverageWaitMin, AverageWaitMax}},
         {"GoogleLang", &T::GoogleLang, QStringLiteral("en")},
         {"SearchEngineUrl", &T::SearchEngineUrl, {}},
+        {"ProductAddress", &T::ProductAddress, Settings::defaultProductAddress()},
         {"LastUpdateCheckStr", &T::LastUpdateCheckStr, {}},
         {"UrlSortFields", &T::UrlSortFields, QStringLiteral("Manual,Url")},
         {"UrlSortColumn", &T::UrlSortColumn, {}, 0},

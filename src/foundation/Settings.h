@@ -21,6 +21,9 @@ struct Settings
     /// Address of the search engine that the site: import and the URL index check ask (scheme, host and
     /// port, e.g. "http://www.example.com"); empty: nothing is asked.
     QString SearchEngineUrl;
+    /// The product's web root ("https://.../"): the generated-by comments, the program's own user agent,
+    /// the update check and "Visit website" use it; its "info/" page is the information address.
+    QString ProductAddress;
     bool GZipDLLAvailable = false;
     bool CrawlerOnStart = false;
     qint16 CrawlerWatchRefresh = 0;
@@ -49,6 +52,12 @@ struct Settings
     std::array<QString, 11> UserAgentLast;
     std::array<QString, 11> DatabaseFileLast;
     QString DatabaseFileNow;
+
+    /// The default of `ProductAddress`.
+    static QString defaultProductAddress();
+
+    /// `ProductAddress` + "info/".
+    [[nodiscard]] QString productInfoAddress() const;
 
     /// The one settings record of the program; all zero until `read`.
     static Settings& current();

@@ -6,7 +6,6 @@
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
-#include "generators/ProductAddress.h"
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
 
@@ -42,7 +41,7 @@ bool run(const StartupSteps& steps)
     AppInfo::initVersion();
     // The product address is a setting of its own; agent 4 needs it before the settings are read.
     fillBuiltInUserAgents(Settings::readKey(
-        QStringLiteral("Settings"), QStringLiteral("ProductAddress"), QString(kProductWebAddress)));
+        QStringLiteral("Settings"), QStringLiteral("ProductAddress"), Settings::defaultProductAddress()));
 
     log(QStringLiteral("Read settings"));
     Settings::read();

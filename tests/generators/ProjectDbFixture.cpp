@@ -2,10 +2,12 @@
 
 #include <QDir>
 
+#include "foundation/Settings.h"
 #include "store/Connections.h"
 
 void ProjectDbTest::SetUp()
 {
+    Settings::current().ProductAddress = Settings::defaultProductAddress();
     m_db.makePair();
     Connections::open();
     ASSERT_TRUE(Connections::main().isOpen());

@@ -10,6 +10,7 @@
 
 #include "GeneratorsTestSupport.h"
 #include "foundation/SafeFile.h"
+#include "foundation/Settings.h"
 #include "support/TinyDisk.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +30,8 @@ const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
 class SitemapWriterTest : public testing::Test
 {
 protected:
+    SitemapWriterTest() { Settings::current().ProductAddress = Settings::defaultProductAddress(); }
+
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
 
     SitemapJob job(const QString& name = QStringLiteral("sitemap.xml")) const
