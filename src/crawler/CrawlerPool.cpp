@@ -41,6 +41,9 @@ public:
     }
 
     void forgetProject(qint32 projectId) override { CrawlerPool::forgetProject(projectId); }
+
+    // Reloading happens with the next entry taken, which comes from the new database.
+    void forgetDatabase() override { CrawlerPool::updateSettings(); }
 };
 
 CrawlWorker* workerAt(int crawlerId)

@@ -209,6 +209,7 @@ void DatabaseCommands::open(int index)
 void DatabaseCommands::closeCurrent()
 {
     CrawlerQueue::forgetDatabase();
+    CrawlControl::current().forgetDatabase();
     StoreHost::current().releaseDataViews();
     Connections::close();
 }

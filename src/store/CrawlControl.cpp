@@ -23,6 +23,8 @@ bool CrawlControl::isProjectCrawled(qint32)
 
 void CrawlControl::forgetProject(qint32) {}
 
+void CrawlControl::forgetDatabase() {}
+
 CrawlControl& CrawlControl::current()
 {
     static CrawlControl defaultControl;

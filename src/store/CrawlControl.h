@@ -21,6 +21,10 @@ public:
     /// Every worker holding the project drops the result of its page in work and reloads the project.
     virtual void forgetProject(qint32 projectId);
 
+    /// The database closes: every worker reloads its project from the database opened next, since project
+    /// numbers there name other projects.
+    virtual void forgetDatabase();
+
     /// The installed crawl control, or the do-nothing default.
     static CrawlControl& current();
 
