@@ -21,6 +21,7 @@
 #include "foundation/Crc32.h"
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/SystemInfo.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
@@ -229,6 +230,7 @@ void print(const char* label, const RunResult& r)
 
 int main(int argc, char** argv)
 {
+    SystemInfo::pinTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int pages = args.size() > 1 ? args.at(1).toInt() : 5000;

@@ -1,46 +1,46 @@
 #include "foundation/Crc32.h"
 
+#include <algorithm>
+#include <limits>
+
+#include <zlib.h>
+
 #include <QIODevice>
 
 #include "foundation/Files.h"
 
 namespace {
 
-constexpr quint32 kPolynomial = 0xEDB88320u; // IEEE 802.3, reflected
 constexpr qint64 kChunkSize = 8192;
 
-} // namespace
-
-Crc32::Crc32()
+/// zlib's CRC-32 works on tables of several bytes at a time; it takes at most 4 GB per call.
+uLong update(uLong crc, const char* data, qsizetype length)
 {
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 value = i;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1u) ? (value >> 1) ^ kPolynomial : value >> 1;
-        m_table[i] = value;
+    const auto* bytes = reinterpret_cast<const Bytef*>(data);
+    while (length > 0) {
+        const uInt chunk = uInt(std::min<qsizetype>(length, std::numeric_limits<uInt>::max()));
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        length -= chunk;
     }
-}
-
-quint32 Crc32::update(quint32 crc, const char* data, qsizetype length) const
-{
-    for (qsizetype i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ m_table[(crc ^ quint8(data[i])) & 0xFFu];
     return crc;
 }
 
-qint32 Crc32::ofBytes(const QByteArray& Buffer) const
+} // namespace
+
+qint32 Crc32::ofBytes(const QByteArray& bytes) const
 {
-    return qint32(~update(0xFFFFFFFFu, Buffer.constData(), Buffer.size()));
+    return qint32(quint32(update(crc32(0L, Z_NULL, 0), bytes.constData(), bytes.size())));
 }
 
-qint32 Crc32::ofString(const QString& p_str) const
+qint32 Crc32::ofString(const QString& text) const
 {
-    return ofBytes(Files::encodeText(p_str));
+    return ofBytes(Files::encodeText(text));
 }
 
 qint32 Crc32::ofFile(QIODevice& stream) const
 {
-    quint32 crc = 0xFFFFFFFFu;
+    uLong crc = crc32(0L, Z_NULL, 0);
     char buffer[kChunkSize];
     while (true) {
         const qint64 delivered = stream.read(buffer, kChunkSize);
@@ -48,5 +48,5 @@ qint32 Crc32::ofFile(QIODevice& stream) const
             break;
         crc = update(crc, buffer, delivered);
     }
-    return qint32(~crc);
+    return qint32(quint32(crc));
 }

@@ -9,20 +9,13 @@ class QIODevice;
 class Crc32
 {
 public:
-    Crc32();
-
     /// CRC-32 of the bytes.
-    qint32 ofBytes(const QByteArray& Buffer) const;
+    qint32 ofBytes(const QByteArray& bytes) const;
 
     /// CRC-32 of the text's UTF-8 bytes.
-    qint32 ofString(const QString& p_str) const;
+    qint32 ofString(const QString& text) const;
 
     /// CRC-32 of everything the stream delivers from its current position, read 8,192 bytes at a time
     /// until a read gives nothing or fails.
     qint32 ofFile(QIODevice& stream) const;
-
-private:
-    quint32 update(quint32 crc, const char* data, qsizetype length) const;
-
-    quint32 m_table[256];
 };

@@ -1,5 +1,6 @@
 #include "foundation/SystemInfo.h"
 
+#include <ctime>
 #include <vector>
 
 #include <pwd.h>
@@ -29,4 +30,13 @@ QString SystemInfo::userName()
 QString SystemInfo::tempPath()
 {
     return QDir::tempPath() + QLatin1Char('/');
+}
+
+void SystemInfo::pinTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // The leading ":" makes the C library read the file as it is; an unchanged TZ is not read again.
+    qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+    tzset();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-/// Computer and user name, and the temporary folder.
+/// Computer and user name, the temporary folder and the process's time zone.
 
 namespace SystemInfo {
 
@@ -13,5 +13,10 @@ QString userName();
 
 /// The temporary folder, with a final "/".
 QString tempPath();
+
+/// Without a TZ variable the C library looks at the system's zone file again on every local-time
+/// conversion (several per crawled page); this names that file once, before any thread starts. A zone
+/// changed while the program runs then applies from its next start.
+void pinTimeZone();
 
 } // namespace SystemInfo
