@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-    zlib1g-dev libcurl4-openssl-dev libssl-dev
+    zlib1g-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
     googletest libgtest-dev libgmock-dev
     libxml2-utils python3 gzip clang-format
     python3-pyftpdlib python3-openssl vsftpd
