@@ -37,7 +37,8 @@ bool StaticSiteServer::start(const QString& folder, int timeoutMs)
                              QStringLiteral("127.0.0.1"),
                              QStringLiteral("--directory"),
                              folder});
-    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(m_requestLog.isEmpty() ? QProcess::nullDevice() : m_requestLog,
+                                    QIODevice::Append);
     m_process->start();
     if (!m_process->waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("cannot start ") + kPython + QStringLiteral(": ") + m_process->errorString();

@@ -15,6 +15,10 @@ public:
     explicit StaticSiteServer(QObject* parent = nullptr);
     ~StaticSiteServer() override;
 
+    /// The server's request log (one line per request: '... "GET /path HTTP/1.1" 200 -') goes into this
+    /// file from the next start on; empty: thrown away.
+    void setRequestLog(const QString& path) { m_requestLog = path; }
+
     /// Serves `folder`; false (with `error()`) when the server did not come up within `timeoutMs`.
     bool start(const QString& folder, int timeoutMs = 15000);
     void stop();
@@ -30,4 +34,5 @@ private:
     QProcess* m_process = nullptr;
     quint16 m_port = 0;
     QString m_error;
+    QString m_requestLog;
 };
