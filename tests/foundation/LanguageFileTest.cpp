@@ -1,0 +1,122 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(QUARRIMONDEL_SOURCE_DIR);
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// The English file's texts by number.
+QMap<int, QString> englishTexts()
+{
+    QMap<int, QString> texts;
+    const QString content = QString::fromUtf8(readBytes(kSourceDir + QStringLiteral("/lang/StringsEN.INI")));
+    static const QRegularExpression entry(QStringLiteral("^String(\\d{5})=(.*)$"),
+                                          QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& m : entry.globalMatch(content))
+        texts.insert(m.captured(1).toInt(),
+                     m.captured(2).chopped(m.captured(2).endsWith(QLatin1Char('\r')) ? 1 : 0));
+    return texts;
+}
+
+/// The text of every source file of the program.
+QStringList programSources()
+{
+    QStringList sources;
+    QDirIterator it(kSourceDir + QStringLiteral("/src"),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        sources.append(QString::fromUtf8(readBytes(it.next())));
+    return sources;
+}
+
+/// Every text number the code names: literal look-ups, look-ups choosing between two literals, and
+/// constants named "k...Text..." holding a text number.
+QSet<int> numbersTheCodeUses(const QStringList& sources)
+{
+    static const QRegularExpression call(QStringLiteral("Translator::text\\((\\d+)\\)"));
+    static const QRegularExpression choice(
+        QStringLiteral("Translator::text\\([^()?;]*\\?\\s*(\\d+)\\s*:\\s*(\\d+)\\)"));
+    static const QRegularExpression constant(QStringLiteral("\\bkText\\w*\\s*=\\s*(\\d+)\\b"));
+    QSet<int> numbers;
+    for (const QString& source : sources) {
+        for (const QRegularExpressionMatch& m : call.globalMatch(source))
+            numbers.insert(m.captured(1).toInt());
+        for (const QRegularExpressionMatch& m : choice.globalMatch(source))
+            numbers << m.captured(1).toInt() << m.captured(2).toInt();
+        for (const QRegularExpressionMatch& m : constant.globalMatch(source))
+            numbers.insert(m.captured(1).toInt());
+    }
+    return numbers;
+}
+
+TEST(LanguageFileTest, EveryTextTheCodeUsesIsThereAndNotEmpty)
+{
+    const QMap<int, QString> texts = englishTexts();
+    const QSet<int> used = numbersTheCodeUses(programSources());
+    ASSERT_FALSE(used.isEmpty());
+    QList<int> missing;
+    for (const int n : used) {
+        if (texts.value(n).trimmed().isEmpty())
+            missing.append(n);
+    }
+    std::sort(missing.begin(), missing.end());
+    EXPECT_TRUE(missing.isEmpty()) << "missing or empty: " << testing::PrintToString(missing);
+}
+
+TEST(LanguageFileTest, TextsFilledWithValuesHoldTheirPlaceholder)
+{
+    static const QRegularExpression filled(
+        QStringLiteral("replaceParams\\(\\s*Translator::text\\((\\d+)\\)"));
+    const QMap<int, QString> texts = englishTexts();
+    for (const QString& source : programSources()) {
+        for (const QRegularExpressionMatch& m : filled.globalMatch(source)) {
+            const int n = m.captured(1).toInt();
+            EXPECT_TRUE(texts.value(n).contains(QStringLiteral("%1%"))) << "text " << n;
+        }
+    }
+}
+
+TEST(LanguageFileTest, FileFormatHolds)
+{
+    const QByteArray bytes = readBytes(kSourceDir + QStringLiteral("/lang/StringsEN.INI"));
+    ASSERT_FALSE(bytes.isEmpty());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString content = utf8.decode(bytes);
+    EXPECT_FALSE(utf8.hasError()) << "not valid UTF-8";
+    // Every line ends in CR LF: no LF without its CR, no CR without its LF.
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\r'));
+    EXPECT_TRUE(content.startsWith(QStringLiteral("[General]\r\nLanguage=English\r\n")));
+
+    const QStringList lines = content.split(QStringLiteral("\r\n"));
+    const qsizetype strings = lines.indexOf(QStringLiteral("[Strings]"));
+    ASSERT_GT(strings, 0);
+    static const QRegularExpression key(QStringLiteral("^String\\d{5}=")); // "=" is the twelfth character
+    int previous = 0;
+    for (qsizetype i = strings + 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE(key.match(line).hasMatch()) << line.toStdString();
+        const int number = line.mid(6, 5).toInt();
+        EXPECT_GT(number, previous) << "sorted, each number once: " << number;
+        previous = number;
+        EXPECT_LE(line.size() - 12, 249) << "text " << number << " is too long";
+    }
+}
+
+} // namespace
