@@ -64,7 +64,8 @@ bool run(const StartupSteps& steps)
     pumpEvents();
 
     log(QStringLiteral("Check app updates"));
-    const bool keepRunning = steps.updateCheck ? steps.updateCheck() : UpdateCheck::check(UpdateCheckMode::Daily);
+    const bool keepRunning =
+        steps.updateCheck ? steps.updateCheck() : UpdateCheck::check(UpdateCheckMode::Daily);
     if (!keepRunning) {
         log(QStringLiteral("Updates found, closing down."));
         return false;

@@ -157,17 +157,18 @@ QString versionCode(const QString& versionText)
         return {};
     const int release = match.captured(1).toInt() * 100 + match.captured(2).toInt();
     const int revision = match.captured(3).toInt();
-    return QStringLiteral("%1R%2").arg(release, 4, 10, QLatin1Char('0')).arg(revision, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1R%2")
+        .arg(release, 4, 10, QLatin1Char('0'))
+        .arg(revision, 4, 10, QLatin1Char('0'));
 }
 
 QString pageToOpen(const QString& download, const QUrl& root)
 {
     const QUrl url = QUrl(download.trimmed(), QUrl::StrictMode).adjusted(QUrl::NormalizePathSegments);
-    const bool onSite = url.isValid()
-                        && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                        && url.userInfo().isEmpty()
-                        && url.host().compare(root.host(), Qt::CaseInsensitive) == 0
-                        && url.port(443) == root.port(443) && url.path().startsWith(root.path());
+    const bool onSite =
+        url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && url.userInfo().isEmpty() && url.host().compare(root.host(), Qt::CaseInsensitive) == 0
+        && url.port(443) == root.port(443) && url.path().startsWith(root.path());
     return onSite ? url.toString() : root.toString();
 }
 

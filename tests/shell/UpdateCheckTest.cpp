@@ -46,7 +46,9 @@ class OpenedPages final : public StoreHost
 {
 public:
     OpenedPages() { StoreHost::install(this); }
+
     ~OpenedPages() override { StoreHost::install(nullptr); }
+
     void openWebPage(const QString& url) override { pages << url; }
 
     QStringList pages;
@@ -108,11 +110,13 @@ TEST(UpdateCheckCode, VersionCodeFromVersionText)
 TEST(UpdateCheckCode, DownloadPageOnlyOnTheProductSite)
 {
     const QUrl root(u"https://www.product.test/tool/"_s);
+
     struct Case
     {
         const char* download;
         const char* opened;
     };
+
     const Case kCases[] = {
         {"https://www.product.test/tool/get/v2.html", "https://www.product.test/tool/get/v2.html"},
         {"HTTPS://WWW.Product.TEST/tool/get.html", "https://www.product.test/tool/get.html"},
@@ -136,6 +140,7 @@ TEST(UpdateCheckCode, DownloadPageOnlyOnTheProductSite)
 TEST_F(UpdateCheckTest, AnswersDecideQuestionAndPage)
 {
     const QString notes = u"Faster crawler\r\nNew export"_s;
+
     struct Case
     {
         const char* name;
@@ -145,6 +150,7 @@ TEST_F(UpdateCheckTest, AnswersDecideQuestionAndPage)
         QString question;
         QString opened;
     };
+
     const QString download = root() + u"download/v124.html"_s;
     const Case kCases[] = {
         {"own code", "0123R0286\r\n" + download.toUtf8() + "\r\nnotes", std::nullopt, true, {}, {}},
@@ -201,6 +207,7 @@ TEST_F(UpdateCheckTest, FailuresAreSilentAtStartUpAndReportedOnDemand)
         TestHttpServer gone(m_tls);
         closedRoot = gone.url(u"/product/"_s);
     }
+
     struct Case
     {
         const char* name;
@@ -209,6 +216,7 @@ TEST_F(UpdateCheckTest, FailuresAreSilentAtStartUpAndReportedOnDemand)
         bool closedPort;
         bool withErrorText;
     };
+
     const Case kCases[] = {
         {"html page", "<html><body>Sign in to the hotel network</body></html>", 200, false, false},
         {"http error", "oops", 500, false, true},
@@ -301,8 +309,8 @@ TEST_F(UpdateCheckTest, StartUpEndsWhenANewerVersionIsAccepted)
     // The sequence sets the compiled-in version again.
     TestHttpRoute newer;
     newer.body = "9999R9999";
-    m_server.addRoute("/product/latest.asp?v=" + UpdateCheck::versionCode(AppInfo::versionText()).toUtf8() + "&b=0",
-                      newer);
+    m_server.addRoute(
+        "/product/latest.asp?v=" + UpdateCheck::versionCode(AppInfo::versionText()).toUtf8() + "&b=0", newer);
     m_prompter.script({Answer::Yes});
     StartupSteps steps;
     steps.arguments = {u"quarrimondel"_s};

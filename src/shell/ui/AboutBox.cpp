@@ -102,8 +102,8 @@ AboutBox::AboutBox(const QDate& programDate, QWidget* owner)
                           + dateText(programDate) + blank);
     m_lblDisclaimer->setText(Translator::text(101) + blank + Translator::text(102) + blank
                              + Translator::text(103) + blank);
-    m_lblCopy->setText(QStringLiteral("Copyright \u00A9 %1 Kestavonwerk. All rights reserved.")
-                           .arg(programDate.year()));
+    m_lblCopy->setText(
+        QStringLiteral("Copyright \u00A9 %1 Kestavonwerk. All rights reserved.").arg(programDate.year()));
 
     auto* heading = new QVBoxLayout;
     heading->addWidget(m_lblTitle);

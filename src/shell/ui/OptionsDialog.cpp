@@ -187,7 +187,7 @@ QWidget* OptionsDialog::buildGeneralTab()
 
     auto* grid = new QGridLayout(page);
     grid->addWidget(label(20), 0, 0);
-    grid->addWidget(m_cboLanguage, 0, 1, 1, 2);
+    grid->addWidget(m_cboLanguage, 0, 1, 1, 2, Qt::AlignLeft);
     grid->addWidget(label(8), 1, 0);
     grid->addWidget(m_chkCrawlerOnStart, 1, 1, 1, 2);
     grid->addWidget(label(22), 2, 0);
@@ -383,7 +383,8 @@ void OptionsDialog::saveControls()
     if (!agent.trimmed().isEmpty())
         Settings::addUserAgent(agent);
 
-    settings.NumberCrawlers = rounded16(decimalValue(m_upDown1->text(), NumberCrawlersMin, NumberCrawlersMax));
+    settings.NumberCrawlers =
+        rounded16(decimalValue(m_upDown1->text(), NumberCrawlersMin, NumberCrawlersMax));
     settings.TimeoutSec = rounded16(decimalValue(m_upDown2->text(), TimeoutSecMin, TimeoutSecMax));
     settings.AverageWait = decimalValue(m_upDown3->text(), AverageWaitMin, AverageWaitMax);
 
@@ -399,8 +400,8 @@ void OptionsDialog::saveControls()
     settings.SplitKByte = wholeValue(m_txtSplitKByte->text(), SplitKByteMin, SplitKByteMax);
     settings.SplitUrlCount = wholeValue(m_txtSplitUrlCount->text(), SplitUrlCountMin, SplitUrlCountMax);
     settings.MaxPageSizeKB = wholeValue(m_txtMaxPageSizeKb->text(), MaxPageSizeKBMin, MaxPageSizeKBMax);
-    settings.CrawlerWatchRefresh = static_cast<qint16>(
-        wholeValue(m_upDown4->text(), CrawlerWatchRefreshMin, CrawlerWatchRefreshMax));
+    settings.CrawlerWatchRefresh =
+        static_cast<qint16>(wholeValue(m_upDown4->text(), CrawlerWatchRefreshMin, CrawlerWatchRefreshMax));
 
     settings.CrawlerCleanUrl = m_chkCleanUrl->isChecked();
 

@@ -29,12 +29,14 @@ void retranslateOptionsDialog(QWidget& window)
     }
 
     const NamedText kLabels[] = {
-        {"Label1(20)", 53},  {"Label1(0)", 331},  {"Label1(1)", 332},  {"Label1(2)", 333},  {"Label1(3)", 334},
-        {"Label1(4)", 335},  {"Label1(5)", 336},  {"Label1(6)", 337},  {"Label1(7)", 338},  {"Label1(8)", 339},
-        {"Label1(28)", 366}, {"Label1(29)", 250}, {"Label1(14)", 341}, {"Label1(16)", 342}, {"Label1(15)", 343},
-        {"Label1(17)", 344}, {"Label1(19)", 345}, {"Label1(18)", 346}, {"Label1(21)", 356}, {"Label1(9)", 347},
-        {"Label1(22)", 357}, {"Label1(23)", 358}, {"Label1(24)", 359}, {"Label1(25)", 360}, {"Label1(26)", 361},
-        {"Label1(10)", 350}, {"Label1(11)", 351}, {"Label1(12)", 352}, {"Label1(13)", 353},
+        {"Label1(20)", 53},  {"Label1(0)", 331},  {"Label1(1)", 332},  {"Label1(2)", 333},
+        {"Label1(3)", 334},  {"Label1(4)", 335},  {"Label1(5)", 336},  {"Label1(6)", 337},
+        {"Label1(7)", 338},  {"Label1(8)", 339},  {"Label1(28)", 366}, {"Label1(29)", 250},
+        {"Label1(14)", 341}, {"Label1(16)", 342}, {"Label1(15)", 343}, {"Label1(17)", 344},
+        {"Label1(19)", 345}, {"Label1(18)", 346}, {"Label1(21)", 356}, {"Label1(9)", 347},
+        {"Label1(22)", 357}, {"Label1(23)", 358}, {"Label1(24)", 359}, {"Label1(25)", 360},
+        {"Label1(26)", 361}, {"Label1(10)", 350}, {"Label1(11)", 351}, {"Label1(12)", 352},
+        {"Label1(13)", 353},
     };
     for (const NamedText& label : kLabels) {
         if (auto* control = window.findChild<QLabel*>(QLatin1String(label.name)))
