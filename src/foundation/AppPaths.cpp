@@ -93,4 +93,14 @@ bool ensureDir(const QString& path)
     return true;
 }
 
+QString findProgram(const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
 } // namespace AppPaths

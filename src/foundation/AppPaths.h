@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 /// Where the program finds its files.
 ///
@@ -33,5 +34,8 @@ QString resourceFile(const QString& name);
 
 /// Creates a folder (and its parents) with mode 0700; true when it exists afterwards.
 bool ensureDir(const QString& path);
+
+/// Full path of the first of the named programs found on the search path; empty when none is there.
+QString findProgram(const QStringList& names);
 
 } // namespace AppPaths

@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
+#include "shell/UpdateCheck.h"
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
 
@@ -63,7 +64,9 @@ bool run(const StartupSteps& steps)
     pumpEvents();
 
     log(QStringLiteral("Check app updates"));
-    if (steps.updateCheck && !steps.updateCheck()) {
+    const bool keepRunning =
+        steps.updateCheck ? steps.updateCheck() : UpdateCheck::check(UpdateCheckMode::Daily);
+    if (!keepRunning) {
         log(QStringLiteral("Updates found, closing down."));
         return false;
     }

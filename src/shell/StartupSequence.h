@@ -23,7 +23,8 @@ struct StartupSteps
     std::function<void(const QString&)> splashStatus;
     /// Closes the splash window; default: nothing.
     std::function<void()> closeSplash;
-    /// The daily update check; false: an update was accepted and the program closes. Default: true.
+    /// The daily update check; false: an update was accepted and the program closes. Default:
+    /// `UpdateCheck::check` in its daily mode.
     std::function<bool()> updateCheck;
     /// The database version check; default: `SchemaUpgrade::testVersion` on the current and template files.
     std::function<bool(const DbCheckHooks&)> checkDatabase;

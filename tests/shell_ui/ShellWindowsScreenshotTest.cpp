@@ -1,0 +1,57 @@
+#include <iostream>
+
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ShellWindowsWorld.h"
+#include "foundation/AppInfo.h"
+#include "foundation/Settings.h"
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/OptionsDialog.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void save(QWidget& window, const QString& name)
+{
+    const QString file = QDir::temp().filePath(name);
+    ASSERT_TRUE(window.grab().save(file));
+    std::cout << "Picture: " << file.toStdString() << std::endl;
+}
+
+} // namespace
+
+/// Pictures of the options dialog's four tabs and of the about box, in English, saved to the temporary
+/// folder for a look.
+TEST(ShellWindowsScreenshot, OptionsTabsAndAboutBox)
+{
+    ShellWindowsWorld world;
+    world.copyEnglish();
+    world.writeLanguage(u"DE"_s, u"Deutsch"_s, {});
+    ShellWindowsWorld::useLanguage(u"EN"_s);
+    AppInfo::initVersion();
+    Settings::current().ProxyOn = true;
+    Settings::current().ProxyServer = u"proxy.example.com:8080"_s;
+    Settings::current().UserAgentLast[1] = u"Quarrimondel/v2.00 rev. 1 (https://www.kestavonwerk.example/)"_s;
+    Settings::current().UserAgent = Settings::current().UserAgentLast[1];
+
+    OptionsDialog options(world.languages());
+    options.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+    auto* tabs = options.findChild<QTabWidget*>(u"SSTab1"_s);
+    ASSERT_EQ(tabs->count(), 4);
+    for (int tab = 0; tab < 4; ++tab) {
+        tabs->setCurrentIndex(tab);
+        save(options, u"Quarrimondel_Options_Tab%1.png"_s.arg(tab));
+    }
+
+    AboutBox about(AboutBox::programFileDate());
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    save(about, u"Quarrimondel_About.png"_s);
+}
