@@ -20,6 +20,7 @@ namespace FormTranslation {
 namespace {
 
 constexpr int kMaxLanguages = 100;
+constexpr qsizetype kMaxMisses = 1000;
 
 struct Registry
 {
@@ -59,23 +60,22 @@ bool setControlText(QObject* control, const QString& text)
     return false;
 }
 
-/// The toolbar or menu named `containerName`, then the item named `key` inside it: as a child, or as an
-/// action added to it (a toolbar's or menu's actions need not be its children).
+/// The toolbar or menu named `containerName`, then the item named `key` inside it: an action added to it
+/// (a toolbar's or menu's actions need not be its children), else one among its descendants.
 QAction* findAction(QWidget& window, const QString& containerName, const QString& key)
 {
     QObject* container =
         window.objectName() == containerName ? &window : window.findChild<QObject*>(containerName);
     if (!container)
         return nullptr;
-    if (auto* child = container->findChild<QAction*>(key))
-        return child;
+    // The container's own items first: a sub-menu inside it may hold an item of the same key.
     if (auto* widget = qobject_cast<QWidget*>(container)) {
         for (QAction* candidate : widget->actions()) {
             if (candidate->objectName() == key)
                 return candidate;
         }
     }
-    return nullptr;
+    return container->findChild<QAction*>(key);
 }
 
 bool assign(QWidget& window, const Assignment& entry, const QString& text)
@@ -144,7 +144,8 @@ QString missName(const QWidget& window, const Assignment& entry)
 void apply(QWidget& window, std::span<const Assignment> table)
 {
     for (const Assignment& entry : table) {
-        if (!assign(window, entry, Translator::text(entry.textNr)))
+        // The list is for tests; a window opened again and again does not grow it without end.
+        if (!assign(window, entry, Translator::text(entry.textNr)) && registry().misses.size() < kMaxMisses)
             registry().misses.append(missName(window, entry));
     }
 }
