@@ -48,6 +48,7 @@ const StandIn kGenerateDialog{
     "chkUrllistFtp chkUrllistPing",
     "btnSitemapFile btnUrllistFile cmdGo"};
 const StandIn kFtpTestWindow{"frmFtpTest", "lblStatus", "", "cmdAbort cmdKill cmdCloseTest"};
+const StandIn kAboutBox{"frmAbout", "lblTitle lblVersion lblCopy lblDisclaimer", "", "cmdOK cmdSysInfo"};
 
 /// Builds the stand-in and translates it while it is built, as the real window does.
 std::unique_ptr<QWidget> build(const StandIn& standIn, const QString& name = QString())
@@ -91,7 +92,7 @@ protected:
 
 } // namespace
 
-TEST_F(WindowTranslationsTest, GenerateDialogAndFtpTestWindowFromTheirTables)
+TEST_F(WindowTranslationsTest, WindowsBuiltElsewhereFromTheirTables)
 {
     const auto generate = build(kGenerateDialog);
 
@@ -128,6 +129,11 @@ TEST_F(WindowTranslationsTest, GenerateDialogAndFtpTestWindowFromTheirTables)
     EXPECT_EQ(textOf(*test, "cmdAbort"), u"#28"_s);
     EXPECT_EQ(textOf(*test, "cmdKill"), u"#31"_s);
     EXPECT_EQ(textOf(*test, "cmdCloseTest"), u"#26"_s);
+
+    const auto about = build(kAboutBox);
+    EXPECT_EQ(about->windowTitle(), u"#83"_s);
+    EXPECT_EQ(textOf(*about, "cmdOK"), u"#75"_s);
+    EXPECT_EQ(textOf(*about, "cmdSysInfo"), u"#79"_s);
     EXPECT_TRUE(FormTranslation::misses().isEmpty()) << FormTranslation::misses().join(u' ').toStdString();
 }
 
