@@ -57,6 +57,13 @@ Translator::Translator(const QString& folder)
     m_fallbackFile = fileNameFor(QStringLiteral("EN"));
 }
 
+void Translator::setFolder(const QString& folder)
+{
+    m_folder = folder;
+    m_fallbackProfile = ProfileFile();
+    setLanguageCode(m_languageCode);
+}
+
 void Translator::setLanguageCode(const QString& languageCode)
 {
     m_languageCode = languageCode.toUpper();

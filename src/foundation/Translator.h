@@ -27,6 +27,10 @@ public:
 
     QString languageCode() const { return m_languageCode; }
 
+    /// Reads the language files from another folder (empty: the program's resource folder); the cache is
+    /// emptied.
+    void setFolder(const QString& folder);
+
     /// The code in upper case becomes the language; the cache is emptied.
     void setLanguageCode(const QString& languageCode);
 

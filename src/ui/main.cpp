@@ -5,6 +5,8 @@
 #include "foundation/Prompter.h"
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
+#include "shell/ui/SplashWindow.h"
+#include "shell/ui/WindowTranslations.h"
 
 int main(int argc, char* argv[])
 {
@@ -16,8 +18,10 @@ int main(int argc, char* argv[])
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
 
+    WindowTranslations::install();
     StartupSteps steps;
     steps.arguments = QApplication::arguments();
+    SplashWindow::attachTo(steps);
     if (!StartupSequence::run(steps)) {
         Prompt::install(nullptr);
         return 1;

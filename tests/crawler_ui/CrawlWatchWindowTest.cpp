@@ -18,6 +18,7 @@
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlTestWorld.h"
 #include "crawler/CrawlerPool.h"
+#include "crawler/ui/CrawlWatchWindowTexts.h"
 #include "crawler/ui/WatchStatistics.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Strings.h"
@@ -63,6 +64,15 @@ QString state(qint32 crawlerQueueId)
                QStringLiteral("SELECT State FROM CrawlerQueue WHERE CrawlerQueueId = ?"), {crawlerQueueId})
         .toString();
 }
+
+/// The program registers the window's text table at start; so do these tests.
+class WatchWindowTexts : public ::testing::Environment
+{
+public:
+    void SetUp() override { FormTranslation::addProcedures(CrawlWatchWindowTexts::procedures()); }
+};
+
+const auto* const kWatchWindowTexts = ::testing::AddGlobalTestEnvironment(new WatchWindowTexts);
 
 } // namespace
 

@@ -19,7 +19,6 @@
 
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlerPool.h"
-#include "crawler/ui/CrawlWatchWindowTexts.h"
 #include "crawler/ui/WatchAbortReport.h"
 #include "crawler/ui/WatchQueueCommands.h"
 #include "crawler/ui/WatchQueueData.h"
@@ -31,6 +30,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/DesktopOpen.h"
+#include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/NoticeWindow.h"
 #include "foundation/ui/WindowPlacement.h"
 
@@ -115,7 +115,7 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     // The window stays loaded for the whole run; it never keeps the program from ending.
     setAttribute(Qt::WA_QuitOnClose, false);
     buildControls();
-    retranslateCrawlWatchWindow(*this);
+    FormTranslation::translate(*this);
 
     tiRefresh = new QTimer(this);
     tiRefresh->setObjectName(QStringLiteral("tiRefresh"));

@@ -1,7 +1,13 @@
 #pragma once
+#include <QList>
 
-class QWidget;
+#include "foundation/ui/FormTranslation.h"
 
-/// Sets the interface texts of the crawler watch window (`CrawlWatchWindow`) in the chosen language: its
-/// caption, labels, buttons, grid columns and context menu. A control the window lacks is skipped.
-void retranslateCrawlWatchWindow(QWidget& window);
+/// Text table of the crawler watch window (frmCrawlerwatch): its caption, labels, buttons, grid columns
+/// and context menu.
+namespace CrawlWatchWindowTexts {
+
+/// The window's translation procedure, for `FormTranslation::addProcedures`.
+QList<FormTranslation::WindowProcedure> procedures();
+
+} // namespace CrawlWatchWindowTexts

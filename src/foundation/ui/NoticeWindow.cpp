@@ -9,7 +9,7 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
-#include "foundation/ui/WindowTexts.h"
+#include "foundation/ui/FormTranslation.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ NoticeWindow::NoticeWindow(QWidget* owner)
     m_lblInfo->setFont(font);
 
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setText(WindowTexts::text(75, QStringLiteral("&OK")));
+    m_cmdOK->setText(QStringLiteral("&OK"));
     m_cmdOK->setDefault(true);
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::close);
 
@@ -69,6 +69,7 @@ NoticeWindow::NoticeWindow(QWidget* owner)
     layout->addWidget(m_lblInfo);
     layout->addWidget(m_cmdOK, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FormTranslation::translate(*this);
 
     m_tiWait->setObjectName(QStringLiteral("tiWait"));
     m_tiWait->setInterval(kTickMs);

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "foundation/ui/WindowTexts.h"
+#include "foundation/ui/FormTranslation.h"
 
 ProgressWindow::ProgressWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -13,7 +13,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmSmallStatus"));
     setModal(false);
-    setWindowTitle(WindowTexts::text(380, QStringLiteral("Importing log file ...")));
+    setWindowTitle(QStringLiteral("Importing log file ..."));
 
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lblInfo->setTextFormat(Qt::PlainText);
@@ -29,6 +29,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     layout->addWidget(m_lblInfo);
     layout->addWidget(m_pbStatus);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FormTranslation::translate(*this);
 }
 
 void ProgressWindow::reject() {}

@@ -11,6 +11,7 @@
 
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/WindowTexts.h"
 
 namespace {
@@ -37,14 +38,17 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
 {
     setObjectName(QStringLiteral("frmExportFormat"));
     setModal(true);
-    setWindowTitle(WindowTexts::text(270, QStringLiteral("Export formats")));
+    setWindowTitle(QStringLiteral("Export formats"));
 
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setWordWrap(true);
-    m_label1->setText(WindowTexts::text(
-        271,
-        QStringLiteral(
-            "I found the following export templates, please choose the one which you wish to use:")));
+    m_label1->setText(QStringLiteral(
+        "I found the following export templates, please choose the one which you wish to use:"));
+    m_ok->setObjectName(QStringLiteral("cmdOK"));
+    m_ok->setText(QStringLiteral("&OK - export with this template"));
+    m_ok->setDefault(true);
+    // The window's texts come before the list it fills.
+    FormTranslation::translate(*this);
 
     const QString language = Translator::current().languageCode();
     m_model->setHorizontalHeaderLabels({WindowTexts::text(277, QStringLiteral("File")),
@@ -72,10 +76,6 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
     m_info->setWordWrap(true);
     m_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_info->setMinimumHeight(72);
-
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setText(WindowTexts::text(272, QStringLiteral("&OK - export with this template")));
-    m_ok->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label1);

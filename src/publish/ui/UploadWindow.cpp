@@ -19,6 +19,7 @@
 #include "foundation/Files.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "publish/FtpLogin.h"
 #include "publish/FtpSettings.h"
 
@@ -50,9 +51,9 @@ QProgressBar* namedBar(const char* name, QWidget* parent)
     return bar;
 }
 
-QPushButton* namedButton(const char* name, int textNr, QWidget* parent)
+QPushButton* namedButton(const char* name, const char* designed, QWidget* parent)
 {
-    auto* button = new QPushButton(Translator::text(textNr), parent);
+    auto* button = new QPushButton(QLatin1String(designed), parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
@@ -72,12 +73,12 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     , m_files(namedBar("pbFiles", this))
     , m_thisFile(namedBar("pbThisFile", this))
     , m_log(new QPlainTextEdit(this))
-    , m_abort(namedButton("cmdAbort", 28, this))
-    , m_kill(namedButton("cmdKill", 31, this))
-    , m_close(namedButton("cmdCloseTest", 26, this))
+    , m_abort(namedButton("cmdAbort", "Abort", this))
+    , m_kill(namedButton("cmdKill", "Kill", this))
+    , m_close(namedButton("cmdCloseTest", "Close window", this))
 {
     setObjectName(QStringLiteral("frmFtpUpload"));
-    setWindowTitle(Translator::text(302));
+    setWindowTitle(QStringLiteral("FTP Upload"));
 
     m_log->setObjectName(QStringLiteral("txtLog"));
     m_log->setReadOnly(true);
@@ -91,9 +92,9 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     m_log->setFont(font);
 
     auto* label1 = namedLabel("Label1", this);
-    label1->setText(Translator::text(303));
+    label1->setText(QStringLiteral("Files:"));
     auto* label2 = namedLabel("Label2", this);
-    label2->setText(Translator::text(304));
+    label2->setText(QStringLiteral("This file:"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_status, 0, 1, 1, 2);
@@ -117,6 +118,7 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     layout->addWidget(m_log, 1);
     layout->addLayout(buttons);
     resize(630, 367);
+    FormTranslation::translate(*this);
 
     m_watchdog->setSingleShot(true);
     m_watchdog->setInterval(kDefaultWatchdogMs);

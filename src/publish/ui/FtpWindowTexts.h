@@ -1,0 +1,13 @@
+#pragma once
+#include <QList>
+
+#include "foundation/ui/FormTranslation.h"
+
+/// Text tables of the FTP windows: the upload window (frmFtpUpload) and the settings test window
+/// (frmFtpTest).
+namespace FtpWindowTexts {
+
+/// The translation procedures of these windows, for `FormTranslation::addProcedures`.
+QList<FormTranslation::WindowProcedure> procedures();
+
+} // namespace FtpWindowTexts

@@ -1,0 +1,10 @@
+#pragma once
+
+/// The translation procedures of every window library, gathered for `main()`.
+namespace WindowTranslations {
+
+/// Registers with `FormTranslation` the procedures of the foundation, crawler, generator, FTP and shell
+/// windows. The main window's own procedure is registered beside it.
+void install();
+
+} // namespace WindowTranslations
