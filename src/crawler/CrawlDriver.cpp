@@ -108,7 +108,7 @@ void CrawlDriver::stopOnStoreFailure(const Error& error)
     QTimer::singleShot(0, QCoreApplication::instance(), [detail = error.detail] {
         storeFailureMessagePending = false;
         Prompt::message(
-            Strings::replaceParams(Translator::text(248), detail), QString(), Prompt::Icon::Critical);
+            Strings::replaceParams(Translator::text(6141), detail), QString(), Prompt::Icon::Critical);
     });
 }
 

@@ -576,7 +576,7 @@ qint32 ProjectExchange::importFile(
     // A file without any table would only clear the selected project, or make an empty one.
     if (content.isEmpty()) {
         Log::write(kPlace, QStringLiteral("Import refused, the file holds no table: ") + path);
-        Prompt::message(Strings::replaceParams(Translator::text(760), path), {}, Prompt::Icon::Critical);
+        Prompt::message(Strings::replaceParams(Translator::text(6140), path), {}, Prompt::Icon::Critical);
         return 0;
     }
 

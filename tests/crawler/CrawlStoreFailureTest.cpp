@@ -86,7 +86,7 @@ struct TwoPageSite
 
 QString failureMessageStart()
 {
-    return Translator::text(248).section(QStringLiteral("%1%"), 0, 0);
+    return Translator::text(6141).section(QStringLiteral("%1%"), 0, 0);
 }
 
 } // namespace

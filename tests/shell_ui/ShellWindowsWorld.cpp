@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Settings.h"
+#include "foundation/ui/FormTranslation.h"
+#include "shell/ui/WindowTranslations.h"
 
 ShellWindowsWorld::ShellWindowsWorld()
     : m_translator(Translator::current())
@@ -14,6 +16,9 @@ ShellWindowsWorld::ShellWindowsWorld()
     Settings::read();
     Translator::current() = Translator(m_languages.path());
     useLanguage(QStringLiteral("EN"));
+    // The windows translate themselves through the program's table of procedures.
+    FormTranslation::clearProcedures();
+    WindowTranslations::install();
 }
 
 ShellWindowsWorld::~ShellWindowsWorld()
@@ -24,6 +29,7 @@ ShellWindowsWorld::~ShellWindowsWorld()
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Translator::current() = m_translator;
     QLocale::setDefault(m_locale);
+    FormTranslation::clearProcedures();
 }
 
 void ShellWindowsWorld::writeLanguage(const QString& code,

@@ -19,6 +19,7 @@
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 
 namespace {
 
@@ -94,9 +95,10 @@ AboutBox::AboutBox(const QDate& programDate, QWidget* owner)
         button->setMinimumWidth(120);
     m_cmdOK->setDefault(true);
 
-    setWindowTitle(Translator::text(83));
-    m_cmdOK->setText(Translator::text(75));
-    m_cmdSysInfo->setText(Translator::text(79));
+    setWindowTitle(QStringLiteral("Info"));
+    m_cmdOK->setText(QStringLiteral("&OK"));
+    m_cmdSysInfo->setText(QStringLiteral("&System-Info..."));
+    FormTranslation::translate(*this);
     const QString blank = QStringLiteral(" ");
     m_lblVersion->setText(Translator::text(1) + blank + AppInfo::version() + QStringLiteral(" / ")
                           + dateText(programDate) + blank);

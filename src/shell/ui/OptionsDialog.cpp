@@ -20,13 +20,12 @@
 #include "foundation/Settings.h"
 #include "foundation/SqlValues.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/NoticeWindow.h"
-#include "shell/ui/OptionsDialogTexts.h"
 #include "shell/ui/StepBox.h"
 
 namespace {
 
-constexpr int kMaxLanguages = 100;
 constexpr int kNoticeSeconds = 10;
 
 double clamped(double value, double lower, double upper)
@@ -120,7 +119,7 @@ OptionsDialog::OptionsDialog(const QString& languageFolder, QWidget* owner)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    retranslateOptionsDialog(*this);
+    FormTranslation::translate(*this);
     fillControls();
 }
 
@@ -139,13 +138,7 @@ OptionsDialog* OptionsDialog::showOptions(QWidget* owner)
 
 QStringList OptionsDialog::languageEntries(const QString& folder)
 {
-    QStringList entries;
-    for (const TranslatorLanguage& language : Translator::languages(folder)) {
-        if (entries.size() == kMaxLanguages)
-            break;
-        entries << language.code + QLatin1Char(' ') + language.name;
-    }
-    return entries;
+    return FormTranslation::languageList(folder);
 }
 
 void OptionsDialog::keyPressEvent(QKeyEvent* event)
