@@ -33,7 +33,9 @@ public:
     using QWidget::show;
     FtpFormValues values() const override;
     void show(const FtpFormValues& values) override;
+
     QString settingsText() const override { return m_settingsText; }
+
     void setSettingsText(const QString& text) override;
 
 signals:

@@ -220,8 +220,10 @@ void ProjectBinder::load()
 {
     QSqlRecord row;
     if (m_projectId > 0) {
-        QSqlQuery query = Connections::query(
-            Connections::main(), QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"), {m_projectId});
+        QSqlQuery query =
+            Connections::query(Connections::main(),
+                               QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
+                               {m_projectId});
         if (query.next())
             row = query.record();
         else if (!query.isActive())
@@ -262,11 +264,11 @@ bool ProjectBinder::writeRow()
         values << m_pending.value(field);
     }
     values << m_projectId;
-    const Result<int> written = Connections::write(
-        Connections::main(),
-        QStringLiteral("UPDATE [TAB]Projects SET ") + assignments.join(QStringLiteral(", "))
-            + QStringLiteral(" WHERE ProjectId = ?"),
-        values);
+    const Result<int> written = Connections::write(Connections::main(),
+                                                   QStringLiteral("UPDATE [TAB]Projects SET ")
+                                                       + assignments.join(QStringLiteral(", "))
+                                                       + QStringLiteral(" WHERE ProjectId = ?"),
+                                                   values);
     if (!written) {
         Log::write(QStringLiteral("ProjectBinder"), written.error().detail);
         Prompt::message(Strings::replaceParams(Translator::text(kNotSavedText), written.error().detail),

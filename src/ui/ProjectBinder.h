@@ -51,6 +51,7 @@ public:
     /// A yes/no or flag field as its check box shows it: ticked for any whole number but 0 (a text that is
     /// no number, empty or Null unticks); the box writes 1 or 0.
     static bool isTicked(const QVariant& field);
+
     static int flagValue(bool ticked) { return ticked ? 1 : 0; }
 
     /// The 404 action code that the list shows for a stored `ActionError404`: "0" and the trimmed text read

@@ -42,7 +42,8 @@ constexpr int kOutsideFolderText = 6132;
 constexpr int kCrawlNoticeSeconds = 10;
 
 /// The check boxes that a blank project starts with ticked.
-const char* const kTickedForBlank[] = {"chkSiteDate", "chkSitePrio", "chkSiteFreq", "chkRHC", "chkRemoveSlash"};
+const char* const kTickedForBlank[] = {
+    "chkSiteDate", "chkSitePrio", "chkSiteFreq", "chkRHC", "chkRemoveSlash"};
 
 /// The tables that hold a project's rows in the project database; its Projects row goes last.
 const char* const kProjectTables[] = {"URLs", "UrlBan", "ParamDrop", "ParamRemove", "Projects"};
@@ -76,7 +77,8 @@ private:
 void tellNotSaved(const Error& error)
 {
     Log::write(QStringLiteral("ProjectListCommands"), error.detail);
-    Prompt::message(Strings::replaceParams(Translator::text(kNotSavedText), error.detail), {}, Prompt::Icon::Critical);
+    Prompt::message(
+        Strings::replaceParams(Translator::text(kNotSavedText), error.detail), {}, Prompt::Icon::Critical);
 }
 
 } // namespace
@@ -176,8 +178,10 @@ void ProjectListCommands::addBlankProject()
         tellNotSaved(inserted.error());
         return;
     }
-    const qint32 projectId = SqlValues::nzLong(Connections::scalar(
-        Connections::main(), QStringLiteral("SELECT ProjectId FROM [TAB]Projects WHERE TempKey = ?"), {tempKey}));
+    const qint32 projectId = SqlValues::nzLong(
+        Connections::scalar(Connections::main(),
+                            QStringLiteral("SELECT ProjectId FROM [TAB]Projects WHERE TempKey = ?"),
+                            {tempKey}));
     m_context.reloadProjects(projectId);
     if (projectId <= 0 || m_context.currentProjectId() != projectId)
         return;
@@ -203,7 +207,8 @@ void ProjectListCommands::remove()
     if (!begin())
         return;
     const CommandGuard guard(this, m_busy);
-    if (!Prompt::yesNo(Translator::text(kDeleteProjectText), {}, false, Prompt::Icon::Question) || !guard.alive())
+    if (!Prompt::yesNo(Translator::text(kDeleteProjectText), {}, false, Prompt::Icon::Question)
+        || !guard.alive())
         return;
     const qint32 projectId = m_context.currentProjectId();
     if (projectId <= 0)
@@ -277,9 +282,10 @@ void ProjectListCommands::addMainUrlToList()
     // The hash index is not unique: the key itself tells whether the URL is listed already.
     bool listed = false;
     {
-        CrawlDbStatement rows(Connections::main(),
-                              QStringLiteral("SELECT FullURL FROM [TAB]URLs WHERE ProjectId = ? AND UrlHash = ?"),
-                              {projectId, key.hash});
+        CrawlDbStatement rows(
+            Connections::main(),
+            QStringLiteral("SELECT FullURL FROM [TAB]URLs WHERE ProjectId = ? AND UrlHash = ?"),
+            {projectId, key.hash});
         while (!listed && rows.next())
             listed = UrlKeys::storeKey(SqlValues::nzString(rows.value(0)), project).key == key.key;
     }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "foundation/Translator.h"
 #include "ui/ProjectContext.h"
 
 ProjectTab::ProjectTab(ProjectContext& context, QWidget* parent)
@@ -25,7 +26,13 @@ ProjectTab::ProjectTab(ProjectContext& context, QWidget* parent)
     auto* urlCheck = new QPushButton(QStringLiteral("Google URL checkup"), this);
     urlCheck->setObjectName(QStringLiteral("cmdGoogleCheck"));
     urlCheck->setVisible(false);
-    auto* info = new QLabel(this);
+    // Four texts in a line, then the steps, each on its own indented line.
+    const auto t = [](int number) { return Translator::text(number); };
+    auto* info = new QLabel(t(436) + QLatin1Char(' ') + t(437) + QLatin1Char(' ') + t(438) + QLatin1Char(' ')
+                                + t(439) + QStringLiteral("\n\n") + t(440) + QStringLiteral("\n   ") + t(441)
+                                + QStringLiteral("\n   ") + t(442) + QStringLiteral("\n   ") + t(443)
+                                + QStringLiteral("\n   ") + t(444),
+                            this);
     info->setObjectName(QStringLiteral("lblInfoMain"));
     info->setWordWrap(true);
     info->setAlignment(Qt::AlignTop | Qt::AlignLeft);

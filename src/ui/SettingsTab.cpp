@@ -66,9 +66,9 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 
 const QString SettingsTab::kDefaultCrawlExtensions =
     QStringLiteral("asp,aspx,cfm,cgi,do,htm,html,jsp,mv,mvc,php,php5,phtml,pl,py,shtml");
-const QString SettingsTab::kDefaultCheckExtensions =
-    QStringLiteral("asx,avi,dnl,doc,gif,jpg,jpeg,log,lwp,mid,mp3,mpeg,mov,pdf,png,ppt,ram,rtf,swf,spl,tif,txt,wav,"
-                   "wks,wma,wmv,wri,xls,xml,xpdf");
+const QString SettingsTab::kDefaultCheckExtensions = QStringLiteral(
+    "asx,avi,dnl,doc,gif,jpg,jpeg,log,lwp,mid,mp3,mpeg,mov,pdf,png,ppt,ram,rtf,swf,spl,tif,txt,wav,"
+    "wks,wma,wmv,wri,xls,xml,xpdf");
 
 SettingsTab::SettingsTab(ProjectContext& context, QWidget* parent)
     : QWidget(parent)
@@ -100,11 +100,8 @@ QWidget* SettingsTab::makeGeneralPage()
                     0,
                     1,
                     3);
-    grid->addWidget(check("chkRHC", QStringLiteral("Remove HTML Comments before parsing pages"), page),
-                    row++,
-                    0,
-                    1,
-                    3);
+    grid->addWidget(
+        check("chkRHC", QStringLiteral("Remove HTML Comments before parsing pages"), page), row++, 0, 1, 3);
 
     m_crawlExtensions = box("Text3", kFieldLength, page);
     m_checkExtensions = box("Text5", kFieldLength, page);
@@ -115,30 +112,34 @@ QWidget* SettingsTab::makeGeneralPage()
     grid->addWidget(label("Label1(0)", QStringLiteral("File extentions to follow:"), page), row, 0);
     grid->addWidget(m_crawlExtensions, row, 1);
     grid->addWidget(crawlDefaults, row++, 2);
-    grid->addWidget(label("Label1(9)", QStringLiteral("File extentions to check (not to follow):"), page), row, 0);
+    grid->addWidget(
+        label("Label1(9)", QStringLiteral("File extentions to check (not to follow):"), page), row, 0);
     grid->addWidget(m_checkExtensions, row, 1);
     grid->addWidget(checkDefaults, row++, 2);
 
-    grid->addWidget(
-        label("Label1(7)", QStringLiteral("HTML Code/Text on a custom 404-Error Page (\"file not found\")"), page),
-        row,
-        0);
+    grid->addWidget(label("Label1(7)",
+                          QStringLiteral("HTML Code/Text on a custom 404-Error Page (\"file not found\")"),
+                          page),
+                    row,
+                    0);
     grid->addWidget(box("Text4", kFieldLength, page), row++, 1, 1, 2);
     auto* action404 = new CodeComboBox(page);
     action404->setObjectName(QStringLiteral("spcAction404"));
     for (int code = 0; code < 3; ++code)
         action404->addCode(Translator::text(kAction404Texts[code]), code);
     action404->setValue(0);
-    grid->addWidget(label("Label1(10)", QStringLiteral("Action on Error 404 (file not found):"), page), row, 0);
+    grid->addWidget(
+        label("Label1(10)", QStringLiteral("Action on Error 404 (file not found):"), page), row, 0);
     grid->addWidget(action404, row++, 1);
 
     grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row, 0);
-    grid->addWidget(
-        check("chkSiteDate", QStringLiteral("Include date last modified of the URL according to the server"), page),
-        row++,
-        1,
-        1,
-        2);
+    grid->addWidget(check("chkSiteDate",
+                          QStringLiteral("Include date last modified of the URL according to the server"),
+                          page),
+                    row++,
+                    1,
+                    1,
+                    2);
     grid->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page), row++, 1, 1, 2);
     grid->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page), row++, 1, 1, 2);
 
@@ -149,7 +150,8 @@ QWidget* SettingsTab::makeGeneralPage()
     auto* upDownLayout = new QVBoxLayout(upDown);
     upDownLayout->setContentsMargins(0, 0, 0, 0);
     upDownLayout->setSpacing(0);
-    for (const auto& [arrow, step] : {std::pair{Qt::UpArrow, kPriorityStep}, {Qt::DownArrow, -kPriorityStep}}) {
+    for (const auto& [arrow, step] :
+         {std::pair{Qt::UpArrow, kPriorityStep}, {Qt::DownArrow, -kPriorityStep}}) {
         auto* stepButton = new QToolButton(upDown);
         stepButton->setArrowType(arrow);
         stepButton->setAutoRepeat(true);
@@ -164,11 +166,14 @@ QWidget* SettingsTab::makeGeneralPage()
     priorityRow->addWidget(upDown);
     priorityRow->addWidget(prioritySet);
     priorityRow->addStretch();
-    grid->addWidget(label("Label1(12)", QStringLiteral("Priority for this project in the crawler:"), page), row, 0);
+    grid->addWidget(
+        label("Label1(12)", QStringLiteral("Priority for this project in the crawler:"), page), row, 0);
     grid->addLayout(priorityRow, row++, 1, 1, 2);
 
     grid->addWidget(
-        label("Label1(13)", QStringLiteral("Location of project files: (default: in the local projects-folder)"), page),
+        label("Label1(13)",
+              QStringLiteral("Location of project files: (default: in the local projects-folder)"),
+              page),
         row,
         0);
     grid->addWidget(box("Text6", kFieldLength, page), row++, 1, 1, 2);
@@ -181,12 +186,13 @@ QWidget* SettingsTab::makeGeneralPage()
                     0);
     grid->addWidget(m_sitemapFile, row++, 1, 1, 2);
     m_urllistFile = box("txtUrllistFile", kFieldLength, page);
-    grid->addWidget(label("Label1(15)",
-                          QStringLiteral("Location and name of the Yahoo! urllist file (default: urllist.txt in "
-                                         "the project file folder)"),
-                          page),
-                    row,
-                    0);
+    grid->addWidget(
+        label("Label1(15)",
+              QStringLiteral("Location and name of the Yahoo! urllist file (default: urllist.txt in "
+                             "the project file folder)"),
+              page),
+        row,
+        0);
     grid->addWidget(m_urllistFile, row++, 1, 1, 2);
 
     grid->setColumnStretch(0, 2);
@@ -201,8 +207,8 @@ QWidget* SettingsTab::makeAutomationPage()
     auto* layout = new QVBoxLayout(page);
     m_automate = check("chkAutomate", QStringLiteral("Enable simple automation"), page);
     layout->addWidget(m_automate);
-    layout->addWidget(
-        label("Label1(11)", QStringLiteral("Command to execute after running automation for this site:"), page));
+    layout->addWidget(label(
+        "Label1(11)", QStringLiteral("Command to execute after running automation for this site:"), page));
     m_autoEndCommand = box("txtAutoEndCommand", kFieldLength, page);
     auto* commandRow = new QHBoxLayout;
     commandRow->addWidget(m_autoEndCommand);
@@ -210,7 +216,10 @@ QWidget* SettingsTab::makeAutomationPage()
     layout->addLayout(commandRow);
     m_autoYahoo = check("chkAutoYahoo", QStringLiteral("Include Yahoo! urllist + notification?"), page);
     layout->addWidget(m_autoYahoo);
-    auto* info = label("lblInfoAuto", QString(), page);
+    auto* info = label("lblInfoAuto",
+                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
+                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
+                       page);
     layout->addWidget(info);
     layout->addStretch();
     connect(m_automate, &QCheckBox::toggled, this, &SettingsTab::enableAutomation);
@@ -251,7 +260,8 @@ void SettingsTab::setQueuePriority()
 
 void SettingsTab::stepPriority(int step)
 {
-    const int now = std::clamp(SqlValues::nzLong(m_crawlPriority->text().trimmed()), kPriorityMin, kPriorityMax);
+    const int now =
+        std::clamp(SqlValues::nzLong(m_crawlPriority->text().trimmed()), kPriorityMin, kPriorityMax);
     m_crawlPriority->setText(QString::number(std::clamp(now + step, kPriorityMin, kPriorityMax)));
 }
 

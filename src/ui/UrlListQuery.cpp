@@ -10,8 +10,9 @@ constexpr int kSmallestLimit = 11;
 /// True for "Col", "Col ASC", "Col desc" and lists of them, the only text put into the statement itself.
 bool isColumnList(const QString& fields)
 {
-    static const QRegularExpression kColumn(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+(ASC|DESC))?\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kColumn(
+        QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*(\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const QStringList columns = fields.split(QLatin1Char(','));
     for (const QString& column : columns) {
         if (!kColumn.match(column).hasMatch())
@@ -22,7 +23,8 @@ bool isColumnList(const QString& fields)
 
 } // namespace
 
-UrlListQuery UrlListQuery::forProject(qint32 projectId, int showCount, const QString& sortFields, bool showAllTicked)
+UrlListQuery
+UrlListQuery::forProject(qint32 projectId, int showCount, const QString& sortFields, bool showAllTicked)
 {
     UrlListQuery query;
     query.projectId = projectId;

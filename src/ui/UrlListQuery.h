@@ -16,7 +16,8 @@ struct UrlListQuery
     /// The query for the settings `showCount` (`UrlShowCount`) and `sortFields` (`UrlSortFields`): with 11
     /// or more rows to show and "Show all URLs" not ticked, only that many; with 10 or fewer, all rows and
     /// no "Show all URLs". A sort setting that is not a plain column list gives "Manual,Url".
-    static UrlListQuery forProject(qint32 projectId, int showCount, const QString& sortFields, bool showAllTicked);
+    static UrlListQuery
+    forProject(qint32 projectId, int showCount, const QString& sortFields, bool showAllTicked);
 
     /// The statement: every column of the project's URLs rows; the project number bound as the first value
     /// and the row limit, when there is one, as the second.

@@ -1,3 +1,5 @@
+#include "ui/FtpTab.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -10,7 +12,6 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "publish/FtpSettings.h"
 #include "store/Connections.h"
-#include "ui/FtpTab.h"
 
 namespace {
 

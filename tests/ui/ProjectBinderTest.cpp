@@ -66,9 +66,10 @@ TEST(UrlListQueryTest, ElevenOrMoreLimitTheRowsUnlessAllAreAsked)
 TEST_F(ProjectTabsTest, StoredFlagsTickTheirBoxesAndTheBoxesWriteOneOrZero)
 {
     const qint32 id = addProject();
-    Connections::execute(QStringLiteral("UPDATE Projects SET Sitemap_DateInclude = '2', RemoveHtmlComments = 'abc', "
-                                        "CaseSensitive = -1, ActionError404 = NULL WHERE ProjectId = ?"),
-                         {id});
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET Sitemap_DateInclude = '2', RemoveHtmlComments = 'abc', "
+                       "CaseSensitive = -1, ActionError404 = NULL WHERE ProjectId = ?"),
+        {id});
     m_window->select(id);
     auto* date = m_window->find<QCheckBox>("chkSiteDate");
     auto* comments = m_window->find<QCheckBox>("chkRHC");
@@ -111,8 +112,9 @@ TEST_F(ProjectTabsTest, TheUrlListGetsTheRowLimitOfTheSettingsInTheSortOrder)
 {
     const qint32 id = addProject();
     for (int n = 12; n >= 1; --n)
-        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, Manual) VALUES (?, ?, 0)"),
-                             {id, QStringLiteral("http://www.example.com/%1").arg(n, 2, 10, QLatin1Char('0'))});
+        Connections::execute(
+            QStringLiteral("INSERT INTO URLs (ProjectId, URL, Manual) VALUES (?, ?, 0)"),
+            {id, QStringLiteral("http://www.example.com/%1").arg(n, 2, 10, QLatin1Char('0'))});
     Settings::current().UrlSortFields = QStringLiteral("Manual,Url");
 
     Settings::current().UrlShowCount = 11;
@@ -134,7 +136,8 @@ TEST_F(ProjectTabsTest, ViewsFollowTheProjectAndAreLeftAloneInAnUnattendedRun)
     const qint32 second = addProject({.name = QStringLiteral("B")});
     m_window->select(first);
     m_window->select(first);
-    EXPECT_EQ(m_window->filters.shown, (QStringList{QStringLiteral("%1*").arg(first), QString::number(first)}));
+    EXPECT_EQ(m_window->filters.shown,
+              (QStringList{QStringLiteral("%1*").arg(first), QString::number(first)}));
     EXPECT_EQ(m_window->urlList.queries.size(), 2);
 
     AppInfo::setAutomated(true);
@@ -154,13 +157,15 @@ TEST_F(ProjectTabsTest, SetGivesTheQueueThePriorityAndTheRowKeepsItsOwnUntilTheC
     const qint32 other = addProject({.name = QStringLiteral("Other")});
     for (const char* url : {"http://www.example.com/a", "http://www.example.com/b"})
         ASSERT_TRUE(CrawlerQueue::add(id, QString::fromLatin1(url), QStringLiteral("[Main URL]"), true));
-    ASSERT_TRUE(CrawlerQueue::add(other, QStringLiteral("http://o.example/"), QStringLiteral("[Main URL]"), true));
+    ASSERT_TRUE(
+        CrawlerQueue::add(other, QStringLiteral("http://o.example/"), QStringLiteral("[Main URL]"), true));
     m_window->select(id);
     auto* priority = m_window->find<QLineEdit>("txtCrawlPriority");
     auto* set = m_window->find<QAbstractButton>("cmdCrawlPrioritySet");
     const auto queuePriorities = [this] {
-        return StoreTestDb::rows(m_db.queuePath(),
-                                 QStringLiteral("SELECT ProjectId, Priority FROM CrawlerQueue ORDER BY CrawlerQueueId"));
+        return StoreTestDb::rows(
+            m_db.queuePath(),
+            QStringLiteral("SELECT ProjectId, Priority FROM CrawlerQueue ORDER BY CrawlerQueueId"));
     };
     const QString before = queuePriorities();
 
@@ -183,7 +188,8 @@ TEST_F(ProjectTabsTest, AutomationOffDisablesTheCommandAndTheUrlListBox)
 {
     const qint32 automated = addProject({.name = QStringLiteral("A")});
     const qint32 manual = addProject({.name = QStringLiteral("B")});
-    Connections::execute(QStringLiteral("UPDATE Projects SET SimpleAutomation = -1 WHERE ProjectId = ?"), {automated});
+    Connections::execute(QStringLiteral("UPDATE Projects SET SimpleAutomation = -1 WHERE ProjectId = ?"),
+                         {automated});
     auto* automate = m_window->find<QCheckBox>("chkAutomate");
     auto* command = m_window->find<QLineEdit>("txtAutoEndCommand");
     auto* yahoo = m_window->find<QCheckBox>("chkAutoYahoo");
@@ -211,7 +217,8 @@ TEST_F(ProjectTabsTest, TheCommitNormalisesTheMainUrlAndHashesTypedUrlRows)
     EXPECT_EQ(projectValue(id, "MainUrl").toString(), QStringLiteral("http://www.example.com/shop/"));
     const UrlKey key = UrlKeys::storeKey(
         QStringLiteral("http://www.example.com/Typed.html"), UrlCase::Insensitive, TrailingSlash::Keep, {});
-    EXPECT_EQ(mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {id}).toInt(), key.hash);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT UrlHash FROM URLs WHERE ProjectId = ?"), {id}).toInt(),
+              key.hash);
 }
 
 TEST_F(ProjectTabsTest, DefaultsButtonsFillTheirBoxesOnly)
@@ -223,8 +230,9 @@ TEST_F(ProjectTabsTest, DefaultsButtonsFillTheirBoxesOnly)
     EXPECT_EQ(m_window->find<QLineEdit>("Text3")->text(),
               QStringLiteral("asp,aspx,cfm,cgi,do,htm,html,jsp,mv,mvc,php,php5,phtml,pl,py,shtml"));
     EXPECT_EQ(m_window->find<QLineEdit>("Text5")->text(),
-              QStringLiteral("asx,avi,dnl,doc,gif,jpg,jpeg,log,lwp,mid,mp3,mpeg,mov,pdf,png,ppt,ram,rtf,swf,spl,tif,"
-                             "txt,wav,wks,wma,wmv,wri,xls,xml,xpdf"));
+              QStringLiteral(
+                  "asx,avi,dnl,doc,gif,jpg,jpeg,log,lwp,mid,mp3,mpeg,mov,pdf,png,ppt,ram,rtf,swf,spl,tif,"
+                  "txt,wav,wks,wma,wmv,wri,xls,xml,xpdf"));
     EXPECT_TRUE(projectValue(id, "ExtentionCheckList").isNull());
     EXPECT_EQ(m_window->find<QLineEdit>("Text4")->maxLength(), 249);
 }

@@ -11,6 +11,7 @@
 
 #include "ProjectTabsFixture.h"
 #include "crawler/CrawlDriver.h"
+#include "crawler/CrawlTestWorld.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
@@ -19,6 +20,7 @@
 #include "store/ProjectRows.h"
 #include "store/UrlStore.h"
 #include "support/RecordingPrompter.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -41,8 +43,9 @@ QStringList rowCounts(qint32 projectId)
                                           + QStringLiteral(" WHERE ProjectId = ?"),
                                       {projectId})
                       .toString();
-    counts << Connections::scalar(
-                  Connections::queue(), QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ProjectId = ?"), {projectId})
+    counts << Connections::scalar(Connections::queue(),
+                                  QStringLiteral("SELECT COUNT(*) FROM CrawlerQueue WHERE ProjectId = ?"),
+                                  {projectId})
                   .toString();
     return counts;
 }
@@ -54,13 +57,14 @@ protected:
     qint32 projectWithRows(const QString& name)
     {
         const qint32 id = addProject({.name = name});
-        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL) VALUES (?, 'http://www.example.com/')"),
-                             {id});
+        Connections::execute(
+            QStringLiteral("INSERT INTO URLs (ProjectId, URL) VALUES (?, 'http://www.example.com/')"), {id});
         for (const char* sql : {"INSERT INTO UrlBan (ProjectId, Url) VALUES (?, 'x')",
                                 "INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (?, 'x')",
                                 "INSERT INTO ParamRemove (ProjectId, ParamText) VALUES (?, 'x')"})
             Connections::execute(QString::fromLatin1(sql), {id});
-        EXPECT_TRUE(CrawlerQueue::add(id, QStringLiteral("http://www.example.com/"), QStringLiteral("[Main URL]"), true));
+        EXPECT_TRUE(CrawlerQueue::add(
+            id, QStringLiteral("http://www.example.com/"), QStringLiteral("[Main URL]"), true));
         return id;
     }
 };
@@ -94,12 +98,13 @@ TEST_F(ProjectCommandsTest, AddWithoutTheWizardMakesABlankProjectWithTheDefaults
     EXPECT_EQ(QApplication::focusWidget(), m_window->find<QLineEdit>("Text1"));
 
     ASSERT_TRUE(m_window->commit());
-    EXPECT_EQ(StoreTestDb::rows(m_db.mainPath(),
-                                QStringLiteral("SELECT Sitemap_DateInclude, Sitemap_PriorityInclude, "
-                                               "Sitemap_FrequencyInclude, RemoveHtmlComments, RemoveSlash, "
-                                               "CrawlPriority, ExtentionList FROM Projects WHERE ProjectId = ")
-                                    + QString::number(added)),
-              QStringLiteral("1|1|1|1|1|100|") + SettingsTab::kDefaultCrawlExtensions);
+    EXPECT_EQ(
+        StoreTestDb::rows(m_db.mainPath(),
+                          QStringLiteral("SELECT Sitemap_DateInclude, Sitemap_PriorityInclude, "
+                                         "Sitemap_FrequencyInclude, RemoveHtmlComments, RemoveSlash, "
+                                         "CrawlPriority, ExtentionList FROM Projects WHERE ProjectId = ")
+                              + QString::number(added)),
+        QStringLiteral("1|1|1|1|1|100|") + SettingsTab::kDefaultCrawlExtensions);
     EXPECT_TRUE(projectValue(added, "ProjectName").toString().isEmpty());
 }
 
@@ -214,7 +219,8 @@ TEST_F(ProjectCommandsTest, AFolderOutsideTheProjectsFolderIsAskedForByItsExactP
     const QString outside = m_db.file(QStringLiteral("elsewhere"));
     ASSERT_TRUE(QDir().mkpath(outside));
     writeFile(outside + QStringLiteral("/important.doc"));
-    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectPath = ? WHERE ProjectId = ?"), {outside, id});
+    Connections::execute(QStringLiteral("UPDATE Projects SET ProjectPath = ? WHERE ProjectId = ?"),
+                         {outside, id});
     m_window->select(id);
 
     RecordingPrompter prompter;
@@ -239,10 +245,11 @@ TEST_F(ProjectCommandsTest, AddToListStoresTheMainUrlOnceAsTypedAndTheCrawlFinds
     addUrl->click();
 
     EXPECT_TRUE(prompter.texts().isEmpty());
-    EXPECT_EQ(StoreTestDb::rows(m_db.mainPath(),
-                                QStringLiteral("SELECT URL, FullURL, Manual, Include, Crawl, Priority, Frequency "
-                                               "FROM URLs")),
-              QStringLiteral("http://www.Example.com/O'Brien/|http://www.Example.com/O'Brien/|-1|-1|-1|1|1"));
+    EXPECT_EQ(
+        StoreTestDb::rows(m_db.mainPath(),
+                          QStringLiteral("SELECT URL, FullURL, Manual, Include, Crawl, Priority, Frequency "
+                                         "FROM URLs")),
+        QStringLiteral("http://www.Example.com/O'Brien/|http://www.Example.com/O'Brien/|-1|-1|-1|1|1"));
     EXPECT_EQ(m_services.calls.count(QStringLiteral("refresh")), 2);
 
     PageRecord page;
@@ -293,4 +300,28 @@ TEST_F(ProjectCommandsTest, TheUrlIndexCheckCommitsAndOpensForTheProject)
     check->click();
     EXPECT_EQ(m_window->windows.calls, QStringList{QStringLiteral("check %1").arg(id)});
     EXPECT_EQ(projectValue(id, "ProjectName").toString(), QStringLiteral("Renamed"));
+}
+
+/// A page in work when its project goes brings no row back.
+TEST(ProjectDeleteDuringCrawl, LeavesNoRowOfTheProject)
+{
+    CrawlTestWorld world;
+    TestHttpServer server;
+    const qint32 id = world.crawlSlowStartPage(
+        server,
+        1500,
+        "<html><head><title>Slow</title></head><body><a href=\"/a.html\">a</a></body></html>",
+        1);
+    ASSERT_NE(id, 0);
+    TabsWindow window;
+    window.reloadProjects(id);
+    ASSERT_EQ(window.currentProjectId(), id);
+    RecordingPrompter prompter;
+    prompter.script({Answer::Yes, Answer::No});
+
+    window.commands.remove();
+
+    ASSERT_TRUE(CrawlTestWorld::waitForCrawlEnd(0));
+    EXPECT_EQ(rowCounts(id).join(QLatin1Char(',')), QStringLiteral("0,0,0,0,0,0"));
+    CrawlTestWorld::unloadPool();
 }

@@ -1,6 +1,7 @@
 #include "ProjectTabsFixture.h"
 
 #include <QSqlQuery>
+#include <QVBoxLayout>
 
 #include "foundation/SqlValues.h"
 #include "publish/FtpSettings.h"
@@ -21,10 +22,13 @@ void RecordingUrlList::bindUrls(const UrlListQuery& query)
 
 void RecordingFtpActions::uploadSitemaps(qint32 projectId, SitemapUpload upload)
 {
-    const FtpSettings stored(SqlValues::nzString(Connections::scalar(
-        Connections::main(), QStringLiteral("SELECT FtpSettings FROM Projects WHERE ProjectId = ?"), {projectId})));
+    const FtpSettings stored(SqlValues::nzString(
+        Connections::scalar(Connections::main(),
+                            QStringLiteral("SELECT FtpSettings FROM Projects WHERE ProjectId = ?"),
+                            {projectId})));
     jobs << QStringLiteral("%1 %2 %3")
-                .arg(upload == SitemapUpload::TestFile ? QStringLiteral("test file") : QStringLiteral("sitemaps"))
+                .arg(upload == SitemapUpload::TestFile ? QStringLiteral("test file")
+                                                       : QStringLiteral("sitemaps"))
                 .arg(projectId)
                 .arg(stored.value(QStringLiteral("Host")));
 }
@@ -42,7 +46,9 @@ TabsWindow::TabsWindow()
     tabs->addTab(settingsTab, QStringLiteral("Settings"));
     for (const char* caption : {"Filters", "URL list", "Statistics"})
         tabs->addTab(new QWidget, QString::fromLatin1(caption));
-    tabs->setGeometry(0, 0, 760, 560);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
     resize(760, 560);
     binder.addView(&filters);
     binder.addView(&statistics, ProjectBinder::ViewKind::Report);
@@ -54,8 +60,9 @@ TabsWindow::TabsWindow()
 void TabsWindow::reloadProjects(qint32 selectProjectId)
 {
     QList<qint32> ids;
-    QSqlQuery rows = Connections::query(Connections::main(),
-                                        QStringLiteral("SELECT ProjectId FROM Projects ORDER BY ProjectName, ProjectId"));
+    QSqlQuery rows =
+        Connections::query(Connections::main(),
+                           QStringLiteral("SELECT ProjectId FROM Projects ORDER BY ProjectName, ProjectId"));
     while (rows.next())
         ids << SqlValues::nzLong(rows.value(0));
     select(ids.contains(selectProjectId) ? selectProjectId : ids.value(0, 0));

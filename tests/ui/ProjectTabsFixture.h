@@ -55,8 +55,11 @@ class RecordingFtpActions final : public FtpTabActions
 {
 public:
     void uploadSitemaps(qint32 projectId, SitemapUpload upload) override;
+
     void uploadVerifyGoogle(qint32 projectId) override { jobs << QStringLiteral("google %1").arg(projectId); }
+
     void uploadVerifyYahoo(qint32 projectId) override { jobs << QStringLiteral("yahoo %1").arg(projectId); }
+
     void showFtpTest() override { jobs << QStringLiteral("test window"); }
 
     QStringList jobs;
@@ -66,6 +69,7 @@ class RecordingWindows final : public ProjectWindows
 {
 public:
     void showCrawlWatch() override { calls << QStringLiteral("watch"); }
+
     void showUrlIndexCheck(qint32 projectId) override { calls << QStringLiteral("check %1").arg(projectId); }
 
     QStringList calls;
@@ -94,17 +98,17 @@ public:
     TabsWindow();
 
     qint32 currentProjectId() const override { return m_current; }
+
     bool commit() override { return binder.commit(); }
+
     void reloadProjects(qint32 selectProjectId) override;
+
     void showTab(int index) override { tabs->setCurrentIndex(index); }
 
     /// The user picks a project in the list.
     void select(qint32 projectId);
 
-    template <typename T> T* find(const char* name) const
-    {
-        return findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* find(const char* name) const { return findChild<T*>(QString::fromLatin1(name)); }
 
     QTabWidget* tabs;
     ProjectTab* projectTab;

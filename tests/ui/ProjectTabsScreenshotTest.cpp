@@ -10,13 +10,14 @@
 /// Pictures of the Project tab and the Settings tab's three pages, for a look by eye.
 TEST_F(ProjectTabsTest, Screenshots)
 {
-    const qint32 id = addProject({.name = QStringLiteral("Example shop"),
-                                  .mainUrl = QStringLiteral("http://www.example.com/shop/")});
-    Connections::execute(QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,html,php', "
-                                        "FtpSettings = 'FtpOn=1\tFtpXML=1\tHost=ftp.example.com\tPort=21', "
-                                        "SimpleAutomation = -1, AutoEndCommand = '/usr/bin/notify-send done', "
-                                        "CrawlPriority = 100 WHERE ProjectId = ?"),
-                         {id});
+    const qint32 id = addProject(
+        {.name = QStringLiteral("Example shop"), .mainUrl = QStringLiteral("http://www.example.com/shop/")});
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,html,php', "
+                       "FtpSettings = 'FtpOn=1\tFtpXML=1\tHost=ftp.example.com\tPort=21', "
+                       "SimpleAutomation = -1, AutoEndCommand = '/usr/bin/notify-send done', "
+                       "CrawlPriority = 100 WHERE ProjectId = ?"),
+        {id});
     m_window->resize(900, 640);
     m_window->show();
     m_window->select(id);
