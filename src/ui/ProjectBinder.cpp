@@ -1,5 +1,7 @@
 #include "ui/ProjectBinder.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>

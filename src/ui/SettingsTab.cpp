@@ -1,5 +1,6 @@
 #include "ui/SettingsTab.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
