@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +236,30 @@ TEST_F(ProjectTabsTest, DefaultsButtonsFillTheirBoxesOnly)
                   "txt,wav,wks,wma,wmv,wri,xls,xml,xpdf"));
     EXPECT_TRUE(projectValue(id, "ExtentionCheckList").isNull());
     EXPECT_EQ(m_window->find<QLineEdit>("Text4")->maxLength(), 249);
+}
+
+TEST_F(ProjectTabsTest, TheUpDownStepsThePriorityByFiveWithinZeroAndTwoHundred)
+{
+    struct Case
+    {
+        const char* typed;
+        int step;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        {"100", 1, "105"}, {"198", 1, "200"}, {"200", 1, "200"}, {"3", -1, "0"}, {"abc", 1, "5"}};
+    const qint32 id = addProject();
+    m_window->select(id);
+    auto* priority = m_window->find<QLineEdit>("txtCrawlPriority");
+    const QList<QToolButton*> arrows = m_window->find<QWidget>("UpDown1")->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        priority->setText(QString::fromLatin1(c.typed));
+        arrows[c.step > 0 ? 0 : 1]->click();
+        EXPECT_EQ(priority->text(), QString::fromLatin1(c.shown));
+    }
+    ASSERT_TRUE(m_window->commit());
+    EXPECT_EQ(projectValue(id, "CrawlPriority").toInt(), 5);
 }
