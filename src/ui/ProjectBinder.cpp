@@ -1,33 +1,304 @@
 #include "ui/ProjectBinder.h"
 
+#include <optional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include "foundation/AppInfo.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/Settings.h"
+#include "foundation/SqlValues.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
+#include "store/Connections.h"
+#include "store/StartupRepair.h"
+#include "ui/FtpTab.h"
+#include "ui/MainUrl.h"
 #include "ui/ProjectTab.h"
 #include "ui/ProjectView.h"
 #include "ui/SettingsTab.h"
+#include "ui/UrlListBinding.h"
+
+namespace {
+
+/// A text box and its field; the crawl priority is a number.
+struct BoxField
+{
+    const char* control;
+    const char* field;
+    bool number = false;
+};
+
+const BoxField kBoxes[] = {
+    {"Text1", "ProjectName"},
+    {"Text2", "MainUrl"},
+    {"Text3", "ExtentionList"},
+    {"Text5", "ExtentionCheckList"},
+    {"Text4", "Custom404"},
+    {"Text6", "ProjectPath"},
+    {"txtSitemapFile", "SitemapFile"},
+    {"txtUrllistFile", "UrllistFile"},
+    {"txtCrawlPriority", "CrawlPriority", true},
+    {"txtAutoEndCommand", "AutoEndCommand"},
+};
+
+/// A check box and its yes/no or flag field.
+struct FlagField
+{
+    const char* control;
+    const char* field;
+};
+
+const FlagField kFlags[] = {
+    {"chkUrlCase", "CaseSensitive"},
+    {"chkRemoveSlash", "RemoveSlash"},
+    {"chkSiteDate", "Sitemap_DateInclude"},
+    {"chkSitePrio", "Sitemap_PriorityInclude"},
+    {"chkSiteFreq", "Sitemap_FrequencyInclude"},
+    {"chkRHC", "RemoveHtmlComments"},
+    {"chkAutomate", "SimpleAutomation"},
+    {"chkAutoYahoo", "SimpleAutomationY"},
+};
+
+const QString kAction404Field = QStringLiteral("ActionError404");
+const QString kFtpField = QStringLiteral("FtpSettings");
+
+/// "The project's changes could not be saved: %1%".
+constexpr int kNotSavedText = 6131;
+
+/// The busy pointer while the binder reads or writes.
+class BusyPointer final
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+template <typename T> T* control(QWidget& tab, const char* name)
+{
+    return tab.findChild<T*>(QString::fromLatin1(name));
+}
+
+template <typename T> T* control(ProjectTab& projectTab, SettingsTab& settingsTab, const char* name)
+{
+    T* found = control<T>(projectTab, name);
+    return found ? found : control<T>(settingsTab, name);
+}
+
+/// The value a number box writes: Null when empty, the whole number typed; nothing for other text.
+std::optional<QVariant> numberValue(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (const std::optional<int> number = SettingsTab::typedPriority(text))
+        return QVariant(*number);
+    return std::nullopt;
+}
+
+} // namespace
 
 ProjectBinder::ProjectBinder(ProjectTab& projectTab, SettingsTab& settingsTab, QObject* parent)
     : QObject(parent)
     , m_projectTab(projectTab)
     , m_settingsTab(settingsTab)
 {
+    bindControls();
+}
+
+void ProjectBinder::bindControls()
+{
+    for (const BoxField& bound : kBoxes) {
+        auto* box = control<QLineEdit>(m_projectTab, m_settingsTab, bound.control);
+        if (!box)
+            continue;
+        const QString field = QString::fromLatin1(bound.field);
+        const bool number = bound.number;
+        connect(box, &QLineEdit::textChanged, this, [this, field, number](const QString& text) {
+            if (m_filling)
+                return;
+            if (!number) {
+                edited(field, text);
+                return;
+            }
+            // A text that is no number is not written; the stored value stays.
+            if (const std::optional<QVariant> value = numberValue(text))
+                edited(field, *value);
+            else
+                m_pending.remove(field);
+        });
+    }
+    for (const FlagField& bound : kFlags) {
+        auto* box = control<QCheckBox>(m_projectTab, m_settingsTab, bound.control);
+        if (!box)
+            continue;
+        const QString field = QString::fromLatin1(bound.field);
+        connect(box, &QCheckBox::toggled, this, [this, field](bool ticked) {
+            if (!m_filling)
+                edited(field, flagValue(ticked));
+        });
+    }
+    if (auto* action404 = control<CodeComboBox>(m_settingsTab, "spcAction404")) {
+        connect(action404, &CodeComboBox::Change, this, [this, action404] {
+            if (!m_filling)
+                edited(kAction404Field, action404->value());
+        });
+    }
+    connect(&m_settingsTab.ftpTab(), &FtpTab::settingsTextChanged, this, &ProjectBinder::ftpEdited);
 }
 
 void ProjectBinder::addView(ProjectView* view)
 {
-    m_views.append(view);
+    addView(view, ViewKind::Rows);
+}
+
+void ProjectBinder::addView(ProjectView* view, ViewKind kind)
+{
+    m_views.append({view, kind});
+}
+
+bool ProjectBinder::isTicked(const QVariant& field)
+{
+    return SqlValues::nzLong(field) != 0;
+}
+
+int ProjectBinder::action404Code(const QVariant& field)
+{
+    return SqlValues::nzLong(QStringLiteral("0") + SqlValues::nzString(field).trimmed());
+}
+
+void ProjectBinder::edited(const QString& field, const QVariant& value)
+{
+    m_pending.insert(field, value);
+}
+
+void ProjectBinder::ftpEdited(const QString& text)
+{
+    // A stored text that the controls rebuild differently (an older form, missing keys) is stored anew.
+    if (text != m_storedFtpSettings)
+        m_pending.insert(kFtpField, text);
+    else
+        m_pending.remove(kFtpField);
 }
 
 void ProjectBinder::reposition(qint32 projectId)
 {
+    const BusyPointer busy;
+    // The edits belong to the row that is being left.
+    (void)writeRow();
     const bool changed = projectId != m_projectId;
     m_projectId = projectId;
-    for (ProjectView* view : m_views)
-        view->showProject(projectId, changed);
+    load();
+
+    if (!AppInfo::isAutomated()) {
+        for (const BoundView& bound : std::as_const(m_views)) {
+            if (bound.kind == ViewKind::Rows)
+                bound.view->showProject(projectId, changed);
+        }
+        if (m_urlList) {
+            const Settings& settings = Settings::current();
+            m_urlList->bindUrls(UrlListQuery::forProject(
+                projectId, settings.UrlShowCount, settings.UrlSortFields, m_urlList->showAllTicked()));
+        }
+    }
+    for (const BoundView& bound : std::as_const(m_views)) {
+        if (bound.kind == ViewKind::Report)
+            bound.view->showProject(projectId, changed);
+    }
+}
+
+void ProjectBinder::load()
+{
+    QSqlRecord row;
+    if (m_projectId > 0) {
+        QSqlQuery query =
+            Connections::query(Connections::main(),
+                               QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
+                               {m_projectId});
+        if (query.next())
+            row = query.record();
+        else if (!query.isActive())
+            Log::write(QStringLiteral("ProjectBinder"), query.lastError().text());
+    }
+
+    m_filling = true;
+    for (const BoxField& bound : kBoxes) {
+        if (auto* box = control<QLineEdit>(m_projectTab, m_settingsTab, bound.control))
+            box->setText(SqlValues::nzString(row.value(QString::fromLatin1(bound.field))));
+    }
+    for (const FlagField& bound : kFlags) {
+        if (auto* box = control<QCheckBox>(m_projectTab, m_settingsTab, bound.control))
+            box->setChecked(isTicked(row.value(QString::fromLatin1(bound.field))));
+    }
+    if (auto* action404 = control<CodeComboBox>(m_settingsTab, "spcAction404"))
+        action404->setValue(action404Code(row.value(kAction404Field)));
+    m_filling = false;
+    m_pending.clear();
+
+    m_storedFtpSettings = SqlValues::nzString(row.value(kFtpField));
+    m_settingsTab.ftpTab().fill(m_storedFtpSettings);
+}
+
+bool ProjectBinder::writeRow()
+{
+    if (m_projectId <= 0 || m_pending.isEmpty()) {
+        m_pending.clear();
+        return true;
+    }
+    QStringList fields = m_pending.keys();
+    fields.sort();
+    QStringList assignments;
+    QVariantList values;
+    for (const QString& field : std::as_const(fields)) {
+        // The names come from the binder's own tables, never from input.
+        assignments << field + QStringLiteral(" = ?");
+        values << m_pending.value(field);
+    }
+    values << m_projectId;
+    const Result<int> written = Connections::write(Connections::main(),
+                                                   QStringLiteral("UPDATE [TAB]Projects SET ")
+                                                       + assignments.join(QStringLiteral(", "))
+                                                       + QStringLiteral(" WHERE ProjectId = ?"),
+                                                   values);
+    if (!written) {
+        Log::write(QStringLiteral("ProjectBinder"), written.error().detail);
+        Prompt::message(Strings::replaceParams(Translator::text(kNotSavedText), written.error().detail),
+                        {},
+                        Prompt::Icon::Critical);
+        return false;
+    }
+    if (const auto ftp = m_pending.constFind(kFtpField); ftp != m_pending.constEnd())
+        m_storedFtpSettings = ftp->toString();
+    m_pending.clear();
+    return true;
 }
 
 bool ProjectBinder::commit()
 {
-    bool stored = true;
-    for (ProjectView* view : m_views)
-        stored = view->writePending() && stored;
+    const BusyPointer busy;
+    if (m_projectId > 0) {
+        QLineEdit* mainUrl = m_projectTab.mainUrlBox();
+        const QString normalized = MainUrl::normalize(mainUrl->text());
+        if (normalized != mainUrl->text())
+            mainUrl->setText(normalized);
+        m_settingsTab.ftpTab().repack();
+    }
+
+    bool stored = writeRow();
+    for (const BoundView& bound : std::as_const(m_views))
+        stored = bound.view->writePending() && stored;
+    // Rows typed into the URL grid get their hash.
+    StartupRepair::rehashUrls();
     return stored;
 }

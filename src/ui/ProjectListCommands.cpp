@@ -1,7 +1,87 @@
 #include "ui/ProjectListCommands.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include "crawler/CrawlDriver.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/SqlValues.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "store/Connections.h"
+#include "store/CrawlerQueue.h"
+#include "store/DbTransaction.h"
+#include "store/ProjectRecord.h"
+#include "store/RowValues.h"
+#include "store/StoreHost.h"
+#include "store/UrlKeys.h"
+#include "ui/AutoEndCommand.h"
+#include "ui/MainUrl.h"
 #include "ui/ProjectContext.h"
+#include "ui/ProjectFolderCleanup.h"
+#include "ui/ProjectWindows.h"
+#include "ui/SettingsTab.h"
 #include "ui/WizardLauncher.h"
+
+namespace {
+
+constexpr int kUseWizardText = 610;
+constexpr int kDeleteProjectText = 611;
+constexpr int kCrawlStartedCaption = 623;
+constexpr int kCrawlStartedText = 624;
+constexpr int kDeleteFolderText = 658;
+constexpr int kConfirmDeleteText = 2;
+constexpr int kNotSavedText = 6131;
+constexpr int kOutsideFolderText = 6132;
+constexpr int kCrawlNoticeSeconds = 10;
+
+/// The check boxes that a blank project starts with ticked.
+const char* const kTickedForBlank[] = {
+    "chkSiteDate", "chkSitePrio", "chkSiteFreq", "chkRHC", "chkRemoveSlash"};
+
+/// The tables that hold a project's rows in the project database; its Projects row goes last.
+const char* const kProjectTables[] = {"URLs", "UrlBan", "ParamDrop", "ParamRemove", "Projects"};
+
+/// Ends the busy state of a command, unless the commands went while it ran.
+class CommandGuard final
+{
+public:
+    CommandGuard(QObject* owner, bool& busy)
+        : m_owner(owner)
+        , m_busy(busy)
+    {
+    }
+
+    ~CommandGuard()
+    {
+        if (m_owner)
+            m_busy = false;
+    }
+
+    CommandGuard(const CommandGuard&) = delete;
+    CommandGuard& operator=(const CommandGuard&) = delete;
+
+    bool alive() const { return !m_owner.isNull(); }
+
+private:
+    QPointer<QObject> m_owner;
+    bool& m_busy;
+};
+
+void tellNotSaved(const Error& error)
+{
+    Log::write(QStringLiteral("ProjectListCommands"), error.detail);
+    Prompt::message(
+        Strings::replaceParams(Translator::text(kNotSavedText), error.detail), {}, Prompt::Icon::Critical);
+}
+
+} // namespace
 
 ProjectListCommands::ProjectListCommands(ProjectContext& context,
                                          WizardLauncher& wizard,
@@ -12,8 +92,236 @@ ProjectListCommands::ProjectListCommands(ProjectContext& context,
     , m_wizard(wizard)
     , m_tabs(tabs)
 {
+    m_mainUrl = find<QLineEdit>("Text2");
+    if (m_mainUrl)
+        m_mainUrl->installEventFilter(this);
+    if (auto* addUrl = find<QAbstractButton>("cmdMainAddUrl"))
+        connect(addUrl, &QAbstractButton::clicked, this, &ProjectListCommands::addMainUrlToList);
+    if (auto* test = find<QAbstractButton>("cmdTestAutoEndCommand"))
+        connect(test, &QAbstractButton::clicked, this, &ProjectListCommands::testAutoEndCommand);
+    if (auto* check = find<QAbstractButton>("cmdGoogleCheck"))
+        connect(check, &QAbstractButton::clicked, this, &ProjectListCommands::checkUrlIndex);
 }
 
-void ProjectListCommands::add() {}
+template <typename T> T* ProjectListCommands::find(const char* name) const
+{
+    return m_tabs.findChild<T*>(QString::fromLatin1(name));
+}
 
-void ProjectListCommands::remove() {}
+bool ProjectListCommands::begin()
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    return true;
+}
+
+bool ProjectListCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainUrl && event->type() == QEvent::FocusOut) {
+        const QString normalized = MainUrl::normalize(m_mainUrl->text());
+        if (normalized != m_mainUrl->text())
+            m_mainUrl->setText(normalized);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ProjectListCommands::add()
+{
+    if (!begin())
+        return;
+    const CommandGuard guard(this, m_busy);
+    const bool useWizard = Prompt::yesNo(Translator::text(kUseWizardText), {}, true, Prompt::Icon::Question);
+    if (!guard.alive())
+        return;
+    if (useWizard)
+        runWizard();
+    else
+        addBlankProject();
+}
+
+void ProjectListCommands::addViaWizard()
+{
+    if (!begin())
+        return;
+    const CommandGuard guard(this, m_busy);
+    runWizard();
+}
+
+void ProjectListCommands::runWizard()
+{
+    const QPointer<ProjectListCommands> self(this);
+    const WizardOutcome outcome = m_wizard.runNewSiteWizard(m_tabs.window());
+    if (!self || outcome.newProjectId <= 0)
+        return;
+    m_context.reloadProjects(outcome.newProjectId);
+    if (!outcome.startCrawl)
+        return;
+    if (m_windows)
+        m_windows->showCrawlWatch();
+    StoreHost::current().showNotice(
+        Translator::text(kCrawlStartedCaption), Translator::text(kCrawlStartedText), kCrawlNoticeSeconds);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    // Refused (and said) while a database file is over its size limit.
+    CrawlDriver::run();
+    QCoreApplication::processEvents();
+}
+
+void ProjectListCommands::addBlankProject()
+{
+    const QString tempKey = SqlValues::makeTempKey();
+    const Result<int> inserted = Connections::write(
+        Connections::main(), QStringLiteral("INSERT INTO [TAB]Projects (TempKey) VALUES (?)"), {tempKey});
+    if (!inserted) {
+        tellNotSaved(inserted.error());
+        return;
+    }
+    const qint32 projectId = SqlValues::nzLong(
+        Connections::scalar(Connections::main(),
+                            QStringLiteral("SELECT ProjectId FROM [TAB]Projects WHERE TempKey = ?"),
+                            {tempKey}));
+    m_context.reloadProjects(projectId);
+    if (projectId <= 0 || m_context.currentProjectId() != projectId)
+        return;
+
+    // The defaults go into the controls; the row gets them with the next commit or project change.
+    if (auto* box = find<QLineEdit>("Text3"))
+        box->setText(SettingsTab::kDefaultCrawlExtensions);
+    if (auto* box = find<QLineEdit>("Text5"))
+        box->setText(SettingsTab::kDefaultCheckExtensions);
+    for (const char* name : kTickedForBlank) {
+        if (auto* box = find<QCheckBox>(name))
+            box->setChecked(true);
+    }
+    if (auto* box = find<QLineEdit>("txtCrawlPriority"))
+        box->setText(QStringLiteral("100"));
+    m_context.showTab(0);
+    if (auto* name = find<QLineEdit>("Text1"))
+        name->setFocus();
+}
+
+void ProjectListCommands::remove()
+{
+    if (!begin())
+        return;
+    const CommandGuard guard(this, m_busy);
+    if (!Prompt::yesNo(Translator::text(kDeleteProjectText), {}, false, Prompt::Icon::Question)
+        || !guard.alive())
+        return;
+    const qint32 projectId = m_context.currentProjectId();
+    if (projectId <= 0)
+        return;
+    const bool folderToo =
+        Prompt::yesNo(Translator::text(kDeleteFolderText), {}, false, Prompt::Icon::Question)
+        && Prompt::yesNo(Translator::text(kConfirmDeleteText), {}, false, Prompt::Icon::Question);
+    if (!guard.alive())
+        return;
+    if (folderToo)
+        deleteFolder(projectId);
+    deleteRows(projectId);
+    m_context.reloadProjects(0);
+}
+
+void ProjectListCommands::deleteFolder(qint32 projectId)
+{
+    ProjectRecord project;
+    if (!project.load(projectId))
+        return;
+    const QString folder = ProjectFolderCleanup::resolvedFolder(project.projectPath(true));
+    if (folder.isEmpty())
+        return;
+    if (!ProjectFolderCleanup::liesInside(folder, AppPaths::projectsDir())) {
+        // Somewhere else on the disk: only the exact place, confirmed, loses its files.
+        Prompt::Request request;
+        request.text = Translator::text(kOutsideFolderText) + QStringLiteral("\n\n") + folder;
+        request.icon = Prompt::Icon::Warning;
+        request.buttons = Prompt::Buttons::YesNo;
+        request.defaultAnswer = Prompt::Answer::No;
+        if (Prompt::current().ask(request) != Prompt::Answer::Yes)
+            return;
+    }
+    ProjectFolderCleanup::removeFiles(folder);
+}
+
+void ProjectListCommands::deleteRows(qint32 projectId)
+{
+    // The queue goes first: the workers forget the project, so no later page brings rows back.
+    CrawlerQueue::remove(projectId, QString());
+    DbTransaction transaction(Connections::main(), DbTransaction::Mode::Immediate);
+    for (const char* table : kProjectTables) {
+        const Result<int> deleted =
+            Connections::write(Connections::main(),
+                               QStringLiteral("DELETE FROM [TAB]") + QString::fromLatin1(table)
+                                   + QStringLiteral(" WHERE ProjectId = ?"),
+                               {projectId});
+        if (!deleted) {
+            transaction.rollback();
+            tellNotSaved(deleted.error());
+            return;
+        }
+    }
+    if (!transaction.commit())
+        tellNotSaved(Error{transaction.error().nativeErrorCode().toInt(), transaction.error().text()});
+}
+
+void ProjectListCommands::addMainUrlToList()
+{
+    if (!begin())
+        return;
+    const CommandGuard guard(this, m_busy);
+    if (!m_context.commit() || !guard.alive())
+        return;
+    const qint32 projectId = m_context.currentProjectId();
+    ProjectRecord project;
+    if (projectId <= 0 || !project.load(projectId))
+        return;
+    const UrlKey key = UrlKeys::storeKey(project.mainUrl(), project);
+
+    // The hash index is not unique: the key itself tells whether the URL is listed already.
+    bool listed = false;
+    {
+        CrawlDbStatement rows(
+            Connections::main(),
+            QStringLiteral("SELECT FullURL FROM [TAB]URLs WHERE ProjectId = ? AND UrlHash = ?"),
+            {projectId, key.hash});
+        while (!listed && rows.next())
+            listed = UrlKeys::storeKey(SqlValues::nzString(rows.value(0)), project).key == key.key;
+    }
+    if (!listed) {
+        const Result<int> inserted = Connections::write(
+            Connections::main(),
+            QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, TempKey, Manual, URL, FullURL, Include, Crawl, "
+                           "Priority, Frequency, UrlHash) VALUES (?, ?, -1, ?, ?, -1, -1, 1, 1, ?)"),
+            {projectId,
+             SqlValues::makeTempKey(),
+             RowValues::storedText(Strings::limitBytes(key.url, 250)),
+             RowValues::storedText(key.url),
+             key.hash});
+        if (!inserted)
+            Log::write(QStringLiteral("ProjectListCommands"), inserted.error().detail);
+    }
+    StoreHost::current().refreshUrlList();
+}
+
+void ProjectListCommands::testAutoEndCommand()
+{
+    auto* box = find<QLineEdit>("txtAutoEndCommand");
+    if (!box)
+        return;
+    if (const Result<void> started = AutoEndCommand::start(box->text()); !started)
+        Prompt::message(AutoEndCommand::failureText(started.error()), {}, Prompt::Icon::Critical);
+}
+
+void ProjectListCommands::checkUrlIndex()
+{
+    if (!begin())
+        return;
+    const CommandGuard guard(this, m_busy);
+    if (!m_context.commit() || !guard.alive())
+        return;
+    const qint32 projectId = m_context.currentProjectId();
+    if (m_windows && projectId > 0)
+        m_windows->showUrlIndexCheck(projectId);
+}

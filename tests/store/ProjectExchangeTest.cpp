@@ -473,7 +473,7 @@ TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
     const Case kCases[] = {
         {"truncated.xml", complete.left(complete.size() / 2), 735},
         // Well formed, but without a single table: replacing would only clear the project.
-        {"empty.xml", complete.left(complete.indexOf("<TABLE")) + "</QuarrimondelProject>\r\n", 760},
+        {"empty.xml", complete.left(complete.indexOf("<TABLE")) + "</QuarrimondelProject>\r\n", 6140},
         {"foreign-table.xml",
          "<QuarrimondelProject><TABLE Name=\"Orders\"><RECORD><Id>N:1</Id></RECORD></TABLE>"
          "</QuarrimondelProject>",

@@ -1,0 +1,41 @@
+#include "ui/ProjectFolderCleanup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ProjectFolderCleanup {
+
+QString resolvedFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo info(folder);
+    return info.isDir() ? info.canonicalFilePath() : QString();
+}
+
+bool liesInside(const QString& resolvedFolder, const QString& projectsFolder)
+{
+    const QString root = QFileInfo(projectsFolder).canonicalFilePath();
+    if (root.isEmpty() || resolvedFolder.isEmpty())
+        return false;
+    return resolvedFolder.startsWith(root + QLatin1Char('/')) && resolvedFolder.size() > root.size() + 1;
+}
+
+void removeFiles(const QString& resolvedFolder)
+{
+    if (resolvedFolder.isEmpty())
+        return;
+    QDir folder(resolvedFolder);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A link goes as a link, whatever it points to; a real folder stays with its contents.
+        if (entry.isSymLink() || (entry.isFile() && !entry.isDir()))
+            QFile::remove(entry.absoluteFilePath());
+    }
+    // Fails (and the folder stays) when anything is left in it.
+    (void)folder.rmdir(resolvedFolder);
+}
+
+} // namespace ProjectFolderCleanup

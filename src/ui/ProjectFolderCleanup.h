@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+/// Removing a deleted project's folder: only the plain files directly inside it (a symbolic link as the
+/// link itself), then the folder when it is empty; subfolders stay.
+namespace ProjectFolderCleanup {
+
+/// The folder's real path (symbolic links resolved); empty when it does not exist.
+QString resolvedFolder(const QString& folder);
+
+/// True when the resolved folder lies strictly inside the resolved projects folder.
+bool liesInside(const QString& resolvedFolder, const QString& projectsFolder);
+
+/// Removes the plain files and symbolic links directly inside the folder, then the folder if it is empty.
+void removeFiles(const QString& resolvedFolder);
+
+} // namespace ProjectFolderCleanup

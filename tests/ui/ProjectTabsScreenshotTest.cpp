@@ -1,0 +1,39 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "ProjectTabsFixture.h"
+#include "store/Connections.h"
+
+/// Pictures of the Project tab and the Settings tab's three pages, for a look by eye.
+TEST_F(ProjectTabsTest, Screenshots)
+{
+    const qint32 id = addProject(
+        {.name = QStringLiteral("Example shop"), .mainUrl = QStringLiteral("http://www.example.com/shop/")});
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET ExtentionList = 'htm,html,php', "
+                       "FtpSettings = 'FtpOn=1\tFtpXML=1\tHost=ftp.example.com\tPort=21', "
+                       "SimpleAutomation = -1, AutoEndCommand = '/usr/bin/notify-send done', "
+                       "CrawlPriority = 100 WHERE ProjectId = ?"),
+        {id});
+    m_window->resize(900, 640);
+    m_window->show();
+    m_window->select(id);
+
+    const QString folder = QDir::tempPath() + QStringLiteral("/projecttabs-screens");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_window->showTab(0);
+    EXPECT_TRUE(m_window->tabs->grab().save(folder + QStringLiteral("/project.png")));
+    m_window->showTab(1);
+    const char* pages[] = {"general", "ftp", "automation"};
+    for (int page = 0; page < 3; ++page) {
+        m_window->settingsTab->pages().setCurrentIndex(page);
+        EXPECT_TRUE(m_window->tabs->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(pages[page])
+                                                + QStringLiteral(".png")));
+        if (page == 1) {
+            EXPECT_TRUE(m_window->find<QWidget>("fraFTP")->isVisible());
+        }
+    }
+}
