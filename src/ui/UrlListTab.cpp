@@ -684,14 +684,15 @@ void UrlListTab::deleteUrls()
         confirmed = Prompt::yesNo(
             Strings::replaceParams(Translator::text(618), selected.size()), {}, true, Prompt::Icon::Question);
     }
-    // The question let events run: the list may have been read anew meanwhile.
+    const qint64 currentId = current >= 0 ? m_model->idAt(current) : targets.first();
+    // The question let events run: the list may have been read anew meanwhile, so rows go by id.
     if (!self || !confirmed)
         return;
     // The row to show afterwards: the next one that stays, else the one before.
     qint64 next = 0;
     const QSet<qint64> gone(targets.cbegin(), targets.cend());
-    const int from = std::max(m_model->rowOf(m_model->idAt(current)), 0);
-    for (int row = from + 1; row < m_model->rowCount() && next == 0; ++row)
+    const int from = m_model->rowOf(currentId);
+    for (int row = from + 1; from >= 0 && row < m_model->rowCount() && next == 0; ++row)
         next = gone.contains(m_model->idAt(row)) ? 0 : m_model->idAt(row);
     for (int row = from - 1; row >= 0 && next == 0; --row)
         next = gone.contains(m_model->idAt(row)) ? 0 : m_model->idAt(row);

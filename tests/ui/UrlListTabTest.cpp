@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -251,6 +254,25 @@ TEST_F(UrlListTabTest, ShowCountLimitsTheListUntilShowAll)
     m_tab->findChild<QCheckBox*>(QStringLiteral("chkShowAll"))->setChecked(true);
     m_tab->refresh();
     EXPECT_EQ(shownUrls().size(), 12);
+}
+
+TEST_F(UrlListTabTest, LongListsShowEveryRowInItsPlace)
+{
+    // More rows than two blocks, listed in an order unlike their ids.
+    QStringList expected;
+    for (int i = 0; i < 2 * UrlListModel::kBlockSize + 50; ++i) {
+        const QString url = QStringLiteral("http://www.example.com/%1.html").arg(i, 4, 10, QLatin1Char('0'));
+        addUrl(TestUrl{url, 0, -1, -1, (i % 5) / 4.0});
+        expected << url;
+    }
+    std::sort(expected.begin(), expected.end(), std::greater<>());
+    Settings::current().UrlSortFields = QStringLiteral("Url DESC, -Priority, UrlId");
+    openTab();
+    EXPECT_EQ(shownUrls(), expected);
+    const int last = int(expected.size()) - 1;
+    EXPECT_EQ(grid()->model()->index(last, UrlListModel::Priority).data().toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(grid()->model()->index(last - 1, UrlListModel::Priority).data().toString(),
+              QStringLiteral("0.25"));
 }
 
 TEST_F(UrlListTabTest, DeleteMakesTheNeighbourCurrent)
