@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -113,8 +114,8 @@ private:
 
 namespace {
 
-// Rows between two turns of the event loop in a long loop that does no network work.
-constexpr int kRowsPerEventTurn = 200;
+// A refresh asked for while a command runs waits this long before it tries again.
+constexpr int kRefreshRetryMs = 500;
 
 /// The busy pointer for the length of a command.
 class BusyCursor final
@@ -530,6 +531,11 @@ void UrlListTab::showDetails(int row)
 
 void UrlListTab::refresh()
 {
+    // The end of a crawl may ask while a check runs: the refresh follows when the check has ended.
+    if (m_busy) {
+        QTimer::singleShot(kRefreshRetryMs, this, &UrlListTab::refresh);
+        return;
+    }
     CommandGuard guard(*this);
     if (!guard.entered())
         return;

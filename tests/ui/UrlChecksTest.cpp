@@ -62,6 +62,31 @@ TEST_F(UrlChecksTest, ConfirmLeavesTheFailingRowsSelected)
         EXPECT_EQ(request.method, QByteArray("HEAD"));
 }
 
+TEST_F(UrlChecksTest, CommandsWaitForARunningCheckWhichEndsWithTheTab)
+{
+    TestHttpRoute slow;
+    slow.body = "<html></html>";
+    slow.delayMs = 300;
+    m_server.addRoute("/slow.html", slow);
+    addUrl(TestUrl{m_server.url(QStringLiteral("/slow.html"))});
+    openTab();
+    m_prompter.script({Prompt::Answer::Yes});
+
+    // While the page is being fetched: another command is refused, then the tab goes.
+    bool done = false;
+    QObject::connect(&m_server, &TestHttpServer::requestReceived, &m_server, [this, &done] {
+        if (done)
+            return;
+        done = true;
+        button(QStringLiteral("cmdUrl(2)"))->click();
+        m_tab.reset();
+    });
+    button(QStringLiteral("cmdUrlConfirm"))->click();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(m_prompter.requests.size(), 1);
+    EXPECT_EQ(mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs")).toInt(), 1);
+}
+
 TEST_F(UrlChecksTest, RequeryStoresNewPageDataAndReportsFailures)
 {
     m_server.addPage("/page.html", "<html><head><title>New title</title></head><body></body></html>");
