@@ -456,10 +456,10 @@ void UrlListTab::showProject(qint32 projectId, bool projectChanged)
 
 bool UrlListTab::writePending()
 {
-    m_delegate->commitOpenEditor();
-    const bool stored = !m_editRefused;
+    // Only a URL refused now counts: one refused earlier was told and left as it was.
     m_editRefused = false;
-    return stored;
+    m_delegate->commitOpenEditor();
+    return !m_editRefused;
 }
 
 void UrlListTab::reload()

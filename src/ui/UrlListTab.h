@@ -93,6 +93,6 @@ private:
     qint32 m_projectId = 0;
     /// A command is running; others are refused until it ends.
     bool m_busy = false;
-    /// An edited URL was refused since the last `writePending`.
+    /// An edited URL was refused while `writePending` wrote the open editor.
     bool m_editRefused = false;
 };

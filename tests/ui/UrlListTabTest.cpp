@@ -189,6 +189,19 @@ TEST_F(UrlListTabTest, EditedUrlGetsItsHashUnlessTheProjectHasItAlready)
     EXPECT_EQ(urlValue(renamed, QStringLiteral("URL")).toString(), renamed);
     EXPECT_EQ(urlValue(renamed, QStringLiteral("UrlHash")).toLongLong(),
               UrlKeys::hash(QStringLiteral("http://www.example.com/new.html")));
+
+    // An editor still open when the project's edits are committed: its text is written, or refused.
+    const QModelIndex cell = model->index(mixedRow, UrlListModel::Url);
+    grid()->setCurrentIndex(cell);
+    grid()->edit(cell);
+    auto* editor = grid()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(kA);
+    EXPECT_FALSE(m_context.commit());
+    QApplication::processEvents();
+    EXPECT_EQ(m_prompter.requests.size(), 2);
+    EXPECT_EQ(urlValue(renamed, QStringLiteral("URL")).toString(), renamed);
+    EXPECT_TRUE(m_context.commit());
 }
 
 TEST_F(UrlListTabTest, HeaderClicksSortAndAreSaved)
