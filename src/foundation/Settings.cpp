@@ -119,6 +119,17 @@ std::vector<Field> fieldsBeforeLists()
         {"UseStyleSheet", &T::UseStyleSheet, {}, 1},
         {"PatternMatchMode", &T::PatternMatchMode, {}, 0},
         {"CompressMode", &T::CompressMode, {}, 0},
+        // The page tools' services: only those still known to answer have a default.
+        {"PageToolsAnalysisHost", &T::PageToolsAnalysisHost, {}},
+        {"PageToolsGoogleHost", &T::PageToolsGoogleHost, QStringLiteral("https://www.google.com")},
+        {"PageToolsHtmlValidatorHost",
+         &T::PageToolsHtmlValidatorHost,
+         QStringLiteral("https://validator.w3.org")},
+        {"PageToolsCssValidatorHost", &T::PageToolsCssValidatorHost, QStringLiteral("https://jigsaw.w3.org")},
+        {"PageToolsAccessibilityHost", &T::PageToolsAccessibilityHost, {}},
+        {"PageToolsGrayscaleHost", &T::PageToolsGrayscaleHost, {}},
+        {"PageToolsSpellCheckHost", &T::PageToolsSpellCheckHost, {}},
+        {"PageToolsSpeedHost", &T::PageToolsSpeedHost, {}},
     };
 }
 

@@ -52,6 +52,16 @@ struct Settings
     std::array<QString, 11> UserAgentLast;
     std::array<QString, 11> DatabaseFileLast;
     QString DatabaseFileNow;
+    /// Base addresses (scheme and host) of the outside services of the URL list's page tools; an empty
+    /// one hides its tools.
+    QString PageToolsAnalysisHost;
+    QString PageToolsGoogleHost;
+    QString PageToolsHtmlValidatorHost;
+    QString PageToolsCssValidatorHost;
+    QString PageToolsAccessibilityHost;
+    QString PageToolsGrayscaleHost;
+    QString PageToolsSpellCheckHost;
+    QString PageToolsSpeedHost;
 
     /// The default of `ProductAddress`.
     static QString defaultProductAddress();
