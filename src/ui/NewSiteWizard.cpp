@@ -465,8 +465,14 @@ void NewSiteWizard::startServerCheck()
     m_checkFetcher = new PageFetcher(this);
     m_checkFetcher->setOptions(probeOptions());
     connect(m_checkFetcher, &PageFetcher::finished, this, &NewSiteWizard::onServerAnswered);
-    if (!m_checkFetcher->start(FetchRequest{m_url->text()}))
-        Log::write(kLog, QStringLiteral("Server check not started"), 2);
+    if (!m_checkFetcher->start(FetchRequest{m_url->text()})) {
+        // Never left waiting on the check page.
+        FetchResult notStarted;
+        notStarted.code = -102;
+        notStarted.url = m_url->text();
+        notStarted.errorText = QStringLiteral("The check could not be started");
+        onServerAnswered(notStarted);
+    }
 }
 
 void NewSiteWizard::onServerAnswered(const FetchResult& result)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -22,6 +23,7 @@
 
 #include "crawler/CrawlDriver.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
 #include "generators/ProjectDbFixture.h"
 #include "publish/FtpSettings.h"
 #include "sources/SiteSearchImport.h"
@@ -30,6 +32,7 @@
 #include "store/UrlKeys.h"
 #include "support/TestHttpServer.h"
 #include "ui/NewSiteFtpActions.h"
+#include "ui/NewSiteFtpPage.h"
 #include "ui/NewSiteWizardLauncher.h"
 #include "ui/NewSiteWizardRules.h"
 
@@ -216,11 +219,13 @@ TEST_F(NewSiteWizardTest, SkippedCheckGoesOnAtOnceAndBackSkipsTheCheckPage)
 {
     auto wizard = makeWizard();
     clickNext(*wizard);
-    edit(*wizard, "inURL")->setText(m_site);
+    // Typed without the scheme and moved on by Enter: the box never lost the focus.
+    edit(*wizard, "inURL")->setText(QStringLiteral("127.0.0.1:%1/site/page.html").arg(m_server.port()));
     box(*wizard, "chkSkipCheck")->setChecked(true);
     box(*wizard, "chkCaseSensitive")->setChecked(true);
     clickNext(*wizard);
     EXPECT_EQ(wizard->currentId(), NewSiteWizard::OptionsPage);
+    EXPECT_EQ(edit(*wizard, "inURL")->text(), m_site);
     EXPECT_TRUE(box(*wizard, "chkCaseSensitive")->isChecked());
     EXPECT_TRUE(m_server.requests().isEmpty());
 
@@ -268,6 +273,23 @@ TEST_F(NewSiteWizardTest, FtpButtonsUseTheSettingsAsThePageShowsThem)
               (QStringList{QStringLiteral("test ftp.one"),
                            QStringLiteral("google ftp.two"),
                            QStringLiteral("yahoo ftp.two")}));
+}
+
+TEST_F(NewSiteWizardTest, FtpPageReadsProxyKindAndServerTypeByControl)
+{
+    NewSiteWizard wizard(m_actions);
+    auto* page = wizard.findChild<NewSiteFtpPage*>(QStringLiteral("apSetting(2)"));
+    ASSERT_NE(page, nullptr);
+    const char* const kinds[] = {
+        "optFtpNoProxy", "optFtpUserProxy", "optFtpLoginProxy", "optFtpOpenProxy", "optFtpSiteProxy"};
+    for (int kind = 0; kind < 5; ++kind) {
+        SCOPED_TRACE(kinds[kind]);
+        find<QRadioButton>(wizard, kinds[kind])->setChecked(true);
+        find<CodeComboBox>(wizard, "qxcFtpAuth")->setValue(kind % 3);
+        const FtpSettings settings(FtpSettings::fromForm(*page).serialText);
+        EXPECT_EQ(settings.number(QStringLiteral("ProxyType")), kind);
+        EXPECT_EQ(settings.number(QStringLiteral("Type")), kind % 3);
+    }
 }
 
 TEST_F(NewSiteWizardTest, ServerCheckPresetsCaseSensitivityFromTheHeaders)
@@ -357,7 +379,9 @@ TEST_F(NewSiteWizardTest, CancelDuringTheCheckDropsItsAnswer)
     clickNext(*wizard);
     ASSERT_EQ(wizard->currentId(), NewSiteWizard::CheckPage);
     screenshot(*wizard, QStringLiteral("3-check"));
-    ASSERT_TRUE(received.wait(kWaitMs));
+    if (received.isEmpty()) {
+        ASSERT_TRUE(received.wait(kWaitMs));
+    }
     wizard->button(QWizard::CancelButton)->click();
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_FALSE(ended.wait(2500));
