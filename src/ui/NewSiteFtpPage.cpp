@@ -1,0 +1,233 @@
+#include "ui/NewSiteFtpPage.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
+
+namespace {
+
+template <typename Widget> Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+NewSiteFtpPage::NewSiteFtpPage(QWidget* parent)
+    : QWizardPage(parent)
+    , m_heading(named(new QLabel(this), "lblSetting(14)"))
+    , m_ftpOn(named(new QCheckBox(this), "chkFtpOn"))
+    , m_frame(named(new QGroupBox(this), "fraFTP"))
+    , m_xml(named(new QCheckBox(m_frame), "chkFtpXml"))
+    , m_gz(named(new QCheckBox(m_frame), "chkFtpGz"))
+    , m_active(named(new QCheckBox(m_frame), "chkFtpActive"))
+    , m_hostLabel(named(new QLabel(m_frame), "Label1(7)"))
+    , m_host(named(new QLineEdit(m_frame), "txtFtpHost"))
+    , m_portLabel(named(new QLabel(m_frame), "Label2(0)"))
+    , m_port(named(new QLineEdit(m_frame), "txtFtpPort"))
+    , m_typeLabel(named(new QLabel(m_frame), "Label2(5)"))
+    , m_type(named(new CodeComboBox(m_frame), "qxcFtpAuth"))
+    , m_userLabel(named(new QLabel(m_frame), "Label2(3)"))
+    , m_user(named(new QLineEdit(m_frame), "txtFtpUsername"))
+    , m_passwordLabel(named(new QLabel(m_frame), "Label3(7)"))
+    , m_password(named(new QLineEdit(m_frame), "txtFtpPassword"))
+    , m_directoryLabel(named(new QLabel(m_frame), "Label1(6)"))
+    , m_directory(named(new QLineEdit(m_frame), "txtFtpDirectory"))
+    , m_proxyFrame(named(new QGroupBox(m_frame), "Frame1"))
+    , m_proxyKinds{named(new QRadioButton(m_proxyFrame), "optFtpNoProxy"),
+                   named(new QRadioButton(m_proxyFrame), "optFtpUserProxy"),
+                   named(new QRadioButton(m_proxyFrame), "optFtpLoginProxy"),
+                   named(new QRadioButton(m_proxyFrame), "optFtpOpenProxy"),
+                   named(new QRadioButton(m_proxyFrame), "optFtpSiteProxy")}
+    , m_proxyHostLabel(named(new QLabel(m_proxyFrame), "Label4"))
+    , m_proxyHost(named(new QLineEdit(m_proxyFrame), "txtFtpProxyHost"))
+    , m_proxyPortLabel(named(new QLabel(m_proxyFrame), "Label5"))
+    , m_proxyPort(named(new QLineEdit(m_proxyFrame), "txtFtpProxyPort"))
+    , m_proxyUserLabel(named(new QLabel(m_proxyFrame), "Label6"))
+    , m_proxyUser(named(new QLineEdit(m_proxyFrame), "txtFtpProxyUsername"))
+    , m_proxyPasswordLabel(named(new QLabel(m_proxyFrame), "Label7(2)"))
+    , m_proxyPassword(named(new QLineEdit(m_proxyFrame), "txtFtpProxyPassword"))
+    , m_test(named(new QPushButton(m_frame), "cmdTestFTP"))
+    , m_verifyGoogle(named(new QPushButton(m_frame), "cmdFtpValid"))
+    , m_verifyYahoo(named(new QPushButton(m_frame), "cmdFtpValidY"))
+{
+    setObjectName(QStringLiteral("apSetting(2)"));
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_proxyPassword->setEchoMode(QLineEdit::Password);
+    m_port->setMaximumWidth(60);
+    m_proxyPort->setMaximumWidth(60);
+
+    auto* server = new QGridLayout;
+    server->addWidget(m_hostLabel, 0, 0);
+    server->addWidget(m_host, 0, 1);
+    server->addWidget(m_portLabel, 0, 2);
+    server->addWidget(m_port, 0, 3);
+    server->addWidget(m_typeLabel, 1, 0);
+    server->addWidget(m_type, 1, 1, 1, 3);
+    server->addWidget(m_userLabel, 2, 0);
+    server->addWidget(m_user, 2, 1, 1, 3);
+    server->addWidget(m_passwordLabel, 3, 0);
+    server->addWidget(m_password, 3, 1, 1, 3);
+    server->addWidget(m_directoryLabel, 4, 0);
+    server->addWidget(m_directory, 4, 1, 1, 3);
+    server->setRowStretch(5, 1);
+
+    auto* proxy = new QGridLayout(m_proxyFrame);
+    for (std::size_t i = 0; i < m_proxyKinds.size(); ++i)
+        proxy->addWidget(m_proxyKinds[i], int(i / 2), int(i % 2));
+    auto* proxyFields = new QGridLayout;
+    proxyFields->addWidget(m_proxyHostLabel, 0, 0);
+    proxyFields->addWidget(m_proxyHost, 0, 1);
+    proxyFields->addWidget(m_proxyPortLabel, 1, 0);
+    proxyFields->addWidget(m_proxyPort, 1, 1, Qt::AlignLeft);
+    proxyFields->addWidget(m_proxyUserLabel, 2, 0);
+    proxyFields->addWidget(m_proxyUser, 2, 1);
+    proxyFields->addWidget(m_proxyPasswordLabel, 3, 0);
+    proxyFields->addWidget(m_proxyPassword, 3, 1);
+    proxy->addLayout(proxyFields, 3, 0, 1, 2);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(server, 1);
+    columns->addWidget(m_proxyFrame, 1);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(m_xml);
+    kinds->addWidget(m_active, 1);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(m_test, 0, 0);
+    buttons->addWidget(m_verifyGoogle, 1, 0);
+    buttons->addWidget(m_verifyYahoo, 1, 1);
+    buttons->setColumnStretch(2, 1);
+
+    auto* frame = new QVBoxLayout(m_frame);
+    frame->addLayout(kinds);
+    frame->addWidget(m_gz);
+    frame->addLayout(columns);
+    frame->addLayout(buttons);
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(m_heading);
+    page->addWidget(m_ftpOn);
+    page->addWidget(m_frame);
+    page->addStretch(1);
+
+    connect(m_ftpOn, &QCheckBox::toggled, m_frame, &QWidget::setVisible);
+    connect(m_test, &QPushButton::clicked, this, &NewSiteFtpPage::testRequested);
+    connect(m_verifyGoogle, &QPushButton::clicked, this, [this] {
+        emit verificationRequested(VerificationEngine::Google);
+    });
+    connect(m_verifyYahoo, &QPushButton::clicked, this, [this] {
+        emit verificationRequested(VerificationEngine::Yahoo);
+    });
+}
+
+void NewSiteFtpPage::setTexts()
+{
+    setTitle(Translator::text(462));
+    setSubTitle(Translator::text(463));
+    // Fixed English in every language.
+    m_heading->setText(QStringLiteral("FTP"));
+    m_active->setText(QStringLiteral("Use 'active' transfer type if possible"));
+
+    m_ftpOn->setText(Translator::text(401));
+    m_frame->setTitle(Translator::text(402));
+    m_xml->setText(Translator::text(403));
+    m_gz->setText(Translator::text(404));
+    m_hostLabel->setText(Translator::text(405));
+    m_portLabel->setText(Translator::text(815));
+    m_typeLabel->setText(Translator::text(816));
+    m_userLabel->setText(Translator::text(406));
+    m_passwordLabel->setText(Translator::text(407));
+    m_directoryLabel->setText(Translator::text(408));
+    m_test->setText(Translator::text(409));
+    m_proxyFrame->setTitle(Translator::text(410));
+    for (std::size_t i = 0; i < m_proxyKinds.size(); ++i)
+        m_proxyKinds[i]->setText(Translator::text(411 + int(i)));
+    m_proxyHostLabel->setText(Translator::text(416));
+    m_proxyPortLabel->setText(Translator::text(417));
+    m_proxyUserLabel->setText(Translator::text(418));
+    m_proxyPasswordLabel->setText(Translator::text(419));
+    m_verifyGoogle->setText(Translator::text(659));
+    m_verifyYahoo->setText(Translator::text(664));
+
+    m_type->clear();
+    m_type->addCode(Translator::text(817), 0);
+    m_type->addCode(Translator::text(818), 1);
+    m_type->addCode(Translator::text(819), 2);
+}
+
+void NewSiteFtpPage::setDefaults()
+{
+    FtpFormValues defaults;
+    defaults.ftpGz = true;
+    defaults.port = QStringLiteral("21");
+    defaults.directory = QStringLiteral("/");
+    show(defaults);
+    m_settingsText.clear();
+}
+
+bool NewSiteFtpPage::uploadOn() const
+{
+    return m_ftpOn->isChecked();
+}
+
+FtpFormValues NewSiteFtpPage::values() const
+{
+    FtpFormValues shown;
+    shown.ftpOn = m_ftpOn->isChecked();
+    shown.ftpXml = m_xml->isChecked();
+    shown.ftpGz = m_gz->isChecked();
+    shown.ftpActive = m_active->isChecked();
+    shown.host = m_host->text();
+    shown.port = m_port->text();
+    shown.serverType = m_type->value();
+    shown.username = m_user->text();
+    shown.password = m_password->text();
+    shown.directory = m_directory->text();
+    shown.proxyHost = m_proxyHost->text();
+    shown.proxyPort = m_proxyPort->text();
+    shown.proxyUsername = m_proxyUser->text();
+    shown.proxyPassword = m_proxyPassword->text();
+    // No choice reads as the last kind, as an unset group always has.
+    shown.proxyKind = FtpProxyKind::Site;
+    for (std::size_t i = 0; i < m_proxyKinds.size(); ++i) {
+        if (m_proxyKinds[i]->isChecked()) {
+            shown.proxyKind = FtpProxyKind(int(i));
+            break;
+        }
+    }
+    return shown;
+}
+
+void NewSiteFtpPage::show(const FtpFormValues& values)
+{
+    m_ftpOn->setChecked(values.ftpOn);
+    m_frame->setVisible(values.ftpOn);
+    m_xml->setChecked(values.ftpXml);
+    m_gz->setChecked(values.ftpGz);
+    m_active->setChecked(values.ftpActive);
+    m_host->setText(values.host);
+    m_port->setText(values.port);
+    m_type->setValue(values.serverType);
+    m_user->setText(values.username);
+    m_password->setText(values.password);
+    m_directory->setText(values.directory);
+    m_proxyHost->setText(values.proxyHost);
+    m_proxyPort->setText(values.proxyPort);
+    m_proxyUser->setText(values.proxyUsername);
+    m_proxyPassword->setText(values.proxyPassword);
+    m_proxyKinds[std::size_t(values.proxyKind)]->setChecked(true);
+}
