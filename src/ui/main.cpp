@@ -1,10 +1,11 @@
 #include <QApplication>
-#include <QMainWindow>
 
 #include "foundation/AppInfo.h"
 #include "foundation/Prompter.h"
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
+#include "ui/MainWindow.h"
+#include "ui/NoWizardLauncher.h"
 
 int main(int argc, char* argv[])
 {
@@ -16,19 +17,18 @@ int main(int argc, char* argv[])
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
 
-    StartupSteps steps;
-    steps.arguments = QApplication::arguments();
-    if (!StartupSequence::run(steps)) {
-        Prompt::install(nullptr);
-        return 1;
+    // The new-site wizard is not part of this build yet.
+    NoWizardLauncher wizard;
+    int code = 1;
+    {
+        MainWindow window(wizard);
+        StartupSteps steps;
+        steps.arguments = QApplication::arguments();
+        if (window.load(steps)) {
+            window.show();
+            code = QApplication::exec();
+        }
     }
-
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("frmMain"));
-    window.setWindowTitle(QStringLiteral("Quarrimondel ") + AppInfo::version());
-    window.resize(1000, 700);
-    window.show();
-    const int code = QApplication::exec();
     Prompt::install(nullptr);
     return code;
 }
