@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -270,6 +271,9 @@ void MainWindow::buildCentre()
     // The project list with Add and Delete below it.
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("Available projects:"), centre);
+    heading->setObjectName(QStringLiteral("Label1(1)"));
+    left->addWidget(heading);
     m_projects = new ProjectListModel(this);
     m_tdbProjects = new QTableView(centre);
     m_tdbProjects->setObjectName(QStringLiteral("tdbProjects"));
@@ -280,6 +284,8 @@ void MainWindow::buildCentre()
     m_tdbProjects->verticalHeader()->hide();
     m_tdbProjects->verticalHeader()->setDefaultSectionSize(m_tdbProjects->fontMetrics().height() + 6);
     m_tdbProjects->horizontalHeader()->setStretchLastSection(true);
+    m_tdbProjects->horizontalHeader()->hide();
+    m_tdbProjects->setShowGrid(false);
     m_tdbProjects->setFixedWidth(kProjectListWidth);
     left->addWidget(m_tdbProjects, 1);
     auto* buttons = new QHBoxLayout;
@@ -360,17 +366,23 @@ void MainWindow::buildAutomationPanel()
     auto* layout = new QVBoxLayout(m_fraAutomateSimple);
     layout->setContentsMargins(8, 20, 20, 8);
     layout->setSpacing(10);
-    m_label8 =
-        new QLabel(QStringLiteral("The program runs unattended: it crawls, generates and uploads every "
-                                  "project marked for automation and closes when it is done."),
-                   m_fraAutomateSimple);
+    m_label8 = new QLabel(QStringLiteral("Automation is running, please do not abort."), m_fraAutomateSimple);
     m_label8->setObjectName(QStringLiteral("Label8(0)"));
     m_label8->setWordWrap(true);
+    QFont large = m_label8->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    m_label8->setFont(large);
     layout->addWidget(m_label8);
     for (int i = 0; i < 3; ++i) {
         m_lblAutoStatus[i] = new QLabel(m_fraAutomateSimple);
         m_lblAutoStatus[i]->setObjectName(QStringLiteral("lblAutoStatus(%1)").arg(i));
         m_lblAutoStatus[i]->setTextFormat(Qt::PlainText);
+        if (i == 0) {
+            QFont bold = m_lblAutoStatus[i]->font();
+            bold.setBold(true);
+            m_lblAutoStatus[i]->setFont(bold);
+        }
         layout->addWidget(m_lblAutoStatus[i]);
     }
     m_pbAutoBar = new QProgressBar(m_fraAutomateSimple);
