@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -67,9 +68,10 @@ constexpr QSize kProjectButtonSize(81, 25);
 
 const char* const kPublishingKeys[] = {"GENERATE_MAIN", "GEN_SITEMAP", "GEN_YAHOO"};
 
-QString crlf()
+/// A line break in a label.
+QString lineBreak()
 {
-    return QStringLiteral("\r\n");
+    return QStringLiteral("\n");
 }
 
 QString t(int textNr)
@@ -81,7 +83,7 @@ QString t(int textNr)
 struct CodeList
 {
     const char* name;
-    std::initializer_list<std::pair<int, int>> entries; ///< text number, value
+    std::vector<std::pair<int, int>> entries; ///< text number, value
     int initial;
 };
 
@@ -215,7 +217,7 @@ void MainWindow::buildToolbar()
     {
         const char* key;
         const char* caption;
-        std::initializer_list<std::pair<const char*, const char*>> entries;
+        std::vector<std::pair<const char*, const char*>> entries;
     };
 
     const DropDown dropDowns[] = {
@@ -483,12 +485,12 @@ void MainWindow::setComponentCaptions()
     const QString blank = QStringLiteral(" ");
     const QString indent = QStringLiteral("   ");
     if (auto* info = findChild<QLabel*>(QStringLiteral("lblInfoMain"))) {
-        info->setText(t(436) + blank + t(437) + blank + t(438) + blank + t(439) + blank + crlf() + crlf()
-                      + t(440) + blank + crlf() + indent + t(441) + crlf() + indent + t(442) + crlf() + indent
-                      + t(443) + crlf() + indent + t(444) + crlf());
+        info->setText(t(436) + blank + t(437) + blank + t(438) + blank + t(439) + blank + lineBreak()
+                      + lineBreak() + t(440) + blank + lineBreak() + indent + t(441) + lineBreak() + indent
+                      + t(442) + lineBreak() + indent + t(443) + lineBreak() + indent + t(444) + lineBreak());
     }
     if (auto* info = findChild<QLabel*>(QStringLiteral("lblInfoAuto")))
-        info->setText(t(601) + blank + t(602) + blank + t(603) + blank + crlf() + crlf() + t(604));
+        info->setText(t(601) + blank + t(602) + blank + t(603) + blank + lineBreak() + lineBreak() + t(604));
 }
 
 void MainWindow::fillCodeLists()

@@ -7,19 +7,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "../store/StoreTestDb.h"
+#include "RecordingCommands.h"
 #include "crawler/CrawlDriver.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
 #include "support/ProcessStateReset.h"
@@ -27,6 +34,8 @@
 #include "ui/NoWizardLauncher.h"
 #include "ui/ProjectBinder.h"
 #include "ui/ProjectView.h"
+#include "ui/StatisticsTab.h"
+#include "ui/UrlListTab.h"
 
 namespace {
 
@@ -373,4 +382,70 @@ TEST_F(MainWindowTest, ScreenshotsOfEachTab)
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/mainwindow-automation.png")));
     window->close();
+}
+
+TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    MainWindow window(m_wizard);
+    window.hooks().endProgram = [] {};
+    // Controls of the tab pages, found by their names as the pages carry them.
+    auto* statType = new CodeComboBox(&window.statisticsTab());
+    statType->setObjectName(QStringLiteral("spcStatType"));
+    auto* action404 = new CodeComboBox(&window.statisticsTab());
+    action404->setObjectName(QStringLiteral("spcAction404"));
+    auto* infoAuto = new QLabel(&window.statisticsTab());
+    infoAuto->setObjectName(QStringLiteral("lblInfoAuto"));
+    auto* search = new QLineEdit(&window.urlListTab());
+    search->setObjectName(QStringLiteral("txtSearchUrl"));
+    auto* stat = new QPlainTextEdit(&window.statisticsTab());
+    stat->setObjectName(QStringLiteral("txtStat"));
+    StartupSteps steps;
+    steps.checkDatabase = [](const DbCheckHooks&) { return true; };
+
+    ASSERT_TRUE(window.load(steps));
+
+    EXPECT_EQ(statType->value(), 1);
+    EXPECT_EQ(statType->text(), Translator::text(630));
+    statType->setValue(5);
+    EXPECT_EQ(statType->text(), Translator::text(652));
+    EXPECT_EQ(action404->value(), 0);
+    EXPECT_EQ(action404->text(), Translator::text(597));
+    EXPECT_EQ(infoAuto->text(),
+              Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
+                  + Translator::text(603) + QStringLiteral(" \n\n") + Translator::text(604));
+    EXPECT_EQ(search->text(), Translator::text(633));
+    EXPECT_EQ(stat->toPlainText(), Translator::text(634));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" [Test.db3]")));
+}
+
+TEST_F(MainWindowTest, ToolbarAndMenuItemsRunTheirKeys)
+{
+    MainWindow window(m_wizard);
+    window.hooks().endProgram = [] {};
+    QStringList calls;
+    RecordingCommands work(calls);
+    window.setCommands(&work);
+
+    // The main part of a drop-down button runs its own key, its list the entries' keys.
+    auto* generate = window.findChild<QToolButton*>(QStringLiteral("GENERATE_MAIN"));
+    ASSERT_NE(generate, nullptr);
+    generate->defaultAction()->trigger();
+    generate->menu()->actions().at(1)->trigger();
+    window.findChild<QToolButton*>(QStringLiteral("IMPORT_MAIN"))->defaultAction()->trigger();
+    window.item(QStringLiteral("CRAWL_SHOW"))->trigger();
+    window.item(QStringLiteral("HELP_ABOUT"))->trigger();
+
+    // No project is current, so only the work without a project runs.
+    EXPECT_EQ(
+        calls,
+        QStringList({QStringLiteral("generate dialog"), QStringLiteral("watch"), QStringLiteral("about")}));
+
+    window.setPublishingRunning(true);
+    EXPECT_FALSE(generate->isEnabled());
+    EXPECT_FALSE(window.item(QStringLiteral("GEN_SITEMAP"))->isEnabled());
+    EXPECT_TRUE(window.item(QStringLiteral("GEN_EXPORT"))->isEnabled());
+    window.setPublishingRunning(false);
+    EXPECT_TRUE(generate->isEnabled());
 }
