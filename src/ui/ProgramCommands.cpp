@@ -1,8 +1,13 @@
 #include "ui/ProgramCommands.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "crawler/CrawlDriver.h"
@@ -15,6 +20,7 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/DesktopOpen.h"
 #include "foundation/ui/NoticeWindow.h"
+#include "foundation/ui/ProgressWindow.h"
 #include "generators/CoopExport.h"
 #include "generators/RobotsTxtWriter.h"
 #include "generators/ui/TemplateExportCommand.h"
@@ -37,6 +43,73 @@ void notBuilt(const QString& what)
 {
     Log::write(kPlace, what + QStringLiteral(" is not part of this build"), 1);
 }
+
+/// A writer's progress in the small progress window, with the busy pointer while it is open.
+class WriterProgress final : public WriteProgress
+{
+public:
+    explicit WriterProgress(QWidget* owner)
+        : m_owner(owner)
+    {
+    }
+
+    ~WriterProgress() override { finish(); }
+
+    WriterProgress(const WriterProgress&) = delete;
+    WriterProgress& operator=(const WriterProgress&) = delete;
+
+    void start(int captionText, int labelText, qint64 maximum) override
+    {
+        if (!m_window) {
+            m_window = new ProgressWindow(m_owner);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        m_window->setWindowTitle(Translator::text(captionText));
+        m_window->lblInfo()->setText(Translator::text(labelText));
+        setMaximum(maximum);
+        m_window->show();
+        QApplication::processEvents();
+    }
+
+    void label(int labelText) override
+    {
+        if (m_window)
+            m_window->lblInfo()->setText(Translator::text(labelText));
+    }
+
+    void setMaximum(qint64 maximum) override
+    {
+        // The bar counts in int; large counts are scaled down together.
+        m_scale = 1;
+        while (maximum / m_scale > std::numeric_limits<int>::max())
+            m_scale *= 10;
+        if (m_window)
+            m_window->pbStatus()->setRange(0, int(std::max<qint64>(maximum, 0) / m_scale));
+    }
+
+    void value(qint64 count) override
+    {
+        if (!m_window)
+            return;
+        m_window->pbStatus()->setValue(int(std::max<qint64>(count, 0) / m_scale));
+        QApplication::processEvents();
+    }
+
+    void finish() override
+    {
+        if (!m_window)
+            return;
+        m_window->hide();
+        m_window->deleteLater();
+        m_window = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
+    QWidget* m_owner;
+    QPointer<ProgressWindow> m_window;
+    qint64 m_scale = 1;
+};
 
 /// A writer's failure is told; a cancelled run is not.
 void reportWriteFailure(const WriteResult& result)
@@ -131,10 +204,8 @@ void ProgramCommands::exportRobotsTxt(qint32 projectId)
 
 void ProgramCommands::exportCoop(qint32 projectId)
 {
-    NoWriteProgress progress;
-    setBusyPointer(true);
+    WriterProgress progress(&m_window);
     static_cast<void>(CoopExport::run(projectId, progress));
-    setBusyPointer(false);
 }
 
 void ProgramCommands::showStatistics(int type, bool make)

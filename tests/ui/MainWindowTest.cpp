@@ -449,3 +449,38 @@ TEST_F(MainWindowTest, ToolbarAndMenuItemsRunTheirKeys)
     window.setPublishingRunning(false);
     EXPECT_TRUE(generate->isEnabled());
 }
+
+TEST_F(MainWindowTest, StatisticsAndProjectCopyCommandsReachTheTabsAndTheList)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    auto* statType = new CodeComboBox(&window->statisticsTab());
+    statType->setObjectName(QStringLiteral("spcStatType"));
+    for (int type = 1; type <= 5; ++type)
+        statType->addCode(QStringLiteral("type %1").arg(type), type);
+    auto* make = new QPushButton(&window->statisticsTab());
+    make->setObjectName(QStringLiteral("cmdStatMake"));
+    QSignalSpy makes(make, &QPushButton::clicked);
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+
+    window->runCommand(QStringLiteral("STAT_ABORTED"));
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(statType->value(), 2);
+    EXPECT_EQ(makes.count(), 0);
+    window->showTab(0);
+    window->runCommand(QStringLiteral("STAT_MAIN"));
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(statType->value(), 1);
+    EXPECT_EQ(makes.count(), 1);
+
+    // The copy becomes the current project.
+    window->runCommand(QStringLiteral("PROJ_COPY"));
+    const qint32 copyId = window->currentProjectId();
+    EXPECT_GT(copyId, 3);
+    EXPECT_EQ(window->binder().projectId(), copyId);
+    EXPECT_EQ(window->findChild<QTableView*>(QStringLiteral("tdbProjects"))->model()->rowCount(), 4);
+    window->close();
+}
