@@ -546,14 +546,14 @@ bool MainWindow::commit()
     const bool stored = m_binder->commit();
     // A renamed project takes its place in the list; the binder keeps showing it.
     const qint32 projectId = currentProjectId();
-    m_projects->reload();
+    reloadList();
     selectRow(m_projects->rowOf(projectId));
     return stored;
 }
 
 void MainWindow::reloadProjects(qint32 selectProjectId)
 {
-    m_projects->reload();
+    reloadList();
     const int row = m_projects->rowOf(selectProjectId);
     selectRow(row >= 0 ? row : 0);
     m_binder->reposition(currentProjectId());
@@ -578,6 +578,21 @@ void MainWindow::selectRow(int row)
     m_selecting = false;
 }
 
+void MainWindow::reloadList()
+{
+    // The list's reset moves no project into the binder; the caller decides which row is current.
+    m_selecting = true;
+    m_projects->reload();
+    m_selecting = false;
+}
+
+void MainWindow::releaseList()
+{
+    m_selecting = true;
+    m_projects->release();
+    m_selecting = false;
+}
+
 void MainWindow::onProjectRowChanged()
 {
     if (m_selecting)
@@ -589,13 +604,13 @@ void MainWindow::releaseDataViews()
 {
     // The binder writes what is pending while the database is still open, then shows no project.
     m_binder->reposition(0);
-    m_projects->release();
+    releaseList();
     selectRow(-1);
 }
 
 void MainWindow::bindDataViews()
 {
-    m_projects->reload();
+    reloadList();
     selectRow(0);
     m_binder->reposition(currentProjectId());
 }

@@ -147,6 +147,8 @@ private:
     void onProjectRowChanged();
     /// Makes a row current without the reposition that a user's change runs.
     void selectRow(int row);
+    void reloadList();
+    void releaseList();
     void loadWatchWindow();
     void shutDown();
     void logLoad(const QString& message);

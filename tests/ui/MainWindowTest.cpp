@@ -160,6 +160,10 @@ TEST_F(MainWindowTest, ClosingCommitsThenStoresTheSelectedProject)
     auto* list = window->findChild<QTableView*>(QStringLiteral("tdbProjects"));
     list->setCurrentIndex(list->model()->index(2, 0)); // Gamma
     ASSERT_EQ(window->currentProjectId(), 3);
+    EXPECT_EQ(window->binder().projectId(), 3);
+    EXPECT_TRUE(window->commit());
+    EXPECT_EQ(window->binder().projectId(), 3);
+    probe.lastProjectIdInFile.clear();
 
     window->close();
 
@@ -482,5 +486,31 @@ TEST_F(MainWindowTest, StatisticsAndProjectCopyCommandsReachTheTabsAndTheList)
     EXPECT_GT(copyId, 3);
     EXPECT_EQ(window->binder().projectId(), copyId);
     EXPECT_EQ(window->findChild<QTableView*>(QStringLiteral("tdbProjects"))->model()->rowCount(), 4);
+    window->close();
+}
+
+TEST_F(MainWindowTest, ARecentDatabaseRebindsTheListCaptionAndRecentItems)
+{
+    m_db.makePair(kThreeProjects);
+    const QString other = m_db.file(QStringLiteral("Other.db3"));
+    StoreTestDb::make(other,
+                      QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName) VALUES (8, 'Delta');"));
+    StoreTestDb::make(Connections::queueFileFor(other));
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    Settings::current().CompressMode = 1;
+    Settings::current().DatabaseFileLast[2] = other;
+
+    window->runCommand(QStringLiteral("DB_02"));
+
+    EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->findChild<QTableView*>(QStringLiteral("tdbProjects"))->model()->rowCount(), 1);
+    EXPECT_EQ(window->currentProjectId(), 8);
+    EXPECT_EQ(window->binder().projectId(), 8);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" [Other.db3]")));
+    EXPECT_EQ(window->item(QStringLiteral("DB_01"))->text(), Settings::recentDatabaseCaption(1));
+    EXPECT_TRUE(window->item(QStringLiteral("DB_02"))->isVisible());
     window->close();
 }
