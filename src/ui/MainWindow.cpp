@@ -191,6 +191,7 @@ void MainWindow::buildMenus()
 void MainWindow::buildToolbar()
 {
     auto* bar = new QToolBar(this);
+    m_toolbar = bar;
     bar->setObjectName(QStringLiteral("suiToolbarItems"));
     bar->setMovable(false);
     bar->setFloatable(false);
@@ -401,13 +402,23 @@ void MainWindow::buildAutomationPanel()
     m_fraAutomateSimple->hide();
 }
 
+QList<QAction*> MainWindow::items() const
+{
+    QList<QAction*> all;
+    for (const QWidget* owner :
+         {static_cast<const QWidget*>(menuWidget()), static_cast<const QWidget*>(m_toolbar)}) {
+        for (QAction* action : owner->findChildren<QAction*>()) {
+            if (!action->objectName().isEmpty())
+                all.append(action);
+        }
+    }
+    return all;
+}
+
 void MainWindow::connectItems()
 {
-    for (QAction* action : findChildren<QAction*>()) {
-        if (action->objectName().isEmpty())
-            continue;
+    for (QAction* action : items())
         connect(action, &QAction::triggered, this, [this, action] { runCommand(action->objectName()); });
-    }
 }
 
 CrawlWatchWindow* MainWindow::crawlWatchWindow() const
@@ -417,7 +428,11 @@ CrawlWatchWindow* MainWindow::crawlWatchWindow() const
 
 QAction* MainWindow::item(const QString& key) const
 {
-    return findChild<QAction*>(key);
+    for (QAction* action : items()) {
+        if (action->objectName() == key)
+            return action;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -673,17 +688,19 @@ void MainWindow::showAutomationPanel(bool shown)
 
 void MainWindow::setItemsEnabled(bool enabled)
 {
-    for (QAction* action : findChildren<QAction*>()) {
-        if (!action->objectName().isEmpty() && action->objectName() != QLatin1String("CRAWL_SHOW"))
+    for (QAction* action : items()) {
+        if (action->objectName() != QLatin1String("CRAWL_SHOW"))
             action->setEnabled(enabled);
     }
 }
 
 void MainWindow::setPublishingRunning(bool running)
 {
-    for (const char* key : kPublishingKeys) {
-        for (QAction* action : findChildren<QAction*>(QString::fromLatin1(key)))
-            action->setEnabled(!running);
+    for (QAction* action : items()) {
+        for (const char* key : kPublishingKeys) {
+            if (action->objectName() == QLatin1String(key))
+                action->setEnabled(!running);
+        }
     }
 }
 

@@ -31,6 +31,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QToolBar;
 struct StartupSteps;
 
 /// The seams of the main window that other parts of the program fill in; each one left empty does the
@@ -139,6 +140,8 @@ private:
     void buildCentre();
     void buildAutomationPanel();
     QAction* addItem(QWidget* owner, const char* key, const QString& caption);
+    /// Every keyed item of the menu bar and the toolbar.
+    QList<QAction*> items() const;
     void connectItems();
     void setComponentCaptions();
     void fillCodeLists();
@@ -174,6 +177,7 @@ private:
     QLabel* m_label8 = nullptr;
     QLabel* m_lblAutoStatus[3] = {};
     QProgressBar* m_pbAutoBar = nullptr;
+    QToolBar* m_toolbar = nullptr;
     QTimer* m_tiAutomate = nullptr;
 
     ProjectBinder* m_binder = nullptr;
