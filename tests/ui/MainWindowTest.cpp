@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -314,6 +316,10 @@ TEST_F(MainWindowTest, TheLayoutKeepsItsMinimumTheUpdateButtonAndThePanel)
     writeSettings(2);
     auto window = load();
     ASSERT_TRUE(m_loaded);
+    // Without a stored place: the design's 785 x 637, widened to the minimum width, centred.
+    EXPECT_EQ(window->size(), QSize(793, 637));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 2);
     window->show();
     window->activate();
 
