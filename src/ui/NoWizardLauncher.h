@@ -1,0 +1,14 @@
+#pragma once
+#include "ui/WizardLauncher.h"
+
+/// Stands in for the new-site wizard until the program has one: every run ends unfinished, so Add
+/// falls back to its blank project and the wizard command does nothing.
+class NoWizardLauncher final : public WizardLauncher
+{
+public:
+    WizardOutcome runNewSiteWizard(QWidget* parent) override
+    {
+        Q_UNUSED(parent);
+        return {};
+    }
+};

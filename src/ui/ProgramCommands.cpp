@@ -1,0 +1,328 @@
+#include "ui/ProgramCommands.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "crawler/CrawlDriver.h"
+#include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/Settings.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/DesktopOpen.h"
+#include "foundation/ui/NoticeWindow.h"
+#include "foundation/ui/ProgressWindow.h"
+#include "generators/CoopExport.h"
+#include "generators/RobotsTxtWriter.h"
+#include "generators/ui/TemplateExportCommand.h"
+#include "shell/DatabaseCommands.h"
+#include "store/Connections.h"
+#include "store/ProjectCopy.h"
+#include "store/ProjectExchange.h"
+#include "store/StoreHost.h"
+#include "ui/FiltersTab.h"
+#include "ui/ImportCommands.h"
+#include "ui/MainWindow.h"
+#include "ui/UrlListTab.h"
+#include "ui/WizardLauncher.h"
+
+namespace {
+
+const QString kPlace = QStringLiteral("frmMain:suiToolbar_ItemClick");
+
+void notBuilt(const QString& what)
+{
+    Log::write(kPlace, what + QStringLiteral(" is not part of this build"), 1);
+}
+
+/// A writer's progress in the small progress window, with the busy pointer while it is open.
+class WriterProgress final : public WriteProgress
+{
+public:
+    explicit WriterProgress(QWidget* owner)
+        : m_owner(owner)
+    {
+    }
+
+    ~WriterProgress() override { finish(); }
+
+    WriterProgress(const WriterProgress&) = delete;
+    WriterProgress& operator=(const WriterProgress&) = delete;
+
+    void start(int captionText, int labelText, qint64 maximum) override
+    {
+        if (!m_window) {
+            m_window = new ProgressWindow(m_owner);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        m_window->setWindowTitle(Translator::text(captionText));
+        m_window->lblInfo()->setText(Translator::text(labelText));
+        setMaximum(maximum);
+        m_window->show();
+        QApplication::processEvents();
+    }
+
+    void label(int labelText) override
+    {
+        if (m_window)
+            m_window->lblInfo()->setText(Translator::text(labelText));
+    }
+
+    void setMaximum(qint64 maximum) override
+    {
+        // The bar counts in int; large counts are scaled down together.
+        m_scale = 1;
+        while (maximum / m_scale > std::numeric_limits<int>::max())
+            m_scale *= 10;
+        if (m_window)
+            m_window->pbStatus()->setRange(0, int(std::max<qint64>(maximum, 0) / m_scale));
+    }
+
+    void value(qint64 count) override
+    {
+        if (!m_window)
+            return;
+        m_window->pbStatus()->setValue(int(std::max<qint64>(count, 0) / m_scale));
+        QApplication::processEvents();
+    }
+
+    void finish() override
+    {
+        if (!m_window)
+            return;
+        m_window->hide();
+        m_window->deleteLater();
+        m_window = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
+    QWidget* m_owner;
+    QPointer<ProgressWindow> m_window;
+    qint64 m_scale = 1;
+};
+
+/// A writer's failure is told; a cancelled run is not.
+void reportWriteFailure(const WriteResult& result)
+{
+    if (result.status == WriteStatus::ReadFailed || result.status == WriteStatus::WriteFailed)
+        Prompt::message(result.detail, {}, Prompt::Icon::Critical);
+}
+
+} // namespace
+
+ProgramCommands::ProgramCommands(MainWindow& window)
+    : m_window(window)
+{
+}
+
+void ProgramCommands::crawlRun()
+{
+    CrawlDriver::run();
+}
+
+void ProgramCommands::crawlPause()
+{
+    CrawlDriver::pause();
+}
+
+void ProgramCommands::showCrawlWatch()
+{
+    if (CrawlWatchWindow* watch = m_window.crawlWatchWindow())
+        watch->showRestored();
+}
+
+void ProgramCommands::crawlProject(qint32 projectId)
+{
+    CrawlDriver::startProject(projectId, false);
+}
+
+void ProgramCommands::addProjectViaWizard()
+{
+    QPointer<MainWindow> window(&m_window);
+    const WizardOutcome outcome = m_window.wizard().runNewSiteWizard(&m_window);
+    if (!window || outcome.newProjectId == 0)
+        return;
+    m_window.reloadProjects(outcome.newProjectId);
+    if (!outcome.startCrawl)
+        return;
+    showCrawlWatch();
+    NoticeWindow::showNotice(Translator::text(623), Translator::text(624), 10);
+    QCoreApplication::processEvents();
+    CrawlDriver::run();
+    QCoreApplication::processEvents();
+}
+
+void ProgramCommands::importFolder(qint32 projectId)
+{
+    ImportCommands::folder(&m_window, projectId);
+}
+
+void ProgramCommands::importServerLog(qint32 projectId)
+{
+    ImportCommands::serverLog(&m_window, projectId);
+}
+
+void ProgramCommands::importSiteSearch(qint32 projectId)
+{
+    ImportCommands::siteSearch(projectId);
+}
+
+void ProgramCommands::importSitemap(qint32 projectId)
+{
+    ImportCommands::sitemap(&m_window, projectId);
+}
+
+void ProgramCommands::importRobotsTxt(qint32 projectId)
+{
+    ImportCommands::robotsTxt(projectId);
+}
+
+void ProgramCommands::reloadBanList()
+{
+    m_window.filtersTab().showProject(m_window.currentProjectId(), false);
+}
+
+void ProgramCommands::exportTemplate(qint32 projectId)
+{
+    TemplateExportCommand::run(&m_window, projectId);
+}
+
+void ProgramCommands::exportRobotsTxt(qint32 projectId)
+{
+    reportWriteFailure(RobotsTxtWriter::run(projectId));
+}
+
+void ProgramCommands::exportCoop(qint32 projectId)
+{
+    WriterProgress progress(&m_window);
+    static_cast<void>(CoopExport::run(projectId, progress));
+}
+
+void ProgramCommands::showStatistics(int type, bool make)
+{
+    // The Statistics tab's own controls: its type list shows the stored report, Make writes it anew.
+    if (auto* types = m_window.findChild<CodeComboBox*>(QStringLiteral("spcStatType")))
+        types->setValue(type);
+    if (!make)
+        return;
+    if (auto* button = m_window.findChild<QPushButton*>(QStringLiteral("cmdStatMake")))
+        button->click();
+}
+
+void ProgramCommands::openWebsite()
+{
+    if (!DesktopOpen::open(Settings::current().ProductAddress))
+        Log::write(kPlace, QStringLiteral("Cannot open ") + Settings::current().ProductAddress, 1);
+}
+
+void ProgramCommands::exitProgram()
+{
+    m_window.close();
+}
+
+void ProgramCommands::exportProject(qint32 projectId, int scope)
+{
+    ProjectExchange::exportProjects(projectId, {}, true, scope);
+}
+
+qint32 ProgramCommands::copyProject(qint32 projectId)
+{
+    setBusyPointer(true);
+    const qint32 newProjectId = ProjectCopy::run(projectId);
+    setBusyPointer(false);
+    return newProjectId;
+}
+
+qint32 ProgramCommands::importProject(qint32 projectId, int mode)
+{
+    return ProjectExchange::importFile(projectId, {}, true, {}, mode);
+}
+
+void ProgramCommands::openProjectPlace(qint32 projectId, int what)
+{
+    ProjectExchange::openFile(projectId, what);
+}
+
+void ProgramCommands::newDatabase()
+{
+    DatabaseCommands::newDatabase();
+}
+
+void ProgramCommands::openDatabase(int index)
+{
+    DatabaseCommands::open(index);
+}
+
+void ProgramCommands::compactDatabase()
+{
+    // The connections close under the crawler: not while it works.
+    if (CrawlDriver::isRunning() || CrawlDriver::crawlerBusy()) {
+        Prompt::message(Translator::text(635), {}, Prompt::Icon::Information);
+        return;
+    }
+    const QString path = Connections::dbFile(true);
+    Log::write(QStringLiteral("frmMain:FILE_COMPRESS"), QStringLiteral("Compacting ") + path, 1);
+    DatabaseCommands::closeCurrent();
+    {
+        std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
+        progress->setBarVisible(false);
+        DatabaseCommands::repairCompact(path, *progress);
+        DatabaseCommands::repairCompact(Connections::queueFileFor(path), *progress);
+    }
+    // The file was current a moment ago: it opens again as it was, views and caption included.
+    Connections::open();
+    StoreHost::current().bindDataViews();
+    DatabaseCommands::setCaption();
+    StoreHost::current().showNotice(
+        Translator::text(256), Strings::replaceParams(Translator::text(742), path), 5);
+}
+
+void ProgramCommands::setBusyPointer(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void ProgramCommands::showGenerateDialog()
+{
+    notBuilt(QStringLiteral("The Generate dialog"));
+}
+
+void ProgramCommands::generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags)
+{
+    Q_UNUSED(flags);
+    notBuilt(QStringLiteral("The sitemap run of project %1").arg(projectId));
+}
+
+void ProgramCommands::generateUrlList(qint32 projectId, const SitemapGenerateFlags& flags)
+{
+    Q_UNUSED(flags);
+    notBuilt(QStringLiteral("The URL list run of project %1").arg(projectId));
+}
+
+void ProgramCommands::showOptions()
+{
+    notBuilt(QStringLiteral("The options dialog"));
+}
+
+void ProgramCommands::checkForUpdates()
+{
+    notBuilt(QStringLiteral("The update check"));
+}
+
+void ProgramCommands::showAbout()
+{
+    notBuilt(QStringLiteral("The about box"));
+}

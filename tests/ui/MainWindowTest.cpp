@@ -1,0 +1,522 @@
+#include "ui/MainWindow.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "../store/StoreTestDb.h"
+#include "RecordingCommands.h"
+#include "crawler/CrawlDriver.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
+#include "shell/StartupSequence.h"
+#include "store/Connections.h"
+#include "support/ProcessStateReset.h"
+#include "support/RecordingPrompter.h"
+#include "ui/NoWizardLauncher.h"
+#include "ui/ProjectBinder.h"
+#include "ui/ProjectView.h"
+#include "ui/StatisticsTab.h"
+#include "ui/UrlListTab.h"
+
+namespace {
+
+const QString kThreeProjects = QStringLiteral(
+    "INSERT INTO Projects (ProjectId, ProjectName, MainUrl) VALUES (1, 'Beta', 'http://beta.example.com/');"
+    "INSERT INTO Projects (ProjectId, ProjectName, MainUrl) VALUES (2, 'Alpha', 'http://alpha.example.com/');"
+    "INSERT INTO Projects (ProjectId, ProjectName, MainUrl) VALUES (3, 'Gamma', "
+    "'http://gamma.example.com/');");
+
+/// What the program runs: the start-up sequence with its database check passed or failed.
+struct Start
+{
+    bool automated = false;
+    bool databaseOk = true;
+};
+
+/// A view that notes, when the binder commits, what the settings file says of the last project.
+class CommitProbe final : public ProjectView
+{
+public:
+    void showProject(qint32, bool) override {}
+
+    bool writePending() override
+    {
+        lastProjectIdInFile << Settings::readKey(
+            QStringLiteral("Settings"), QStringLiteral("LastProjectId"), {});
+        return true;
+    }
+
+    QStringList lastProjectIdInFile;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    /// The settings file that the start-up sequence reads.
+    void writeSettings(qint32 lastProjectId, bool crawlerOnStart = false)
+    {
+        Settings& settings = Settings::current();
+        settings.DatabaseFileNow = m_db.mainPath();
+        settings.LastProjectId = lastProjectId;
+        settings.CrawlerOnStart = crawlerOnStart;
+        ASSERT_TRUE(Settings::save());
+    }
+
+    std::unique_ptr<MainWindow> load(const Start& start = {})
+    {
+        auto window = std::make_unique<MainWindow>(m_wizard);
+        window->hooks().endProgram = [this] { ++m_programEnds; };
+        window->hooks().startAutoRun = [this] { ++m_autoRuns; };
+        StartupSteps steps;
+        steps.arguments = {QStringLiteral("quarrimondel")};
+        if (start.automated)
+            steps.arguments << QStringLiteral("/AUTO");
+        steps.checkDatabase = [ok = start.databaseOk](const DbCheckHooks&) { return ok; };
+        m_loaded = window->load(steps);
+        return window;
+    }
+
+    /// The debug log's messages written under a place, in order.
+    static QStringList logLines(const QString& place)
+    {
+        QFile file(Log::filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString marker = QStringLiteral(": ") + place + QStringLiteral(" / ");
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+            const qsizetype at = line.indexOf(marker);
+            if (at >= 0)
+                lines << line.mid(at + marker.size());
+        }
+        return lines;
+    }
+
+    static QString settingInFile(const char* key)
+    {
+        return Settings::readKey(QStringLiteral("Settings"), QString::fromLatin1(key), {});
+    }
+
+    ProcessStateReset m_reset;
+    StoreTestDb m_db;
+    RecordingPrompter m_prompter;
+    NoWizardLauncher m_wizard;
+    bool m_loaded = false;
+    int m_programEnds = 0;
+    int m_autoRuns = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, TheLastProjectIsSelectedAgainOrTheFirstByName)
+{
+    struct Case
+    {
+        qint32 lastProjectId;
+        qint32 selected;
+    };
+
+    const Case kCases[] = {{3, 3}, {1, 1}, {0, 2}, {99, 2}};
+    m_db.makePair(kThreeProjects);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lastProjectId);
+        writeSettings(c.lastProjectId);
+        auto window = load();
+        ASSERT_TRUE(m_loaded);
+        window->activate();
+        EXPECT_EQ(window->currentProjectId(), c.selected);
+        EXPECT_EQ(window->binder().projectId(), c.selected);
+        window->close();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingCommitsThenStoresTheSelectedProject)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(1);
+    auto window = load();
+    window->activate();
+    CommitProbe probe;
+    window->binder().addView(&probe);
+    auto* list = window->findChild<QTableView*>(QStringLiteral("tdbProjects"));
+    list->setCurrentIndex(list->model()->index(2, 0)); // Gamma
+    ASSERT_EQ(window->currentProjectId(), 3);
+    EXPECT_EQ(window->binder().projectId(), 3);
+    EXPECT_TRUE(window->commit());
+    EXPECT_EQ(window->binder().projectId(), 3);
+    probe.lastProjectIdInFile.clear();
+
+    window->close();
+
+    ASSERT_FALSE(probe.lastProjectIdInFile.isEmpty());
+    EXPECT_EQ(probe.lastProjectIdInFile.first(), QStringLiteral("1"));
+    EXPECT_EQ(settingInFile("LastProjectId"), QStringLiteral("3"));
+    EXPECT_EQ(m_programEnds, 1);
+}
+
+TEST_F(MainWindowTest, ClosingWithAnEmptyListKeepsTheLastProject)
+{
+    m_db.makePair();
+    writeSettings(5);
+    auto window = load();
+    window->activate();
+    window->close();
+    EXPECT_EQ(settingInFile("LastProjectId"), QStringLiteral("5"));
+}
+
+TEST_F(MainWindowTest, AFailedStartUpEndsTheProgramAndActivationLogsOnce)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(3);
+    auto window = load({false, false});
+
+    EXPECT_FALSE(m_loaded);
+    const QStringList loadLines = logLines(QStringLiteral("frmMain:Form_Load"));
+    ASSERT_FALSE(loadLines.isEmpty());
+    EXPECT_EQ(loadLines.last(), QStringLiteral("FAILED Main_Do()"));
+    EXPECT_FALSE(loadLines.contains(QStringLiteral("Passed Main_Do()")));
+    EXPECT_EQ(m_programEnds, 1);
+    EXPECT_EQ(settingInFile("LastProjectId"), QStringLiteral("3"));
+
+    window->activate();
+    const QStringList activateLines = logLines(QStringLiteral("frmMain:Form_Activate"));
+    EXPECT_EQ(activateLines,
+              QStringList({QStringLiteral("Start"), QStringLiteral("KillMe set, shutting down")}));
+    window->activate();
+    EXPECT_EQ(logLines(QStringLiteral("frmMain:Form_Activate")), activateLines);
+}
+
+TEST_F(MainWindowTest, ActivationRunsOnceInItsLoggedOrder)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    window->activate();
+    window->activate();
+    EXPECT_EQ(logLines(QStringLiteral("frmMain:Form_Activate")),
+              QStringList({QStringLiteral("Start"),
+                           QStringLiteral("Testing automation"),
+                           QStringLiteral("Resume with last project"),
+                           QStringLiteral("Show project"),
+                           QStringLiteral("Load CrawlerWatch"),
+                           QStringLiteral("Init Crawlers"),
+                           QStringLiteral("Done.")}));
+    EXPECT_NE(window->crawlWatchWindow(), nullptr);
+    EXPECT_FALSE(CrawlDriver::isRunning());
+    EXPECT_EQ(m_autoRuns, 0);
+}
+
+TEST_F(MainWindowTest, ATooLargeDatabaseIsReportedAtTheFirstActivation)
+{
+    struct Case
+    {
+        bool crawlerOnStart;
+        bool automated;
+        int shown;
+    };
+
+    const Case kCases[] = {{false, false, 1}, {true, false, 2}, {false, true, 0}};
+    m_db.makePair(kThreeProjects);
+    // A sparse queue file just over the limit.
+    QFile queue(m_db.queuePath());
+    ASSERT_TRUE(queue.resize(qint64(kCrawlDbLimitMB) * 1048576 + 4096));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(QStringLiteral("CrawlerOnStart %1, automated %2")
+                         .arg(c.crawlerOnStart)
+                         .arg(c.automated)
+                         .toStdString());
+        m_prompter.requests.clear();
+        writeSettings(2, c.crawlerOnStart);
+        auto window = load({c.automated, true});
+        ASSERT_TRUE(m_loaded);
+        window->activate();
+        EXPECT_EQ(m_prompter.texts().count(Connections::tooLargeMessage()), c.shown);
+        EXPECT_FALSE(CrawlDriver::isRunning());
+        if (c.automated) {
+            EXPECT_EQ(m_autoRuns, 1);
+            EXPECT_TRUE(
+                logLines(QStringLiteral("Prompt")).join(QLatin1Char('\n')).contains(Translator::text(245)));
+        }
+        window->close();
+    }
+}
+
+TEST_F(MainWindowTest, AnEmptyDatabaseStartsAddOnlyWhenInteractive)
+{
+    m_db.makePair();
+    for (bool automated : {false, true}) {
+        SCOPED_TRACE(automated);
+        writeSettings(0);
+        auto window = load({automated, true});
+        ASSERT_TRUE(m_loaded);
+        QSignalSpy adds(window->findChild<QPushButton*>(QStringLiteral("cmdProjectDb(0)")),
+                        &QPushButton::clicked);
+        window->activate();
+        EXPECT_EQ(adds.count(), automated ? 0 : 1);
+        EXPECT_TRUE(m_prompter.requests.isEmpty());
+        EXPECT_EQ(
+            Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM Projects")).toInt(),
+            0);
+        window->close();
+    }
+    EXPECT_EQ(logLines(QStringLiteral("frmMain"))
+                  .count(QStringLiteral("No project in the database: Add skipped (/AUTO)")),
+              1);
+}
+
+TEST_F(MainWindowTest, RecentDatabaseItemsFollowTheList)
+{
+    MainWindow window(m_wizard);
+    window.hooks().endProgram = [] {};
+    Settings::current().DatabaseFileLast = {};
+    Settings::current().DatabaseFileLast[1] = QStringLiteral("/data/One.db3");
+    Settings::current().DatabaseFileLast[2] = QStringLiteral("/data/Two.db3");
+    Settings::current().DatabaseFileLast[3] = QStringLiteral("/data/Three.db3");
+    Settings::current().DatabaseFileLast[10] = QStringLiteral("/data/Ten.db3");
+
+    window.showRecentDatabases();
+
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE(n);
+        QAction* entry = window.item(QStringLiteral("DB_%1").arg(n, 2, 10, QLatin1Char('0')));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->isVisible(), n <= 3);
+        if (n <= 3) {
+            EXPECT_EQ(entry->text(), Settings::recentDatabaseCaption(n));
+        }
+    }
+    EXPECT_EQ(window.item(QStringLiteral("DB_01"))->text(), QStringLiteral("&1  /data/One.db3"));
+    EXPECT_EQ(window.item(QStringLiteral("DB_10")), nullptr);
+}
+
+TEST_F(MainWindowTest, TheLayoutKeepsItsMinimumTheUpdateButtonAndThePanel)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    // Without a stored place: the design's 785 x 637, widened to the minimum width, centred.
+    EXPECT_EQ(window->size(), QSize(793, 637));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 2);
+    window->show();
+    window->activate();
+
+    window->resize(100, 100);
+    EXPECT_EQ(window->size(), QSize(793, 533));
+
+    auto* update = window->findChild<QPushButton*>(QStringLiteral("cmdProjUpdate"));
+    for (int tab : {1, 4, 0, 3, 2}) {
+        SCOPED_TRACE(tab);
+        window->showTab(tab);
+        EXPECT_EQ(update->isVisible(), tab == 0);
+    }
+
+    window->showAutomationPanel(true);
+    window->resize(1100, 760);
+    QApplication::processEvents();
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    auto* panel = window->findChild<QWidget*>(QStringLiteral("fraAutomateSimple"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), tabs->geometry());
+    EXPECT_EQ(panel->mapTo(window.get(), QPoint()), tabs->mapTo(window.get(), QPoint()));
+    window->showAutomationPanel(false);
+    EXPECT_FALSE(panel->isVisible());
+    window->close();
+}
+
+TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsABackup)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    auto* list = window->findChild<QTableView*>(QStringLiteral("tdbProjects"));
+
+    CrawlDriver::setCrawlerBusy(true);
+    window->runCommand(QStringLiteral("FILE_COMPRESS"));
+    EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(635)});
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test.BAK"))));
+    EXPECT_TRUE(Connections::main().isOpen());
+
+    CrawlDriver::setCrawlerBusy(false);
+    window->runCommand(QStringLiteral("FILE_COMPRESS"));
+    EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("Test.BAK"))));
+    EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("Test-Queue.BAK"))));
+    EXPECT_TRUE(Connections::main().isOpen());
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(window->currentProjectId(), 2);
+    EXPECT_EQ(m_programEnds, 0);
+    window->close();
+}
+
+TEST_F(MainWindowTest, ScreenshotsOfEachTab)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->show();
+    window->activate();
+    const QString folder = QDir::temp().filePath(QStringLiteral("quarrimondel-shots"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int tab = 0; tab < 5; ++tab) {
+        window->showTab(tab);
+        QApplication::processEvents();
+        const QString path = folder + QStringLiteral("/mainwindow-tab%1.png").arg(tab);
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+    window->showAutomationPanel(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/mainwindow-automation.png")));
+    window->close();
+}
+
+TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    MainWindow window(m_wizard);
+    window.hooks().endProgram = [] {};
+    // Controls of the tab pages, found by their names as the pages carry them.
+    auto* statType = new CodeComboBox(&window.statisticsTab());
+    statType->setObjectName(QStringLiteral("spcStatType"));
+    auto* action404 = new CodeComboBox(&window.statisticsTab());
+    action404->setObjectName(QStringLiteral("spcAction404"));
+    auto* infoAuto = new QLabel(&window.statisticsTab());
+    infoAuto->setObjectName(QStringLiteral("lblInfoAuto"));
+    auto* search = new QLineEdit(&window.urlListTab());
+    search->setObjectName(QStringLiteral("txtSearchUrl"));
+    auto* stat = new QPlainTextEdit(&window.statisticsTab());
+    stat->setObjectName(QStringLiteral("txtStat"));
+    StartupSteps steps;
+    steps.checkDatabase = [](const DbCheckHooks&) { return true; };
+
+    ASSERT_TRUE(window.load(steps));
+
+    EXPECT_EQ(statType->value(), 1);
+    EXPECT_EQ(statType->text(), Translator::text(630));
+    statType->setValue(5);
+    EXPECT_EQ(statType->text(), Translator::text(652));
+    EXPECT_EQ(action404->value(), 0);
+    EXPECT_EQ(action404->text(), Translator::text(597));
+    EXPECT_EQ(infoAuto->text(),
+              Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
+                  + Translator::text(603) + QStringLiteral(" \n\n") + Translator::text(604));
+    EXPECT_EQ(search->text(), Translator::text(633));
+    EXPECT_EQ(stat->toPlainText(), Translator::text(634));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" [Test.db3]")));
+}
+
+TEST_F(MainWindowTest, ToolbarAndMenuItemsRunTheirKeys)
+{
+    MainWindow window(m_wizard);
+    window.hooks().endProgram = [] {};
+    QStringList calls;
+    RecordingCommands work(calls);
+    window.setCommands(&work);
+
+    // The main part of a drop-down button runs its own key, its list the entries' keys.
+    auto* generate = window.findChild<QToolButton*>(QStringLiteral("GENERATE_MAIN"));
+    ASSERT_NE(generate, nullptr);
+    generate->defaultAction()->trigger();
+    generate->menu()->actions().at(1)->trigger();
+    window.findChild<QToolButton*>(QStringLiteral("IMPORT_MAIN"))->defaultAction()->trigger();
+    window.item(QStringLiteral("CRAWL_SHOW"))->trigger();
+    window.item(QStringLiteral("HELP_ABOUT"))->trigger();
+
+    // No project is current, so only the work without a project runs.
+    EXPECT_EQ(
+        calls,
+        QStringList({QStringLiteral("generate dialog"), QStringLiteral("watch"), QStringLiteral("about")}));
+
+    window.setPublishingRunning(true);
+    EXPECT_FALSE(generate->isEnabled());
+    EXPECT_FALSE(window.item(QStringLiteral("GEN_SITEMAP"))->isEnabled());
+    EXPECT_TRUE(window.item(QStringLiteral("GEN_EXPORT"))->isEnabled());
+    window.setPublishingRunning(false);
+    EXPECT_TRUE(generate->isEnabled());
+}
+
+TEST_F(MainWindowTest, StatisticsAndProjectCopyCommandsReachTheTabsAndTheList)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    auto* statType = new CodeComboBox(&window->statisticsTab());
+    statType->setObjectName(QStringLiteral("spcStatType"));
+    for (int type = 1; type <= 5; ++type)
+        statType->addCode(QStringLiteral("type %1").arg(type), type);
+    auto* make = new QPushButton(&window->statisticsTab());
+    make->setObjectName(QStringLiteral("cmdStatMake"));
+    QSignalSpy makes(make, &QPushButton::clicked);
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+
+    window->runCommand(QStringLiteral("STAT_ABORTED"));
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(statType->value(), 2);
+    EXPECT_EQ(makes.count(), 0);
+    window->showTab(0);
+    window->runCommand(QStringLiteral("STAT_MAIN"));
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(statType->value(), 1);
+    EXPECT_EQ(makes.count(), 1);
+
+    // The copy becomes the current project.
+    window->runCommand(QStringLiteral("PROJ_COPY"));
+    const qint32 copyId = window->currentProjectId();
+    EXPECT_GT(copyId, 3);
+    EXPECT_EQ(window->binder().projectId(), copyId);
+    EXPECT_EQ(window->findChild<QTableView*>(QStringLiteral("tdbProjects"))->model()->rowCount(), 4);
+    window->close();
+}
+
+TEST_F(MainWindowTest, ARecentDatabaseRebindsTheListCaptionAndRecentItems)
+{
+    m_db.makePair(kThreeProjects);
+    const QString other = m_db.file(QStringLiteral("Other.db3"));
+    StoreTestDb::make(other,
+                      QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName) VALUES (8, 'Delta');"));
+    StoreTestDb::make(Connections::queueFileFor(other));
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    Settings::current().CompressMode = 1;
+    Settings::current().DatabaseFileLast[2] = other;
+
+    window->runCommand(QStringLiteral("DB_02"));
+
+    EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->findChild<QTableView*>(QStringLiteral("tdbProjects"))->model()->rowCount(), 1);
+    EXPECT_EQ(window->currentProjectId(), 8);
+    EXPECT_EQ(window->binder().projectId(), 8);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" [Other.db3]")));
+    EXPECT_EQ(window->item(QStringLiteral("DB_01"))->text(), Settings::recentDatabaseCaption(1));
+    EXPECT_TRUE(window->item(QStringLiteral("DB_02"))->isVisible());
+    window->close();
+}
