@@ -272,9 +272,11 @@ TEST_F(MainWindowTest, AnEmptyDatabaseStartsAddOnlyWhenInteractive)
         ASSERT_TRUE(m_loaded);
         QSignalSpy adds(window->findChild<QPushButton*>(QStringLiteral("cmdProjectDb(0)")),
                         &QPushButton::clicked);
+        m_prompter.requests.clear();
         window->activate();
         EXPECT_EQ(adds.count(), automated ? 0 : 1);
-        EXPECT_TRUE(m_prompter.requests.isEmpty());
+        // Interactive: the Add question (the wizard, cancelled here, adds nothing); unattended: nothing.
+        EXPECT_EQ(m_prompter.texts(), automated ? QStringList() : QStringList{Translator::text(610)});
         EXPECT_EQ(
             Connections::scalar(Connections::main(), QStringLiteral("SELECT COUNT(*) FROM Projects")).toInt(),
             0);
