@@ -281,6 +281,30 @@ TEST_F(FiltersTabTest, AnotherProjectShowsItsOwnLists)
     EXPECT_EQ(ProjectRows::banUrls(second).count(), 1);
 }
 
+TEST_F(FiltersTabTest, AnEntryTheDatabaseRefusesStaysShownUntilItIsStored)
+{
+    const qint32 id =
+        addProject(QStringLiteral("http://a.example/"), {QStringLiteral("http://a.example/old")});
+    m_context.select(id);
+    ASSERT_NE(Connections::execute(QStringLiteral("CREATE TRIGGER RefuseBan BEFORE UPDATE ON UrlBan "
+                                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
+              -1);
+    QAbstractItemModel* model = grid(kLists[FiltersTab::BanUrls])->model();
+
+    EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("http://a.example/new")));
+    const QString refused = Translator::text(6281).section(QStringLiteral("%1%"), 0, 0);
+    ASSERT_EQ(m_prompter.texts().size(), 1);
+    EXPECT_TRUE(m_prompter.texts()[0].startsWith(refused));
+    EXPECT_EQ(shown(grid(kLists[FiltersTab::BanUrls])), QStringList{QStringLiteral("http://a.example/new")});
+    EXPECT_FALSE(m_context.commit());
+
+    Connections::execute(QStringLiteral("DROP TRIGGER RefuseBan"));
+    EXPECT_TRUE(m_context.commit());
+    EXPECT_EQ(CrawlTestWorld::mainColumn(QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ?"), {id}),
+              QStringList{QStringLiteral("http://a.example/new")});
+    EXPECT_EQ(m_prompter.texts().size(), 2);
+}
+
 TEST_F(FiltersTabTest, ScreenshotOfEachList)
 {
     const qint32 id =
