@@ -108,7 +108,7 @@ QWidget* FiltersTab::makePage(List list, const ListDesign& design)
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
-    if (list == BanUrls) {
+    if (list == List::BanUrls) {
         auto* import = new QPushButton(QStringLiteral("Import ROBOTS.TXT"), page);
         import->setObjectName(QStringLiteral("cmdBanImport"));
         connect(import, &QPushButton::clicked, this, &FiltersTab::importRobots);
@@ -213,7 +213,7 @@ void FiltersTab::importRobots()
     if (!self)
         return;
     m_busy = false;
-    reload(BanUrls);
+    reload(List::BanUrls);
 }
 
 void FiltersTab::refilter()

@@ -16,7 +16,7 @@ class FiltersTab final : public QWidget, public ProjectView
     Q_OBJECT
 public:
     /// The lists in the order of their sub-tabs.
-    enum List
+    enum class List
     {
         BanUrls = 0,
         ParamDrop = 1,

@@ -45,16 +45,16 @@ public:
 /// The file of a type, never creating the project folder; empty for an unknown type.
 QString pathOfType(const ProjectRecord& project, int type)
 {
-    switch (type) {
-    case StatisticsTab::General:
+    switch (StatisticsTab::StatType(type)) {
+    case StatisticsTab::StatType::General:
         return project.statFileName(true);
-    case StatisticsTab::Aborted:
+    case StatisticsTab::StatType::Aborted:
         return project.abortedFileName(true);
-    case StatisticsTab::Robots:
+    case StatisticsTab::StatType::Robots:
         return project.robotsFileName(true);
-    case StatisticsTab::Speed:
+    case StatisticsTab::StatType::Speed:
         return project.generalFileName(QStringLiteral("StatSpeed.txt"), true);
-    case StatisticsTab::Duplicates:
+    case StatisticsTab::StatType::Duplicates:
         return project.generalFileName(QStringLiteral("StatDup.txt"), true);
     default:
         return {};
@@ -65,22 +65,22 @@ QString pathOfType(const ProjectRecord& project, int type)
 void makeReport(qint32 projectId, int type)
 {
     WriteResult written;
-    switch (type) {
-    case StatisticsTab::General: {
+    switch (StatisticsTab::StatType(type)) {
+    case StatisticsTab::StatType::General: {
         const BusyPointer busy;
         written = StatisticsReport::write(projectId);
         break;
     }
-    case StatisticsTab::Speed: {
+    case StatisticsTab::StatType::Speed: {
         const BusyPointer busy;
         written = SpeedReport::write(projectId);
         break;
     }
-    case StatisticsTab::Duplicates:
+    case StatisticsTab::StatType::Duplicates:
         // Asks first whether to switch the duplicates off.
         written = DuplicateContentReport::write(projectId, DuplicateSwitchOff::Ask);
         break;
-    case StatisticsTab::Robots: {
+    case StatisticsTab::StatType::Robots: {
         // Asks for the address and tells a failed fetch itself; the ban list stays as it is.
         RobotsTxtOptions options;
         options.saveOnly = true;
@@ -110,12 +110,12 @@ StatisticsTab::StatisticsTab(ProjectContext& context, QWidget* parent)
     auto* typeLabel = new QLabel(QStringLiteral("Type:"), this);
     typeLabel->setObjectName(QStringLiteral("Label1(6)"));
     m_type->setObjectName(QStringLiteral("spcStatType"));
-    m_type->addCode(Translator::text(630), General);
-    m_type->addCode(Translator::text(631), Aborted);
-    m_type->addCode(Translator::text(632), Robots);
-    m_type->addCode(Translator::text(649), Speed);
-    m_type->addCode(Translator::text(652), Duplicates);
-    m_type->setValue(General);
+    m_type->addCode(Translator::text(630), int(StatType::General));
+    m_type->addCode(Translator::text(631), int(StatType::Aborted));
+    m_type->addCode(Translator::text(632), int(StatType::Robots));
+    m_type->addCode(Translator::text(649), int(StatType::Speed));
+    m_type->addCode(Translator::text(652), int(StatType::Duplicates));
+    m_type->setValue(int(StatType::General));
     m_type->setMinimumWidth(m_type->sizeHint().width() * 2);
 
     m_date->setObjectName(QStringLiteral("lblStatDate"));
@@ -214,7 +214,7 @@ void StatisticsTab::showFile(qint32 projectId)
     // Without a project the stand-in's folder is asked for, which holds no file.
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
     const int type = m_type->value();
-    m_make->setEnabled(type != Aborted);
+    m_make->setEnabled(type != int(StatType::Aborted));
     const QString path = pathOfType(project, type);
     if (!path.isEmpty())
         m_fileName->setText(path);

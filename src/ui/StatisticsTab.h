@@ -16,7 +16,7 @@ class StatisticsTab final : public QWidget, public ProjectView
     Q_OBJECT
 public:
     /// The types of the list `spcStatType`.
-    enum Type
+    enum class StatType
     {
         General = 1,
         Aborted = 2,

@@ -34,9 +34,9 @@ struct ListNames
 };
 
 const ListNames kLists[] = {
-    {FiltersTab::BanUrls, "UrlBan", "Url", "tdgBanUrls", "cmdBanUrls"},
-    {FiltersTab::ParamDrop, "ParamDrop", "ParamText", "tdgParamDrop", "cmdParamDrop"},
-    {FiltersTab::ParamRemove, "ParamRemove", "ParamText", "tdgParamRemove", "cmdParamRemove"},
+    {FiltersTab::List::BanUrls, "UrlBan", "Url", "tdgBanUrls", "cmdBanUrls"},
+    {FiltersTab::List::ParamDrop, "ParamDrop", "ParamText", "tdgParamDrop", "cmdParamDrop"},
+    {FiltersTab::List::ParamRemove, "ParamRemove", "ParamText", "tdgParamRemove", "cmdParamRemove"},
 };
 
 /// A crawl that is switched on, as the re-filter sees it.
@@ -180,7 +180,7 @@ TEST_F(FiltersTabTest, DeleteRemovesExactlyTheCurrentRowAfterYes)
     Connections::execute(QStringLiteral("INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (?, 'other')"),
                          {id});
     m_context.select(id);
-    const ListNames& names = kLists[FiltersTab::ParamDrop];
+    const ListNames& names = kLists[size_t(FiltersTab::List::ParamDrop)];
     const QStringList keys =
         CrawlTestWorld::mainColumn(QStringLiteral("SELECT ParamDropId FROM ParamDrop ORDER BY ParamDropId"));
     ASSERT_EQ(keys.size(), 3);
@@ -217,7 +217,7 @@ TEST_F(FiltersTabTest, RobotsTxtImportedTwiceAddsNoDuplicate)
     button(QStringLiteral("cmdBanImport"))->click();
 
     const QStringList expected{server.url(QStringLiteral("/private/"))};
-    EXPECT_EQ(shown(grid(kLists[FiltersTab::BanUrls])), expected);
+    EXPECT_EQ(shown(grid(kLists[size_t(FiltersTab::List::BanUrls)])), expected);
     EXPECT_EQ(CrawlTestWorld::mainColumn(QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ?"), {id}),
               expected);
     // Each import commits first and asks for the address, proposing the site's root robots.txt.
@@ -249,7 +249,7 @@ TEST_F(FiltersTabTest, RefilterAppliesAnEntryTypedButNotYetLeft)
     addUrl(id, QStringLiteral("http://a.example/public.html"));
     m_context.select(id);
 
-    button(kLists[FiltersTab::BanUrls], 0)->click();
+    button(kLists[size_t(FiltersTab::List::BanUrls)], 0)->click();
     type(QStringLiteral("private"));
     // Still in the editor: nothing of it is stored yet.
     ASSERT_EQ(CrawlTestWorld::mainColumn(QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ?"), {id}),
@@ -271,12 +271,13 @@ TEST_F(FiltersTabTest, AnotherProjectShowsItsOwnLists)
     const qint32 second =
         addProject(QStringLiteral("http://b.example/"), {QStringLiteral("http://b.example/b")});
     m_context.select(first);
-    button(kLists[FiltersTab::BanUrls], 0)->click();
+    button(kLists[size_t(FiltersTab::List::BanUrls)], 0)->click();
     type(QStringLiteral("typed"));
 
     // The entry being typed goes to the project it was typed for.
     m_context.select(second);
-    EXPECT_EQ(shown(grid(kLists[FiltersTab::BanUrls])), QStringList{QStringLiteral("http://b.example/b")});
+    EXPECT_EQ(shown(grid(kLists[size_t(FiltersTab::List::BanUrls)])),
+              QStringList{QStringLiteral("http://b.example/b")});
     EXPECT_EQ(ProjectRows::banUrls(first).count(), 2);
     EXPECT_EQ(ProjectRows::banUrls(second).count(), 1);
 }
@@ -289,13 +290,14 @@ TEST_F(FiltersTabTest, AnEntryTheDatabaseRefusesStaysShownUntilItIsStored)
     ASSERT_NE(Connections::execute(QStringLiteral("CREATE TRIGGER RefuseBan BEFORE UPDATE ON UrlBan "
                                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
               -1);
-    QAbstractItemModel* model = grid(kLists[FiltersTab::BanUrls])->model();
+    QAbstractItemModel* model = grid(kLists[size_t(FiltersTab::List::BanUrls)])->model();
 
     EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("http://a.example/new")));
     const QString refused = Translator::text(6281).section(QStringLiteral("%1%"), 0, 0);
     ASSERT_EQ(m_prompter.texts().size(), 1);
     EXPECT_TRUE(m_prompter.texts()[0].startsWith(refused));
-    EXPECT_EQ(shown(grid(kLists[FiltersTab::BanUrls])), QStringList{QStringLiteral("http://a.example/new")});
+    EXPECT_EQ(shown(grid(kLists[size_t(FiltersTab::List::BanUrls)])),
+              QStringList{QStringLiteral("http://a.example/new")});
     EXPECT_FALSE(m_context.commit());
 
     Connections::execute(QStringLiteral("DROP TRIGGER RefuseBan"));

@@ -140,12 +140,12 @@ TEST_F(StatisticsTabTest, AnotherProjectKeepsTheType)
     putFile(second, QStringLiteral("Robots.txt"), "Disallow: /b/");
     putFile(second, QStringLiteral("Last_Stats.txt"), "general of b");
     m_context.select(first);
-    m_tab.showType(StatisticsTab::Robots);
+    m_tab.showType(int(StatisticsTab::StatType::Robots));
     EXPECT_EQ(text(), QStringLiteral("Disallow: /a/"));
 
     m_context.select(second);
 
-    EXPECT_EQ(typeList()->value(), StatisticsTab::Robots);
+    EXPECT_EQ(typeList()->value(), int(StatisticsTab::StatType::Robots));
     EXPECT_EQ(text(), QStringLiteral("Disallow: /b/"));
     EXPECT_FALSE(date().isEmpty());
 }
@@ -159,7 +159,7 @@ TEST_F(StatisticsTabTest, DuplicateReportAnsweredNoChangesNoUrl)
                            "PageHash) VALUES (?, ?, ?, 0, -1, -1, 4711)"),
             {id, QLatin1String(url), QLatin1String(url)});
     m_context.select(id);
-    m_tab.showType(StatisticsTab::Duplicates);
+    m_tab.showType(int(StatisticsTab::StatType::Duplicates));
     ASSERT_EQ(text(), Translator::text(634));
 
     m_prompter.script({Prompt::Answer::No});
@@ -191,7 +191,7 @@ TEST_F(StatisticsTabTest, ScreenshotWithTheGeneralReport)
         QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, 'http://shop.example/cart/')"), {id});
     m_context.select(id);
     m_tab.make();
-    m_tab.showType(StatisticsTab::General);
+    m_tab.showType(int(StatisticsTab::StatType::General));
     ASSERT_NE(text(), Translator::text(634));
     ASSERT_FALSE(date().isEmpty());
     // The layouts follow the new texts.
