@@ -6,6 +6,8 @@
 
 #include "crawler/FetchOptions.h"
 #include "crawler/PageFetcher.h"
+#include "crawler/PageParser.h"
+#include "foundation/DateSerial.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AutoLog.h"
 #include "foundation/Log.h"
@@ -38,21 +40,15 @@ int shownStatus(int code)
     return -code - 1000;
 }
 
-/// "dd.MM.yy HH:mm UTC" in the system's short date form, from the answer's Last-Modified; empty without one.
+/// The answer's Last-Modified as "<short date> HH:mm UTC" in the system's date form; empty without one.
 QString lastModifiedText(const QString& headers)
 {
-    const QStringList lines = headers.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon <= 0 || line.left(colon).trimmed().compare(QLatin1String("Last-Modified"), Qt::CaseInsensitive))
-            continue;
-        const QDateTime time = QDateTime::fromString(line.mid(colon + 1).trimmed(), Qt::RFC2822Date).toUTC();
-        if (!time.isValid())
-            return {};
-        return QLocale::system().toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-               + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC");
-    }
-    return {};
+    const std::optional<DateSerial> date = PageParser::serverDate(headers);
+    if (!date)
+        return {};
+    const QDateTime time = fromDateSerial(*date);
+    return QLocale::system().toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC");
 }
 
 void autoLog(bool log, const QString& line)
