@@ -7,9 +7,9 @@
 #include "crawler/FetchOptions.h"
 #include "crawler/PageFetcher.h"
 #include "crawler/PageParser.h"
-#include "foundation/DateSerial.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AutoLog.h"
+#include "foundation/DateSerial.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
@@ -78,9 +78,10 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
     UploadCheckResult result;
     if (!report.complete()) {
         // Files that did not go up are not checked, and nothing is announced.
-        const QString line = report.loggedIn
-                                 ? QStringLiteral("FTP: %1 file(s) or folder(s) failed; no check").arg(report.failures)
-                                 : QStringLiteral("FTP: log-in failed; no check");
+        const QString line =
+            report.loggedIn
+                ? QStringLiteral("FTP: %1 file(s) or folder(s) failed; no check").arg(report.failures)
+                : QStringLiteral("FTP: log-in failed; no check");
         Log::write(kPlace, line, 0);
         autoLog(job.log, line);
         return result;
@@ -98,10 +99,14 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
         const FetchResult answer = fetcher.getPage(fetch);
         if (answer.code == 200) {
             const QString date = lastModifiedText(answer.headers);
-            autoLog(job.log, address + QStringLiteral(" = 200") + (date.isEmpty() ? QString() : QStringLiteral(" / ") + date));
+            autoLog(job.log,
+                    address + QStringLiteral(" = 200")
+                        + (date.isEmpty() ? QString() : QStringLiteral(" / ") + date));
             continue;
         }
-        autoLog(job.log, address + QStringLiteral(" = ") + QString::number(shownStatus(answer.code)) + QStringLiteral(" !"));
+        autoLog(job.log,
+                address + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
+                    + QStringLiteral(" !"));
         passed = false;
         errors << QStringLiteral("ERROR checking '") + address + QStringLiteral("': Error code: ")
                       + QString::number(answer.code) + QStringLiteral(" - ") + answer.errorText;
@@ -109,7 +114,8 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
     if (!passed) {
         Log::write(kPlace, errors.join(QLatin1Char('\n')), 0);
         if (!AppInfo::isAutomated())
-            Prompt::message(Translator::text(kTextCheckFailed) + QLatin1Char('\n') + errors.join(QLatin1Char('\n')),
+            Prompt::message(Translator::text(kTextCheckFailed) + QLatin1Char('\n')
+                                + errors.join(QLatin1Char('\n')),
                             {},
                             Prompt::Icon::Critical);
     }
@@ -120,7 +126,8 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
 
 QString PublishCheck::endpoint(PublishKind kind)
 {
-    return kind == PublishKind::Sitemap ? Settings::current().SitemapPingUrl : Settings::current().UrllistNotifyUrl;
+    return kind == PublishKind::Sitemap ? Settings::current().SitemapPingUrl
+                                        : Settings::current().UrllistNotifyUrl;
 }
 
 bool PublishCheck::announce(const AnnounceJob& job)
@@ -128,14 +135,16 @@ bool PublishCheck::announce(const AnnounceJob& job)
     const bool sitemap = job.kind == PublishKind::Sitemap;
     const QString base = endpoint(job.kind);
     if (base.isEmpty()) {
-        const QString line = sitemap ? QStringLiteral("No sitemap ping address is set: no ping sent")
-                                     : QStringLiteral("No URL-list notification address is set: no notification sent");
+        const QString line =
+            sitemap ? QStringLiteral("No sitemap ping address is set: no ping sent")
+                    : QStringLiteral("No URL-list notification address is set: no notification sent");
         Log::write(kPlace, line, 0);
         autoLog(job.log, line);
         return false;
     }
     const QString file = PublishSelection::announcedFile(job.kind, job.files, job.targetPath, job.useGzip);
-    const QString request = PublishSelection::announceRequest(base, PublishSelection::publishedAddress(file, job.mainUrl));
+    const QString request =
+        PublishSelection::announceRequest(base, PublishSelection::publishedAddress(file, job.mainUrl));
 
     PageFetcher fetcher;
     fetcher.setOptions(FetchOptions::fromSettings());
@@ -150,11 +159,14 @@ bool PublishCheck::announce(const AnnounceJob& job)
             Prompt::message(Translator::text(sitemap ? kTextPingDone : kTextNotifyDone));
         return true;
     }
-    autoLog(job.log, request + QStringLiteral(" = ") + QString::number(shownStatus(answer.code)) + QStringLiteral(" !!"));
-    const QString text = Translator::text(sitemap ? kTextPingFailed : kTextNotifyFailed) + QLatin1Char('\n') + request
-                         + QLatin1Char('\n') + Translator::text(sitemap ? kTextPingError : kTextNotifyError)
-                         + QLatin1Char(' ') + answer.errorText + QStringLiteral(" (") + QString::number(answer.code)
-                         + QStringLiteral(")\n\n") + Translator::text(sitemap ? kTextPingHelp : kTextNotifyHelp);
+    autoLog(job.log,
+            request + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
+                + QStringLiteral(" !!"));
+    const QString text =
+        Translator::text(sitemap ? kTextPingFailed : kTextNotifyFailed) + QLatin1Char('\n') + request
+        + QLatin1Char('\n') + Translator::text(sitemap ? kTextPingError : kTextNotifyError) + QLatin1Char(' ')
+        + answer.errorText + QStringLiteral(" (") + QString::number(answer.code) + QStringLiteral(")\n\n")
+        + Translator::text(sitemap ? kTextPingHelp : kTextNotifyHelp);
     Log::write(kPlace, text, 0);
     if (AppInfo::isAutomated())
         return false;

@@ -67,8 +67,10 @@ QString PublishSelection::publishedAddress(const QString& path, const QString& m
     return UrlRules::resolve(base, QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }
 
-QString
-PublishSelection::announcedFile(PublishKind kind, const QStringList& files, const QString& targetPath, bool useGzip)
+QString PublishSelection::announcedFile(PublishKind kind,
+                                        const QStringList& files,
+                                        const QString& targetPath,
+                                        bool useGzip)
 {
     if (kind == PublishKind::Sitemap) {
         const QString index = SitemapWriter::indexFileName(targetPath);

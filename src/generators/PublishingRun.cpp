@@ -47,8 +47,10 @@ QString copyStyleSheet(const QString& targetPath)
     QFile source(AppPaths::resourceFile(kStyleSheet));
     const QString target = QDir(folderOf(targetPath)).filePath(kStyleSheet);
     QString error;
-    if (!source.open(QIODevice::ReadOnly) || !SafeFile::writeAll(target, source.readAll(), std::nullopt, &error)) {
-        Log::write(kPlace, QStringLiteral("The style sheet could not be copied to %1 %2").arg(target, error), 0);
+    if (!source.open(QIODevice::ReadOnly)
+        || !SafeFile::writeAll(target, source.readAll(), std::nullopt, &error)) {
+        Log::write(
+            kPlace, QStringLiteral("The style sheet could not be copied to %1 %2").arg(target, error), 0);
         return {};
     }
     return target;
@@ -113,8 +115,9 @@ void PublishingRun::run(const Request& request)
     }
 
     HostWriteProgress progress;
-    const WriteResult written = sitemap ? SitemapWriter::writeFiles(project, target, project.mainUrl(), &progress)
-                                        : UrlListWriter::writeFile(project, target, &progress);
+    const WriteResult written = sitemap
+                                    ? SitemapWriter::writeFiles(project, target, project.mainUrl(), &progress)
+                                    : UrlListWriter::writeFile(project, target, &progress);
     if (!written.ok()) {
         // The writer has told the user; nothing goes up on a failed or empty write.
         Log::write(kPlace, QStringLiteral("%1: not written, no upload").arg(target), 0);
@@ -126,8 +129,9 @@ void PublishingRun::run(const Request& request)
         styleSheet = copyStyleSheet(target);
 
     if (!flags.silent) {
-        const QString text = Translator::text(kTextWritten) + QLatin1Char('\n') + written.files.join(QLatin1Char('\n'))
-                             + QStringLiteral("\n\n") + Translator::text(kTextOpenFolder);
+        const QString text = Translator::text(kTextWritten) + QLatin1Char('\n')
+                             + written.files.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                             + Translator::text(kTextOpenFolder);
         if (Prompt::yesNo(text))
             host.openFolder(folderOf(target));
     } else if (flags.useOptions && flags.openFolder) {

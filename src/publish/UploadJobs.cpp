@@ -38,7 +38,8 @@ QString UploadJobs::newLogFile(const QString& folder, const QDateTime& now)
     const QString stem = QStringLiteral("$FTP_") + now.toString(QStringLiteral("yyyy-MM-dd_HH-mm--ss"));
     QDir dir(folder);
     for (int n = 1;; ++n) {
-        const QString name = stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".LOG");
+        const QString name =
+            stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".LOG");
         QFile file(dir.filePath(name));
         // NewOnly: a name that another upload holds already is never shared.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -96,13 +97,14 @@ QString UploadJobs::yahooFileText(const QString& fileName, const QString& key)
         return key;
     return QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">") + kCrLf
            + QStringLiteral("<html><head><meta name=\"robots\" content=\"none\"></head><body>") + kCrLf
-           + QStringLiteral("<!-- ") + key + QStringLiteral(" -->") + kCrLf + QStringLiteral("</body></html>");
+           + QStringLiteral("<!-- ") + key + QStringLiteral(" -->") + kCrLf
+           + QStringLiteral("</body></html>");
 }
 
 QString UploadJobs::testFileText(const QString& creatorComment)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf + QStringLiteral("<testitems>")
-                   + kCrLf;
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf
+                   + QStringLiteral("<testitems>") + kCrLf;
     for (int n = 1; n <= 100; ++n) {
         text += QStringLiteral("<item><content>test %1</content></item>").arg(n);
         text += n == 100 ? QStringLiteral("</testitems>") : QString();

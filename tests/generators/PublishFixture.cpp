@@ -71,9 +71,10 @@ qint32 PublishTest::addSite(int urlCount, const QString& ftpSettings)
 
 void PublishTest::setFtp(qint32 projectId, const QString& ftpSettings)
 {
-    EXPECT_EQ(Connections::execute(QStringLiteral("UPDATE [TAB]Projects SET FtpSettings = ? WHERE ProjectId = ?"),
-                                   {ftpSettings, projectId}),
-              1);
+    EXPECT_EQ(
+        Connections::execute(QStringLiteral("UPDATE [TAB]Projects SET FtpSettings = ? WHERE ProjectId = ?"),
+                             {ftpSettings, projectId}),
+        1);
 }
 
 QString PublishTest::ftpText(const QString& on, const QString& xml, const QString& gz)

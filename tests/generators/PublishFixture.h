@@ -25,7 +25,9 @@ public:
     PublishHost& operator=(const PublishHost&) = delete;
 
     QString pickSaveFile(const QString& proposedPath, const QString& filter) override;
+
     void openFolder(const QString& path) override { folders << path; }
+
     void openWebPage(const QString& url) override { pages << url; }
 
     std::optional<QString> saveAnswer;
@@ -64,7 +66,9 @@ protected:
     void setFtp(qint32 projectId, const QString& ftpSettings);
 
     /// "FtpOn", "FtpXML", "FtpGZ" as given (an empty value leaves the key out).
-    static QString ftpText(const QString& on, const QString& xml = QStringLiteral("1"), const QString& gz = QStringLiteral("1"));
+    static QString ftpText(const QString& on,
+                           const QString& xml = QStringLiteral("1"),
+                           const QString& gz = QStringLiteral("1"));
 
     /// The path and query of each request the ping server received.
     QStringList pingRequests() const;

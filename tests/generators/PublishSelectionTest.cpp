@@ -1,8 +1,8 @@
+#include "generators/PublishSelection.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include "generators/PublishSelection.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,16 +49,31 @@ TEST(PublishSelection, ChoosesUploadsChecksAndTheAnnouncedFile)
         {PublishKind::Sitemap, true, false, &kOnePart, "sitemap.xml", "sitemap.xml", ""},
         {PublishKind::Sitemap, false, true, &kOnePart, "sitemap.xml.gz", "sitemap.xml.gz", ""},
         {PublishKind::Sitemap, false, false, &kOnePart, "sitemap.xml.gz", "sitemap.xml.gz", ""},
-        {PublishKind::Sitemap, true, true, &kThreeParts,
-         "sitemap.xml sitemap.xml.gz sitemap2.xml sitemap2.xml.gz sitemap3.xml sitemap3.xml.gz sitemap-index.xml "
+        {PublishKind::Sitemap,
+         true,
+         true,
+         &kThreeParts,
+         "sitemap.xml sitemap.xml.gz sitemap2.xml sitemap2.xml.gz sitemap3.xml sitemap3.xml.gz "
+         "sitemap-index.xml "
          "sitemap-index.xml.gz",
-         "sitemap-index.xml.gz", ""},
+         "sitemap-index.xml.gz",
+         ""},
         // The index names the parts' gzip copies: they go up with it; its own copy does not.
-        {PublishKind::Sitemap, true, false, &kThreeParts,
-         "sitemap.xml sitemap.xml.gz sitemap2.xml sitemap2.xml.gz sitemap3.xml sitemap3.xml.gz sitemap-index.xml",
-         "sitemap-index.xml", "sitemap.xml.gz sitemap2.xml.gz sitemap3.xml.gz"},
-        {PublishKind::Sitemap, false, true, &kThreeParts,
-         "sitemap.xml.gz sitemap2.xml.gz sitemap3.xml.gz sitemap-index.xml.gz", "sitemap-index.xml.gz", ""},
+        {PublishKind::Sitemap,
+         true,
+         false,
+         &kThreeParts,
+         "sitemap.xml sitemap.xml.gz sitemap2.xml sitemap2.xml.gz sitemap3.xml sitemap3.xml.gz "
+         "sitemap-index.xml",
+         "sitemap-index.xml",
+         "sitemap.xml.gz sitemap2.xml.gz sitemap3.xml.gz"},
+        {PublishKind::Sitemap,
+         false,
+         true,
+         &kThreeParts,
+         "sitemap.xml.gz sitemap2.xml.gz sitemap3.xml.gz sitemap-index.xml.gz",
+         "sitemap-index.xml.gz",
+         ""},
         {PublishKind::UrlList, true, true, &urlList, "urllist.txt urllist.txt.gz", "urllist.txt.gz", ""},
         {PublishKind::UrlList, true, false, &urlList, "urllist.txt", "urllist.txt", ""},
         {PublishKind::UrlList, false, true, &urlList, "urllist.txt.gz", "urllist.txt.gz", ""},
@@ -66,14 +81,19 @@ TEST(PublishSelection, ChoosesUploadsChecksAndTheAnnouncedFile)
     for (const Case& c : cases) {
         for (const bool styleSheet : {false, true}) {
             SCOPED_TRACE(qPrintable(QStringLiteral("%1 xml %2 gz %3 style %4 | %5")
-                             .arg(int(c.kind))
-                             .arg(c.xml)
-                             .arg(c.gz)
-                             .arg(styleSheet)
-                             .arg(*c.written)));
-            const QString target = kFolder + (c.kind == PublishKind::Sitemap ? u"sitemap.xml"_s : u"urllist.txt"_s);
-            const UploadChoice choice = PublishSelection::chooseUploads(
-                c.kind, paths(*c.written), target, {c.xml, c.gz}, styleSheet ? kFolder + u"vqs.xsl"_s : QString());
+                                        .arg(int(c.kind))
+                                        .arg(c.xml)
+                                        .arg(c.gz)
+                                        .arg(styleSheet)
+                                        .arg(*c.written)));
+            const QString target =
+                kFolder + (c.kind == PublishKind::Sitemap ? u"sitemap.xml"_s : u"urllist.txt"_s);
+            const UploadChoice choice =
+                PublishSelection::chooseUploads(c.kind,
+                                                paths(*c.written),
+                                                target,
+                                                {c.xml, c.gz},
+                                                styleSheet ? kFolder + u"vqs.xsl"_s : QString());
 
             QString uploaded = QString::fromLatin1(c.uploaded);
             if (styleSheet && c.kind == PublishKind::Sitemap)
@@ -81,15 +101,17 @@ TEST(PublishSelection, ChoosesUploadsChecksAndTheAnnouncedFile)
             EXPECT_EQ(names(choice.upload), uploaded);
             EXPECT_EQ(names(choice.check), QString::fromLatin1(c.uploaded));
             EXPECT_EQ(names(choice.addedForIndex), QString::fromLatin1(c.addedForIndex));
-            EXPECT_EQ(QFileInfo(PublishSelection::announcedFile(c.kind, choice.check, target, c.gz)).fileName(),
-                      QString::fromLatin1(c.announced));
+            EXPECT_EQ(
+                QFileInfo(PublishSelection::announcedFile(c.kind, choice.check, target, c.gz)).fileName(),
+                QString::fromLatin1(c.announced));
         }
     }
 }
 
 TEST(PublishSelection, AnnouncesNothingForAnEmptyList)
 {
-    EXPECT_EQ(PublishSelection::announcedFile(PublishKind::Sitemap, {}, kFolder + u"sitemap.xml"_s, true), QString());
+    EXPECT_EQ(PublishSelection::announcedFile(PublishKind::Sitemap, {}, kFolder + u"sitemap.xml"_s, true),
+              QString());
 }
 
 TEST(PublishSelection, AddressesAreTheIndexsAndTheRequestIsUrlEncoded)
@@ -100,6 +122,7 @@ TEST(PublishSelection, AddressesAreTheIndexsAndTheRequestIsUrlEncoded)
         const char* mainUrl;
         const char* address;
     };
+
     const Address cases[] = {
         {"sitemap.xml", "http://www.example.com/", "http://www.example.com/sitemap.xml"},
         {"sitemap.xml", "http://www.example.com/shop/", "http://www.example.com/shop/sitemap.xml"},
@@ -108,12 +131,14 @@ TEST(PublishSelection, AddressesAreTheIndexsAndTheRequestIsUrlEncoded)
     };
     for (const Address& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(PublishSelection::publishedAddress(kFolder + QString::fromUtf8(c.file), QString::fromUtf8(c.mainUrl)),
+        EXPECT_EQ(PublishSelection::publishedAddress(kFolder + QString::fromUtf8(c.file),
+                                                     QString::fromUtf8(c.mainUrl)),
                   QString::fromUtf8(c.address));
     }
-    EXPECT_EQ(PublishSelection::announceRequest(u"http://ping.example/ping?sitemap="_s,
-                                                u"http://www.example.com/sitemap-index.xml.gz"_s),
-              u"http://ping.example/ping?sitemap=http%3A%2F%2Fwww%2Eexample%2Ecom%2Fsitemap%2Dindex%2Exml%2Egz"_s);
+    EXPECT_EQ(
+        PublishSelection::announceRequest(u"http://ping.example/ping?sitemap="_s,
+                                          u"http://www.example.com/sitemap-index.xml.gz"_s),
+        u"http://ping.example/ping?sitemap=http%3A%2F%2Fwww%2Eexample%2Ecom%2Fsitemap%2Dindex%2Exml%2Egz"_s);
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "generators/PublishingRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +13,11 @@
 #include "foundation/Files.h"
 #include "foundation/Translator.h"
 #include "foundation/WebEscape.h"
-#include "generators/PublishingRun.h"
+#include "generators/HostWriteProgress.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
+#include "store/StoreProgress.h"
+#include "support/ProcessStateReset.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Prompt::Answer;
@@ -33,7 +37,9 @@ protected:
     /// The ping's path as it arrives: the HTTP stack sends "%2E" as ".", which means the same (RFC 3986).
     QByteArray pingPath(const QString& file) const
     {
-        return QUrl(u"http://h/ping?sitemap="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file)).toEncoded().mid(8);
+        return QUrl(u"http://h/ping?sitemap="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file))
+            .toEncoded()
+            .mid(8);
     }
 
     static QString sitemapOf(qint32 projectId)
@@ -94,7 +100,8 @@ TEST_F(PublishingRunTest, EachCallersFlagsDecideDialogQuestionsUploadPingAndWhat
     int index = 0;
     for (const Case& c : cases) {
         const bool ftpOn = index++ % 2 == 1;
-        SCOPED_TRACE(qPrintable(QStringLiteral("%1, FtpOn %2").arg(QString::fromLatin1(c.caller)).arg(ftpOn)));
+        SCOPED_TRACE(
+            qPrintable(QStringLiteral("%1, FtpOn %2").arg(QString::fromLatin1(c.caller)).arg(ftpOn)));
         const qint32 site = addSite(3, ftpText(ftpOn ? u"1"_s : u"0"_s));
         AppInfo::setAutomated(c.automated);
         m_prompter.requests.clear();
@@ -120,7 +127,8 @@ TEST_F(PublishingRunTest, EachCallersFlagsDecideDialogQuestionsUploadPingAndWhat
         EXPECT_EQ(prompts, expectedPrompts);
         EXPECT_EQ(m_uploader.requests.size(), c.uploaded ? 1 : 0);
         EXPECT_EQ(m_ping.requests().size() - pingsBefore, c.pinged ? 1 : 0);
-        EXPECT_EQ(m_host.folders, c.folderOpened ? QStringList{QFileInfo(target).absolutePath()} : QStringList());
+        EXPECT_EQ(m_host.folders,
+                  c.folderOpened ? QStringList{QFileInfo(target).absolutePath()} : QStringList());
         EXPECT_EQ(m_host.pages, c.pageOpened ? QStringList{m_site.url(u"/sitemap.xml"_s)} : QStringList());
     }
 }
@@ -146,21 +154,25 @@ TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUpl
     const QString folder = QFileInfo(target).absolutePath();
     ASSERT_GE(m_autoLog.size(), 9);
     EXPECT_EQ(m_autoLog[0], target + u" -- "_s + Files::formatSize(double(QFileInfo(target).size())));
-    EXPECT_EQ(m_autoLog[1], target + u".gz -- "_s + Files::formatSize(double(QFileInfo(target + u".gz"_s).size())));
+    EXPECT_EQ(m_autoLog[1],
+              target + u".gz -- "_s + Files::formatSize(double(QFileInfo(target + u".gz"_s).size())));
     EXPECT_EQ(m_autoLog[2], u" "_s);
     EXPECT_EQ(m_autoLog[3], u"FTP: "_s + target);
     EXPECT_EQ(m_autoLog[4], u"FTP: "_s + target + u".gz"_s);
     EXPECT_EQ(m_autoLog[5], u"FTP: "_s + folder + u"/vqs.xsl"_s);
     EXPECT_TRUE(m_autoLog[6].startsWith(m_site.url(u"/sitemap.xml = 200 / "_s))) << qPrintable(m_autoLog[6]);
     EXPECT_TRUE(m_autoLog[6].endsWith(u" UTC"_s)) << qPrintable(m_autoLog[6]);
-    EXPECT_TRUE(m_autoLog[7].startsWith(m_site.url(u"/sitemap.xml.gz = 200 / "_s))) << qPrintable(m_autoLog[7]);
+    EXPECT_TRUE(m_autoLog[7].startsWith(m_site.url(u"/sitemap.xml.gz = 200 / "_s)))
+        << qPrintable(m_autoLog[7]);
     EXPECT_EQ(m_autoLog[8], u" "_s);
     // The request as built and logged holds every character but letters and digits encoded.
     EXPECT_EQ(m_autoLog[9],
-              m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s)) + u" = 200"_s);
+              m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s))
+                  + u" = 200"_s);
     EXPECT_TRUE(m_autoLog[9].contains(u"127%2E0%2E0%2E1%3A"_s));
     // The style sheet went up from the sitemap's folder, as the program ships it.
-    EXPECT_EQ(readFile(folder + u"/vqs.xsl"_s), readFile(QDir(QStringLiteral(QUARRIMONDEL_SOURCE_DIR)).filePath(u"resources/vqs.xsl"_s)));
+    EXPECT_EQ(readFile(folder + u"/vqs.xsl"_s),
+              readFile(QDir(QStringLiteral(QUARRIMONDEL_SOURCE_DIR)).filePath(u"resources/vqs.xsl"_s)));
 }
 
 TEST_F(PublishingRunTest, StyleSheetOffCopiesNone)
@@ -203,7 +215,9 @@ TEST_F(PublishingRunTest, ANumberWithoutAProjectWritesNothing)
     m_run.generateSitemap(4711, {true, true, false, false, false, false});
     m_run.generateUrllist(4711, {true, true, false, false, false, false});
     EXPECT_TRUE(m_uploader.requests.isEmpty());
-    EXPECT_EQ(m_autoLog, QStringList({u"No project 4711: nothing generated"_s, u"No project 4711: nothing generated"_s}));
+    EXPECT_EQ(
+        m_autoLog,
+        QStringList({u"No project 4711: nothing generated"_s, u"No project 4711: nothing generated"_s}));
     EXPECT_TRUE(m_host.folders.isEmpty());
 }
 
@@ -223,7 +237,8 @@ TEST_F(PublishingRunTest, AFailedCheckShowsTheErrorAndSkipsThePing)
 {
     // The project's address is a folder where the uploaded files are not.
     const qint32 site = addSite(3, ftpText(u"1"_s, u"1"_s, u"0"_s));
-    Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s, {m_site.url(u"/elsewhere/"_s), site});
+    Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s,
+                         {m_site.url(u"/elsewhere/"_s), site});
     m_run.generateSitemap(site, {true, true, true, false, true, true});
 
     EXPECT_TRUE(m_ping.requests().isEmpty());
@@ -245,7 +260,8 @@ TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
     EXPECT_TRUE(m_ping.requests().isEmpty());
     ASSERT_EQ(m_prompter.requests.size(), 2); // the folder and the upload; no ping question
     EXPECT_EQ(m_prompter.requests[1].text, Translator::text(163));
-    EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s)) << qPrintable(m_autoLog.join(u'\n'));
+    EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s))
+        << qPrintable(m_autoLog.join(u'\n'));
 }
 
 TEST_F(PublishingRunTest, AFailedPingShowsItsMessageAndOpensTheWebmasterPage)
@@ -254,7 +270,8 @@ TEST_F(PublishingRunTest, AFailedPingShowsItsMessageAndOpensTheWebmasterPage)
     Settings::current().SitemapPingUrl = m_ping.url(u"/gone?sitemap="_s);
     m_run.generateSitemap(site, {true, false, true, false, true, true});
     ASSERT_EQ(m_prompter.requests.size(), 1);
-    EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(165) + u'\n' + m_ping.url(u"/gone?sitemap="_s)));
+    EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(165) + u'\n'
+                                                       + m_ping.url(u"/gone?sitemap="_s)));
     EXPECT_TRUE(m_prompter.requests[0].text.endsWith(u"(-1404)\n\n"_s + Translator::text(167)));
     EXPECT_EQ(m_host.pages, QStringList{u"https://www.google.com/webmasters/sitemaps"_s});
 }
@@ -268,7 +285,9 @@ TEST_F(PublishingRunTest, TheUrlListIsAnnouncedByItsGzipCopyWhenFtpGzIsOn)
         setFtp(site, ftpText(u"1"_s, u"1"_s, gzip ? u"1"_s : u"0"_s));
         const QString file = gzip ? u"urllist.txt.gz"_s : u"urllist.txt"_s;
         const QByteArray path =
-            QUrl(u"http://h/notify?appid=test&url="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file)).toEncoded().mid(8);
+            QUrl(u"http://h/notify?appid=test&url="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file))
+                .toEncoded()
+                .mid(8);
         m_ping.addPage(path, "OK");
         m_run.generateUrllist(site, {true, false, true, false, true, true});
         ASSERT_FALSE(m_ping.requests().isEmpty());
@@ -276,6 +295,79 @@ TEST_F(PublishingRunTest, TheUrlListIsAnnouncedByItsGzipCopyWhenFtpGzIsOn)
         EXPECT_FALSE(QFile::exists(QFileInfo(project.urllistFile()).absolutePath() + u"/vqs.xsl"_s));
     }
     EXPECT_TRUE(m_prompter.requests.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublishingRunTest, NothingWrittenMeansNothingUploaded)
+{
+    const qint32 site = addSite(0, ftpText(u"1"_s));
+    m_run.generateSitemap(site, {true, false, true, false, true, true});
+    EXPECT_TRUE(m_uploader.requests.isEmpty());
+    EXPECT_TRUE(m_ping.requests().isEmpty());
+}
+
+/// Records what the writer's progress shows.
+class ProgressHost final : public StoreHost
+{
+public:
+    class Window final : public StoreProgress
+    {
+    public:
+        explicit Window(QStringList& log)
+            : m_log(log)
+        {
+        }
+
+        ~Window() override { m_log << u"closed"_s; }
+
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+
+        void setLabel(const QString& text) override { m_log << u"label "_s + text; }
+
+        void setMaximum(qint64 maximum) override { m_log << u"max %1"_s.arg(maximum); }
+
+        void setValue(qint64 value) override { m_log << u"value %1"_s.arg(value); }
+
+    private:
+        QStringList& m_log;
+    };
+
+    std::unique_ptr<StoreProgress> openProgress(const QString& caption) override
+    {
+        log << u"open "_s + caption;
+        return std::make_unique<Window>(log);
+    }
+
+    QStringList log;
+};
+
+TEST(HostWriteProgress, ShowsTheWritersProgressInTheHostsWindowButNeverInAuto)
+{
+    ProcessStateReset reset;
+    ProgressHost host;
+    StoreHost::install(&host);
+    for (const bool automated : {false, true}) {
+        AppInfo::setAutomated(automated);
+        host.log.clear();
+        HostWriteProgress progress;
+        progress.start(1, 2, 10);
+        progress.value(3);
+        progress.label(1);
+        progress.finish();
+        const QStringList expected = {u"open "_s + Translator::text(1),
+                                      u"label "_s + Translator::text(2),
+                                      u"max 10"_s,
+                                      u"value 3"_s,
+                                      u"label "_s + Translator::text(1),
+                                      u"closed"_s};
+        EXPECT_EQ(host.log, automated ? QStringList() : expected);
+    }
+    AppInfo::setAutomated(false);
+    StoreHost::install(nullptr);
 }
 
 } // namespace

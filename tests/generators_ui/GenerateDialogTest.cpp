@@ -1,3 +1,5 @@
+#include "generators/ui/GenerateDialog.h"
+
 #include <iostream>
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 #include "generators/ProjectDbFixture.h"
 #include "generators/PublishUploader.h"
 #include "generators/PublishingRun.h"
-#include "generators/ui/GenerateDialog.h"
 #include "generators/ui/GenerateHost.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
@@ -100,7 +101,8 @@ protected:
         KeyedList ftp;
         if (!value.isNull())
             ftp.add(u"FtpOn"_s, value);
-        Connections::execute(u"UPDATE [TAB]Projects SET FtpSettings = ? WHERE ProjectId = ?"_s, {ftp.serialText(), id});
+        Connections::execute(u"UPDATE [TAB]Projects SET FtpSettings = ? WHERE ProjectId = ?"_s,
+                             {ftp.serialText(), id});
         m_main.id = id;
         return id;
     }
@@ -136,7 +138,9 @@ TEST_F(GenerateDialogTest, FtpOnDecidesTheUploadAndPingBoxesThroughEveryToggle)
         QString ftpOn;
         bool on;
     };
-    const Case cases[] = {{QString(), false}, {u"0"_s, false}, {u"1"_s, true}, {u"abc"_s, false}, {u"2"_s, true}};
+
+    const Case cases[] = {
+        {QString(), false}, {u"0"_s, false}, {u"1"_s, true}, {u"abc"_s, false}, {u"2"_s, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ftpOn.isNull() ? "missing" : qPrintable(c.ftpOn));
         siteWithFtpOn(c.ftpOn);
@@ -155,7 +159,8 @@ TEST_F(GenerateDialogTest, FtpOnDecidesTheUploadAndPingBoxesThroughEveryToggle)
 
             make->click();
             EXPECT_FALSE(open->isEnabled());
-            EXPECT_FALSE(child<QLineEdit>(dialog, (std::string("txt") + group + "File").c_str())->isEnabled());
+            EXPECT_FALSE(
+                child<QLineEdit>(dialog, (std::string("txt") + group + "File").c_str())->isEnabled());
             EXPECT_EQ(uploadAndPing(dialog, group), c.on ? u"TdTd"_s : u"-d-d"_s);
             make->click();
             EXPECT_EQ(uploadAndPing(dialog, group), loaded);
@@ -193,10 +198,12 @@ TEST_F(GenerateDialogTest, GenerateStoresThePathsCommitsAndRunsEachGroupWithItsO
     child<QCheckBox>(dialog, "chkSitemapPing")->click();
     child<QPushButton>(dialog, "cmdGo")->click();
 
-    EXPECT_EQ(m_main.calls, QStringList({u"sitemap="_s, u"urllist="_s + folder + u"/URLLIST.txt"_s, u"commit"_s}));
-    EXPECT_EQ(m_runs.runs,
-              QStringList({QStringLiteral("sitemap %1 silent1 log0 options1 open0 upload1 ping0").arg(site),
-                           QStringLiteral("urllist %1 silent1 log0 options1 open1 upload0 ping0").arg(site)}));
+    EXPECT_EQ(m_main.calls,
+              QStringList({u"sitemap="_s, u"urllist="_s + folder + u"/URLLIST.txt"_s, u"commit"_s}));
+    EXPECT_EQ(
+        m_runs.runs,
+        QStringList({QStringLiteral("sitemap %1 silent1 log0 options1 open0 upload1 ping0").arg(site),
+                     QStringLiteral("urllist %1 silent1 log0 options1 open1 upload0 ping0").arg(site)}));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
@@ -218,7 +225,8 @@ TEST_F(GenerateDialogTest, OnlyTheUrlListLeavesTheSitemapPathAlone)
     child<QCheckBox>(dialog, "chkSitemap")->click();
     child<QPushButton>(dialog, "cmdGo")->click();
     EXPECT_EQ(m_main.calls, QStringList({u"urllist="_s, u"commit"_s}));
-    EXPECT_EQ(m_runs.runs, QStringList{QStringLiteral("urllist %1 silent1 log0 options1 open0 upload0 ping0").arg(site)});
+    EXPECT_EQ(m_runs.runs,
+              QStringList{QStringLiteral("urllist %1 silent1 log0 options1 open0 upload0 ping0").arg(site)});
 }
 
 TEST_F(GenerateDialogTest, TheFilePickerTakesAChosenPathAndLeavesTheBoxWhenCancelled)

@@ -1,3 +1,5 @@
+#include "publish/UploadJobs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Files.h"
-#include "publish/UploadJobs.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,6 +19,7 @@ TEST(UploadJobs, VerificationFileNames)
         const char* name;
         bool accepted;
     };
+
     const Google google[] = {
         {"GOOGLEx.HTML", true},
         {"google1a2b.htm", true},
@@ -33,11 +35,13 @@ TEST(UploadJobs, VerificationFileNames)
     }
 
     using Verdict = UploadJobs::NameVerdict;
+
     struct Yahoo
     {
         const char* name;
         Verdict verdict;
     };
+
     const Yahoo yahoo[] = {
         {"Yk.TXT", Verdict::Accepted},
         {"y.htm", Verdict::Accepted},

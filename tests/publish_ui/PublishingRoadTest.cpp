@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -76,7 +76,10 @@ protected:
     }
 
     /// The request's path and query as the ping server reads it (the HTTP stack sends "%2E" as ".").
-    static QByteArray arrived(const QString& request) { return QUrl(request).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority); }
+    static QByteArray arrived(const QString& request)
+    {
+        return QUrl(request).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    }
 
     QStringList checkLines() const
     {
@@ -98,14 +101,16 @@ TEST_F(PublishingRoadTest, FilesGoUpByteEqualEachIsCheckedAndThePingArrives)
     ProjectRecord project;
     ASSERT_TRUE(project.load(site));
     const QString local = project.sitemapFile();
-    const QString ping = m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s));
+    const QString ping =
+        m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s));
     m_ping.addPage(arrived(ping), "OK");
 
     runUnattended(site);
 
     for (const QString& name : {u"sitemap.xml"_s, u"sitemap.xml.gz"_s, u"vqs.xsl"_s}) {
         SCOPED_TRACE(qPrintable(name));
-        EXPECT_EQ(fileBytes(m_webRoot.filePath(name)), fileBytes(QDir(QFileInfo(local).absolutePath()).filePath(name)));
+        EXPECT_EQ(fileBytes(m_webRoot.filePath(name)),
+                  fileBytes(QDir(QFileInfo(local).absolutePath()).filePath(name)));
     }
     const QStringList checks = checkLines();
     ASSERT_EQ(checks.size(), 2) << qPrintable(m_autoLog.join(u'\n'));
@@ -126,7 +131,8 @@ TEST_F(PublishingRoadTest, FilesGoUpByteEqualEachIsCheckedAndThePingArrives)
 TEST_F(PublishingRoadTest, AFileMissingOnTheWebServerFailsTheCheckAndStopsThePing)
 {
     const qint32 site = addSite(3, ftpSettings(u"secret"_s, false));
-    Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s, {m_site.url(u"/old/"_s), site});
+    Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s,
+                         {m_site.url(u"/old/"_s), site});
     runUnattended(site);
     EXPECT_EQ(checkLines(), QStringList{m_site.url(u"/old/sitemap.xml = 404 !"_s)});
     EXPECT_TRUE(m_ping.requests().isEmpty());

@@ -241,8 +241,9 @@ void GenerateDialog::generate()
         const QString folder = found ? project.projectPath() : QString();
         // An unchanged default path is stored as "" so that the file keeps following the project folder.
         const auto stored = [&folder](const QString& path, const char* defaultName) {
-            return !folder.isEmpty() && path == folder + QLatin1Char('/') + QLatin1String(defaultName) ? QString()
-                                                                                                        : path;
+            return !folder.isEmpty() && path == folder + QLatin1Char('/') + QLatin1String(defaultName)
+                       ? QString()
+                       : path;
         };
         if (makeSitemap)
             m_host.setSitemapFile(stored(m_sitemap.path->text(), "sitemap.xml"));

@@ -100,10 +100,11 @@ UploadStarted UploadCommands::startUpload(const UploadStart& start, QWidget* par
 
     if (start.waitAndQuit) {
         UploadWindow window(job, parent);
-        QObject::connect(&window, &UploadWindow::uploadFinished, &window, [&started](const UploadOutcome& outcome) {
-            started.finished = true;
-            started.outcome = outcome;
-        });
+        QObject::connect(
+            &window, &UploadWindow::uploadFinished, &window, [&started](const UploadOutcome& outcome) {
+                started.finished = true;
+                started.outcome = outcome;
+            });
         window.exec();
     } else {
         auto* window = new UploadWindow(job, parent);
@@ -116,14 +117,16 @@ UploadStarted UploadCommands::startUpload(const UploadStart& start, QWidget* par
     return started;
 }
 
-UploadStarted UploadCommands::uploadSitemaps(qint32 projectId, bool test, SitemapFileSource& source, QWidget* parent)
+UploadStarted
+UploadCommands::uploadSitemaps(qint32 projectId, bool test, SitemapFileSource& source, QWidget* parent)
 {
     const JobPlace place = placeFor(projectId);
     if (!place.valid)
         return {};
     QStringList files;
     if (test) {
-        const QString testFile = writeFile(place.folder, QStringLiteral("$test.xml"), UploadJobs::testFileText(creatorComment()));
+        const QString testFile =
+            writeFile(place.folder, QStringLiteral("$test.xml"), UploadJobs::testFileText(creatorComment()));
         if (!Gzip::compressFile(testFile, testFile + QStringLiteral(".gz")))
             Log::write(kPlace, QStringLiteral("%1.gz could not be written").arg(testFile), 0);
         files << testFile << testFile + QStringLiteral(".gz");
@@ -146,7 +149,8 @@ UploadStarted UploadCommands::uploadVerifyGoogle(qint32 projectId, QWidget* pare
 {
     QString name;
     for (;;) {
-        const std::optional<QString> answer = Prompt::current().input(Translator::text(kTextGoogleName), {}, {});
+        const std::optional<QString> answer =
+            Prompt::current().input(Translator::text(kTextGoogleName), {}, {});
         if (!answer || answer->trimmed().isEmpty())
             return {};
         name = answer->trimmed();
@@ -165,10 +169,11 @@ UploadStarted UploadCommands::uploadVerifyYahoo(qint32 projectId, QWidget* paren
 {
     QString name;
     for (;;) {
-        const std::optional<QString> answer = Prompt::current().input(
-            Strings::replaceParams(Translator::text(kTextYahooName), QStringLiteral("y_key_e07f3d5a91b8c6f0.html")),
-            {},
-            {});
+        const std::optional<QString> answer =
+            Prompt::current().input(Strings::replaceParams(Translator::text(kTextYahooName),
+                                                           QStringLiteral("y_key_e07f3d5a91b8c6f0.html")),
+                                    {},
+                                    {});
         if (!answer || answer->trimmed().isEmpty())
             return {};
         name = answer->trimmed();
@@ -181,7 +186,8 @@ UploadStarted UploadCommands::uploadVerifyYahoo(qint32 projectId, QWidget* paren
             continue;
         }
         Prompt::Request question;
-        question.text = Translator::text(kTextBadName) + QStringLiteral("\n\n") + Translator::text(kTextTakeAnyway);
+        question.text =
+            Translator::text(kTextBadName) + QStringLiteral("\n\n") + Translator::text(kTextTakeAnyway);
         question.icon = Prompt::Icon::Critical;
         question.buttons = Prompt::Buttons::YesNo;
         question.defaultAnswer = Prompt::Answer::No;
@@ -193,6 +199,7 @@ UploadStarted UploadCommands::uploadVerifyYahoo(qint32 projectId, QWidget* paren
     const JobPlace place = placeFor(projectId);
     if (!place.valid)
         return {};
-    const QString path = writeFile(place.folder, name, UploadJobs::yahooFileText(name, key.value_or(QString())));
+    const QString path =
+        writeFile(place.folder, name, UploadJobs::yahooFileText(name, key.value_or(QString())));
     return uploadFrom(place, {path}, parent);
 }

@@ -44,7 +44,8 @@ UploadStarted startUpload(const UploadStart& start, QWidget* parent = nullptr);
 /// Uploads the project's own sitemap files as FtpXML and FtpGZ choose them, or, with `test`, a freshly
 /// written FTP test file "$test.xml" with its gzip copy (and "testmap.xml"/".gz" when present). The window
 /// stays open.
-UploadStarted uploadSitemaps(qint32 projectId, bool test, SitemapFileSource& source, QWidget* parent = nullptr);
+UploadStarted
+uploadSitemaps(qint32 projectId, bool test, SitemapFileSource& source, QWidget* parent = nullptr);
 
 /// Asks for a Google verification file name, writes the file and uploads it. `projectId` 0 or less: no
 /// project yet; the current FTP settings are used, the file and log go to the private upload folder and
