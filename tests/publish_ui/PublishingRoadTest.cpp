@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedList.h"
 #include "foundation/SecretBox.h"
@@ -15,6 +16,9 @@
 #include "foundation/WebEscape.h"
 #include "generators/PublishFixture.h"
 #include "generators/PublishingRun.h"
+#include "publish/FtpForm.h"
+#include "publish/FtpSettings.h"
+#include "publish/UploadJobs.h"
 #include "publish/ui/SitemapFileSource.h"
 #include "publish/ui/UploadCommands.h"
 #include "publish/ui/WindowUploader.h"
@@ -236,6 +240,52 @@ TEST_F(PublishingRoadTest, VerificationAndTestUploadsWriteTheirFilesAndPutThem)
     outcome = waitFor(UploadCommands::uploadSitemaps(site, false, source));
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(fileBytes(m_webRoot.filePath(u"own.xml"_s)), "<own/>\r\n");
+}
+
+} // namespace
+
+namespace {
+
+/// The wizard's FTP page.
+class WizardPage final : public FtpForm
+{
+public:
+    FtpFormValues values() const override { return m_values; }
+
+    void show(const FtpFormValues& values) override { m_values = values; }
+
+    QString settingsText() const override { return m_text; }
+
+    void setSettingsText(const QString& text) override { m_text = text; }
+
+    FtpFormValues m_values;
+    QString m_text;
+};
+
+TEST_F(PublishingRoadTest, WithoutAProjectTheFileAndLogGoToThePrivateFolderAndTheWindowClosesItself)
+{
+    WizardPage page;
+    page.m_values.ftpOn = true;
+    page.m_values.host = u"127.0.0.1"_s;
+    page.m_values.port = QString::number(m_ftp.port());
+    page.m_values.username = u"user"_s;
+    page.m_values.password = u"secret"_s;
+    ASSERT_FALSE(FtpSettings::fromForm(page).serialText.isEmpty());
+
+    m_prompter.scriptInput(u"y_key.html"_s);
+    m_prompter.scriptInput(u"K9"_s);
+    const UploadStarted started = UploadCommands::uploadVerifyYahoo(-1);
+
+    EXPECT_TRUE(started.finished);
+    EXPECT_EQ(started.window, nullptr);
+    EXPECT_TRUE(started.outcome.loggedIn);
+    EXPECT_EQ(started.outcome.failures, 0);
+    const QString folder = UploadJobs::noProjectFolder();
+    EXPECT_TRUE(folder.startsWith(AppPaths::dataDir()));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(started.logFile).absolutePath(), folder);
+    EXPECT_EQ(fileBytes(m_webRoot.filePath(u"y_key.html"_s)), fileBytes(folder + u"/y_key.html"_s));
+    EXPECT_TRUE(fileBytes(folder + u"/y_key.html"_s).contains("<!-- K9 -->"));
 }
 
 } // namespace
