@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     zlib1g-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
     googletest libgtest-dev libgmock-dev
-    libxml2-utils python3 gzip clang-format
+    libxml2-utils xsltproc python3 gzip clang-format
     python3-pyftpdlib python3-openssl vsftpd
 )
 

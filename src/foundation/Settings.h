@@ -24,6 +24,14 @@ struct Settings
     /// The product's web root ("https://.../"): the generated-by comments, the program's own user agent,
     /// the update check and "Visit website" use it; its "info/" page is the information address.
     QString ProductAddress;
+    /// Sitemap ping endpoint up to the encoded sitemap address ("http://host/ping?sitemap="); empty: no
+    /// ping is sent.
+    QString SitemapPingUrl;
+    /// URL-list notification endpoint up to the encoded address (an appid is part of this text); empty: no
+    /// notification is sent.
+    QString UrllistNotifyUrl;
+    /// The page opened after a failed URL-list notification; empty: none.
+    QString UrllistNotifyHelpUrl;
     bool GZipDLLAvailable = false;
     bool CrawlerOnStart = false;
     qint16 CrawlerWatchRefresh = 0;

@@ -1,0 +1,179 @@
+#include "generators/PublishCheck.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+
+#include "crawler/FetchOptions.h"
+#include "crawler/PageFetcher.h"
+#include "crawler/PageParser.h"
+#include "foundation/AppInfo.h"
+#include "foundation/AutoLog.h"
+#include "foundation/DateSerial.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
+#include "generators/PublishUploader.h"
+#include "store/CrawlerQueue.h"
+#include "store/ProjectRecord.h"
+#include "store/StoreHost.h"
+
+namespace {
+
+const QString kPlace = QStringLiteral("PublishCheck");
+
+// Interface texts.
+constexpr int kTextPingFailed = 165;
+constexpr int kTextPingError = 166;
+constexpr int kTextPingHelp = 167;
+constexpr int kTextPingDone = 168;
+constexpr int kTextCheckFailed = 169;
+constexpr int kTextNotifyFailed = 186;
+constexpr int kTextNotifyError = 187;
+constexpr int kTextNotifyHelp = 188;
+constexpr int kTextNotifyDone = 189;
+
+/// The HTTP status that a fetch result stands for (-1404 is 404; 0, no result, shows as -1000).
+int shownStatus(int code)
+{
+    return -code - 1000;
+}
+
+/// The answer's Last-Modified as "<short date> HH:mm UTC" in the system's date form; empty without one.
+QString lastModifiedText(const QString& headers)
+{
+    const std::optional<DateSerial> date = PageParser::serverDate(headers);
+    if (!date)
+        return {};
+    const QDateTime time = fromDateSerial(*date);
+    return QLocale::system().toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC");
+}
+
+void autoLog(bool log, const QString& line)
+{
+    if (log)
+        AutoLog::write(line);
+}
+
+} // namespace
+
+UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, PublishUploader& uploader)
+{
+    const UploadChoice choice =
+        PublishSelection::chooseUploads(job.kind, job.written, job.targetPath, job.flags, job.styleSheet);
+    for (const QString& path : choice.upload)
+        AutoLog::write(QStringLiteral("FTP: ") + path);
+    for (const QString& path : choice.addedForIndex)
+        Log::write(kPlace, QStringLiteral("Uploading %1 too: the sitemap index names it").arg(path), 0);
+
+    UploadRequest request;
+    request.projectId = job.projectId;
+    request.ftpSettings = job.ftpSettings;
+    request.files = choice.upload;
+    request.copyLog = job.log;
+    const UploadReport report = uploader.upload(request);
+
+    UploadCheckResult result;
+    if (!report.complete()) {
+        // Files that did not go up are not checked, and nothing is announced.
+        const QString line =
+            report.loggedIn
+                ? QStringLiteral("FTP: %1 file(s) or folder(s) failed; no check").arg(report.failures)
+                : QStringLiteral("FTP: log-in failed; no check");
+        Log::write(kPlace, line, 0);
+        autoLog(job.log, line);
+        return result;
+    }
+
+    PageFetcher fetcher;
+    fetcher.setOptions(FetchOptions::fromSettings());
+    bool passed = true;
+    QStringList errors;
+    for (const QString& path : choice.check) {
+        const QString address = PublishSelection::publishedAddress(path, job.mainUrl);
+        FetchRequest fetch;
+        fetch.url = address;
+        fetch.method = FetchMethod::Head;
+        const FetchResult answer = fetcher.getPage(fetch);
+        if (answer.code == 200) {
+            const QString date = lastModifiedText(answer.headers);
+            autoLog(job.log,
+                    address + QStringLiteral(" = 200")
+                        + (date.isEmpty() ? QString() : QStringLiteral(" / ") + date));
+            continue;
+        }
+        autoLog(job.log,
+                address + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
+                    + QStringLiteral(" !"));
+        passed = false;
+        errors << QStringLiteral("ERROR checking '") + address + QStringLiteral("': Error code: ")
+                      + QString::number(answer.code) + QStringLiteral(" - ") + answer.errorText;
+    }
+    if (!passed) {
+        Log::write(kPlace, errors.join(QLatin1Char('\n')), 0);
+        if (!AppInfo::isAutomated())
+            Prompt::message(Translator::text(kTextCheckFailed) + QLatin1Char('\n')
+                                + errors.join(QLatin1Char('\n')),
+                            {},
+                            Prompt::Icon::Critical);
+    }
+    result.passed = passed;
+    result.checked = choice.check;
+    return result;
+}
+
+QString PublishCheck::endpoint(PublishKind kind)
+{
+    return kind == PublishKind::Sitemap ? Settings::current().SitemapPingUrl
+                                        : Settings::current().UrllistNotifyUrl;
+}
+
+bool PublishCheck::announce(const AnnounceJob& job)
+{
+    const bool sitemap = job.kind == PublishKind::Sitemap;
+    const QString base = endpoint(job.kind);
+    if (base.isEmpty()) {
+        const QString line =
+            sitemap ? QStringLiteral("No sitemap ping address is set: no ping sent")
+                    : QStringLiteral("No URL-list notification address is set: no notification sent");
+        Log::write(kPlace, line, 0);
+        autoLog(job.log, line);
+        return false;
+    }
+    const QString file = PublishSelection::announcedFile(job.kind, job.files, job.targetPath, job.useGzip);
+    const QString request =
+        PublishSelection::announceRequest(base, PublishSelection::publishedAddress(file, job.mainUrl));
+
+    PageFetcher fetcher;
+    fetcher.setOptions(FetchOptions::fromSettings());
+    FetchRequest fetch;
+    fetch.url = request;
+    const FetchResult answer = fetcher.getPage(fetch);
+
+    autoLog(job.log, QStringLiteral(" "));
+    if (answer.code == 200) {
+        autoLog(job.log, request + QStringLiteral(" = 200"));
+        if (!job.silent)
+            Prompt::message(Translator::text(sitemap ? kTextPingDone : kTextNotifyDone));
+        return true;
+    }
+    autoLog(job.log,
+            request + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
+                + QStringLiteral(" !!"));
+    const QString text =
+        Translator::text(sitemap ? kTextPingFailed : kTextNotifyFailed) + QLatin1Char('\n') + request
+        + QLatin1Char('\n') + Translator::text(sitemap ? kTextPingError : kTextNotifyError) + QLatin1Char(' ')
+        + answer.errorText + QStringLiteral(" (") + QString::number(answer.code) + QStringLiteral(")\n\n")
+        + Translator::text(sitemap ? kTextPingHelp : kTextNotifyHelp);
+    Log::write(kPlace, text, 0);
+    if (AppInfo::isAutomated())
+        return false;
+    Prompt::message(text, {}, Prompt::Icon::Critical);
+    const QString help = sitemap ? CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")
+                                 : Settings::current().UrllistNotifyHelpUrl;
+    if (!help.isEmpty())
+        StoreHost::current().openWebPage(help);
+    return false;
+}

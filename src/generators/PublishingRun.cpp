@@ -1,0 +1,200 @@
+#include "generators/PublishingRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
+#include "foundation/AutoLog.h"
+#include "foundation/Files.h"
+#include "foundation/KeyedList.h"
+#include "foundation/Log.h"
+#include "foundation/Prompter.h"
+#include "foundation/SafeFile.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
+#include "generators/HostWriteProgress.h"
+#include "generators/PublishCheck.h"
+#include "generators/PublishUploader.h"
+#include "generators/SitemapWriter.h"
+#include "generators/UrlListWriter.h"
+#include "store/ProjectRecord.h"
+#include "store/StoreHost.h"
+
+namespace {
+
+const QString kPlace = QStringLiteral("PublishingRun");
+const QString kStyleSheet = QStringLiteral("vqs.xsl");
+
+// Interface texts.
+constexpr int kTextAllFiles = 134;
+constexpr int kTextXmlFiles = 160;
+constexpr int kTextWritten = 161;
+constexpr int kTextOpenFolder = 162;
+constexpr int kTextUploadNow = 163;
+constexpr int kTextPingNow = 164;
+constexpr int kTextNotifyNow = 185;
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+/// Copies the program's style sheet beside the sitemap files; the copy's path, or empty when it failed.
+QString copyStyleSheet(const QString& targetPath)
+{
+    QFile source(AppPaths::resourceFile(kStyleSheet));
+    const QString target = QDir(folderOf(targetPath)).filePath(kStyleSheet);
+    QString error;
+    if (!source.open(QIODevice::ReadOnly)
+        || !SafeFile::writeAll(target, source.readAll(), std::nullopt, &error)) {
+        Log::write(
+            kPlace, QStringLiteral("The style sheet could not be copied to %1 %2").arg(target, error), 0);
+        return {};
+    }
+    return target;
+}
+
+} // namespace
+
+PublishingRun::PublishingRun(PublishUploader& uploader)
+    : m_uploader(uploader)
+{
+}
+
+void PublishingRun::generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags)
+{
+    enqueue(Request{PublishKind::Sitemap, projectId, flags});
+}
+
+void PublishingRun::generateUrllist(qint32 projectId, const SitemapGenerateFlags& flags)
+{
+    enqueue(Request{PublishKind::UrlList, projectId, flags});
+}
+
+void PublishingRun::enqueue(const Request& request)
+{
+    m_pending.push_back(request);
+    // A request that arrives during a run is taken by the loop of the run under way.
+    if (m_running)
+        return;
+    m_running = true;
+    while (!m_pending.empty()) {
+        const Request next = m_pending.front();
+        m_pending.pop_front();
+        run(next);
+    }
+    m_running = false;
+}
+
+void PublishingRun::run(const Request& request)
+{
+    const bool sitemap = request.kind == PublishKind::Sitemap;
+    const SitemapGenerateFlags& flags = request.flags;
+    StoreHost& host = StoreHost::current();
+
+    ProjectRecord project;
+    if (!project.load(request.projectId)) {
+        // The no-project state has no folder of its own: nothing is written for it.
+        const QString line = QStringLiteral("No project %1: nothing generated").arg(request.projectId);
+        Log::write(kPlace, line, 0);
+        if (flags.log)
+            AutoLog::write(line);
+        return;
+    }
+
+    QString target = sitemap ? project.sitemapFile() : project.urllistFile();
+    if (!flags.silent) {
+        QString filter = Translator::text(kTextAllFiles) + QStringLiteral(" (*.*)|*.*");
+        if (sitemap)
+            filter = Translator::text(kTextXmlFiles) + QStringLiteral(" (*.xml)|*.xml|") + filter;
+        target = host.pickSaveFile(target, filter);
+        if (target.isEmpty())
+            return;
+    }
+
+    HostWriteProgress progress;
+    const WriteResult written = sitemap
+                                    ? SitemapWriter::writeFiles(project, target, project.mainUrl(), &progress)
+                                    : UrlListWriter::writeFile(project, target, &progress);
+    if (!written.ok()) {
+        // The writer has told the user; nothing goes up on a failed or empty write.
+        Log::write(kPlace, QStringLiteral("%1: not written, no upload").arg(target), 0);
+        return;
+    }
+
+    QString styleSheet;
+    if (sitemap && Settings::current().UseStyleSheet)
+        styleSheet = copyStyleSheet(target);
+
+    if (!flags.silent) {
+        const QString text = Translator::text(kTextWritten) + QLatin1Char('\n')
+                             + written.files.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                             + Translator::text(kTextOpenFolder);
+        if (Prompt::yesNo(text))
+            host.openFolder(folderOf(target));
+    } else if (flags.useOptions && flags.openFolder) {
+        host.openFolder(folderOf(target));
+    }
+
+    if (flags.log) {
+        for (const QString& path : written.files) {
+            const QFileInfo info(path);
+            if (info.exists())
+                AutoLog::write(path + QStringLiteral(" -- ") + Files::formatSize(double(info.size())));
+        }
+        AutoLog::write(QStringLiteral(" "));
+    }
+
+    const KeyedList ftp = project.ftpSettings();
+    bool upload = false;
+    if (ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey)) {
+        if (flags.useOptions)
+            upload = flags.upload;
+        else
+            upload = flags.silent || Prompt::yesNo(Translator::text(kTextUploadNow));
+
+        if (upload) {
+            UploadCheckJob job;
+            job.kind = request.kind;
+            job.projectId = request.projectId;
+            job.mainUrl = project.mainUrl();
+            job.ftpSettings = ftp.serialText();
+            job.flags = UploadFlags{ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpXmlKey),
+                                    ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpGzKey)};
+            job.styleSheet = styleSheet;
+            job.written = written.files;
+            job.targetPath = target;
+            job.log = flags.log;
+            const UploadCheckResult checked = PublishCheck::uploadAndCheck(job, m_uploader);
+            if (checked.passed) {
+                // Without an endpoint there is nothing to ask: announce() only logs that.
+                bool announce = true;
+                if (flags.useOptions)
+                    announce = flags.ping;
+                else if (!flags.silent && !PublishCheck::endpoint(request.kind).isEmpty())
+                    announce = Prompt::yesNo(Translator::text(sitemap ? kTextPingNow : kTextNotifyNow));
+                if (announce) {
+                    AnnounceJob ping;
+                    ping.kind = request.kind;
+                    ping.mainUrl = project.mainUrl();
+                    ping.files = checked.checked;
+                    ping.targetPath = target;
+                    ping.silent = flags.silent;
+                    ping.log = flags.log;
+                    ping.useGzip = job.flags.gzip;
+                    (void)PublishCheck::announce(ping);
+                }
+            }
+        }
+    }
+
+    // The crawl end's call opens what it published: the sitemap's address, or the folder.
+    if (sitemap && flags.silent && !flags.useOptions && !AppInfo::isAutomated()) {
+        if (upload)
+            host.openWebPage(PublishSelection::publishedAddress(project.sitemapFile(), project.mainUrl()));
+        else
+            host.openFolder(folderOf(target));
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QDialog>
+
+class GenerateHost;
+class PublishingRun;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+/// The Generate dialog: makes the current project's sitemap and URL list in one step, each with its path
+/// and whether to open its folder, upload it by FTP and announce it. Generate stores the paths in the
+/// project and runs both publishing runs without their questions.
+class GenerateDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget* parent = nullptr);
+
+private:
+    /// The controls of one file's group.
+    struct Group
+    {
+        QCheckBox* make = nullptr;
+        QLabel* label = nullptr;
+        QLineEdit* path = nullptr;
+        QPushButton* pick = nullptr;
+        QCheckBox* open = nullptr;
+        QCheckBox* upload = nullptr;
+        QCheckBox* ping = nullptr;
+    };
+
+    Group makeGroup(const char* prefix, const char* labelName);
+    void connectGroup(Group& group, bool sitemap);
+    void groupRule(const Group& group);
+    static void pingRule(const Group& group);
+    void loadGroup(const Group& group, const QString& path);
+    void pickFile(const Group& group, bool sitemap);
+    void generate();
+
+    GenerateHost& m_host;
+    PublishingRun& m_runs;
+    bool m_ftpOn = false;
+    bool m_generating = false;
+    Group m_sitemap;
+    Group m_urllist;
+    QPushButton* m_go = nullptr;
+};

@@ -1,0 +1,373 @@
+#include "generators/PublishingRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "GeneratorsTestSupport.h"
+#include "PublishFixture.h"
+#include "foundation/AppInfo.h"
+#include "foundation/Files.h"
+#include "foundation/Translator.h"
+#include "foundation/WebEscape.h"
+#include "generators/HostWriteProgress.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+#include "store/StoreProgress.h"
+#include "support/ProcessStateReset.h"
+
+using namespace Qt::Literals::StringLiterals;
+using Prompt::Answer;
+
+namespace {
+
+class PublishingRunTest : public PublishTest
+{
+protected:
+    void SetUp() override
+    {
+        PublishTest::SetUp();
+        // The ping of a one-part sitemap announces its gzip copy.
+        m_ping.addPage(pingPath(u"sitemap.xml.gz"_s), "OK");
+    }
+
+    /// The ping's path as it arrives: the HTTP stack sends "%2E" as ".", which means the same (RFC 3986).
+    QByteArray pingPath(const QString& file) const
+    {
+        return QUrl(u"http://h/ping?sitemap="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file))
+            .toEncoded()
+            .mid(8);
+    }
+
+    static QString sitemapOf(qint32 projectId)
+    {
+        ProjectRecord project;
+        EXPECT_TRUE(project.load(projectId));
+        return project.sitemapFile();
+    }
+
+    CopyUploader m_uploader{m_webRoot.path()};
+    PublishingRun m_run{m_uploader};
+};
+
+struct Case
+{
+    const char* caller;
+    SitemapGenerateFlags flags;
+    bool automated;
+    std::initializer_list<Answer> answers;
+    /// Expected: the Save dialog, the texts asked or shown, an upload, a ping, the folder, the browser.
+    bool saveDialog;
+    std::initializer_list<int> prompts;
+    bool uploaded;
+    bool pinged;
+    bool folderOpened;
+    bool pageOpened;
+};
+
+TEST_F(PublishingRunTest, EachCallersFlagsDecideDialogQuestionsUploadPingAndWhatOpens)
+{
+    const SitemapGenerateFlags toolbar{};
+    const SitemapGenerateFlags unattended{true, true, false, false, false, false};
+    const SitemapGenerateFlags crawlEnd{true, false, false, false, false, false};
+    const SitemapGenerateFlags dialogOpenUpload{true, false, true, true, true, false};
+    const SitemapGenerateFlags dialogUploadPing{true, false, true, false, true, true};
+    // Per caller: FTP off, then FTP on.
+    const Case cases[] = {
+        {"toolbar", toolbar, false, {Answer::No}, true, {161}, false, false, false, false},
+        {"toolbar",
+         toolbar,
+         false,
+         {Answer::Yes, Answer::Yes, Answer::Yes},
+         true,
+         {161, 163, 164, 168},
+         true,
+         true,
+         true,
+         false},
+        {"unattended", unattended, true, {}, false, {}, false, false, false, false},
+        {"unattended", unattended, true, {}, false, {}, true, true, false, false},
+        {"crawl end", crawlEnd, false, {}, false, {}, false, false, true, false},
+        {"crawl end", crawlEnd, false, {}, false, {}, true, true, false, true},
+        {"dialog open+upload", dialogOpenUpload, false, {}, false, {}, false, false, true, false},
+        {"dialog open+upload", dialogOpenUpload, false, {}, false, {}, true, false, true, false},
+        {"dialog upload+ping", dialogUploadPing, false, {}, false, {}, false, false, false, false},
+        {"dialog upload+ping", dialogUploadPing, false, {}, false, {}, true, true, false, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const bool ftpOn = index++ % 2 == 1;
+        SCOPED_TRACE(
+            qPrintable(QStringLiteral("%1, FtpOn %2").arg(QString::fromLatin1(c.caller)).arg(ftpOn)));
+        const qint32 site = addSite(3, ftpText(ftpOn ? u"1"_s : u"0"_s));
+        AppInfo::setAutomated(c.automated);
+        m_prompter.requests.clear();
+        m_prompter.script(c.answers);
+        m_host.saveDialogs.clear();
+        m_host.folders.clear();
+        m_host.pages.clear();
+        m_uploader.requests.clear();
+        const qsizetype pingsBefore = m_ping.requests().size();
+
+        m_run.generateSitemap(site, c.flags);
+        AppInfo::setAutomated(false);
+
+        const QString target = sitemapOf(site);
+        EXPECT_TRUE(QFile::exists(target));
+        EXPECT_EQ(m_host.saveDialogs.size(), c.saveDialog ? 1 : 0);
+        QStringList expectedPrompts;
+        for (const int text : c.prompts)
+            expectedPrompts << Translator::text(text);
+        QStringList prompts;
+        for (const Prompt::Request& request : m_prompter.requests)
+            prompts << request.text.section(u'\n', 0, 0);
+        EXPECT_EQ(prompts, expectedPrompts);
+        EXPECT_EQ(m_uploader.requests.size(), c.uploaded ? 1 : 0);
+        EXPECT_EQ(m_ping.requests().size() - pingsBefore, c.pinged ? 1 : 0);
+        EXPECT_EQ(m_host.folders,
+                  c.folderOpened ? QStringList{QFileInfo(target).absolutePath()} : QStringList());
+        EXPECT_EQ(m_host.pages, c.pageOpened ? QStringList{m_site.url(u"/sitemap.xml"_s)} : QStringList());
+    }
+}
+
+TEST_F(PublishingRunTest, CancelledSaveDialogWritesAndAsksNothing)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    m_host.saveAnswer = QString();
+    m_run.generateSitemap(site, {});
+    EXPECT_FALSE(QFile::exists(sitemapOf(site)));
+    EXPECT_TRUE(m_prompter.requests.isEmpty());
+    EXPECT_TRUE(m_uploader.requests.isEmpty());
+}
+
+TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUploadAndChecks)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    AppInfo::setAutomated(true);
+    m_run.generateSitemap(site, {true, true, false, false, false, false});
+    AppInfo::setAutomated(false);
+
+    const QString target = sitemapOf(site);
+    const QString folder = QFileInfo(target).absolutePath();
+    ASSERT_GE(m_autoLog.size(), 9);
+    EXPECT_EQ(m_autoLog[0], target + u" -- "_s + Files::formatSize(double(QFileInfo(target).size())));
+    EXPECT_EQ(m_autoLog[1],
+              target + u".gz -- "_s + Files::formatSize(double(QFileInfo(target + u".gz"_s).size())));
+    EXPECT_EQ(m_autoLog[2], u" "_s);
+    EXPECT_EQ(m_autoLog[3], u"FTP: "_s + target);
+    EXPECT_EQ(m_autoLog[4], u"FTP: "_s + target + u".gz"_s);
+    EXPECT_EQ(m_autoLog[5], u"FTP: "_s + folder + u"/vqs.xsl"_s);
+    EXPECT_TRUE(m_autoLog[6].startsWith(m_site.url(u"/sitemap.xml = 200 / "_s))) << qPrintable(m_autoLog[6]);
+    EXPECT_TRUE(m_autoLog[6].endsWith(u" UTC"_s)) << qPrintable(m_autoLog[6]);
+    EXPECT_TRUE(m_autoLog[7].startsWith(m_site.url(u"/sitemap.xml.gz = 200 / "_s)))
+        << qPrintable(m_autoLog[7]);
+    EXPECT_EQ(m_autoLog[8], u" "_s);
+    // The request as built and logged holds every character but letters and digits encoded.
+    EXPECT_EQ(m_autoLog[9],
+              m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s))
+                  + u" = 200"_s);
+    EXPECT_TRUE(m_autoLog[9].contains(u"127%2E0%2E0%2E1%3A"_s));
+    // The style sheet went up from the sitemap's folder, as the program ships it.
+    EXPECT_EQ(readFile(folder + u"/vqs.xsl"_s),
+              readFile(QDir(QStringLiteral(QUARRIMONDEL_SOURCE_DIR)).filePath(u"resources/vqs.xsl"_s)));
+}
+
+TEST_F(PublishingRunTest, StyleSheetOffCopiesNone)
+{
+    Settings::current().UseStyleSheet = false;
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    m_run.generateSitemap(site, {true, false, true, false, true, false});
+    const QString folder = QFileInfo(sitemapOf(site)).absolutePath();
+    EXPECT_FALSE(QFile::exists(folder + u"/vqs.xsl"_s));
+    ASSERT_EQ(m_uploader.requests.size(), 1);
+    EXPECT_EQ(m_uploader.requests[0].files.size(), 2);
+}
+
+TEST_F(PublishingRunTest, ARequestDuringARunWaitsAndRunsAfterIt)
+{
+    const qint32 first = addSite(3, ftpText(u"1"_s));
+    const qint32 second = addSite(2, ftpText(u"1"_s));
+    setFtp(second, ftpText(u"1"_s));
+    // The second project gets a folder of its own.
+    Connections::execute(u"UPDATE [TAB]Projects SET ProjectName = 'Second' WHERE ProjectId = ?"_s, {second});
+    bool ranInside = true;
+    m_uploader.during = [&] {
+        m_uploader.during = nullptr;
+        EXPECT_TRUE(m_run.isRunning());
+        m_run.generateSitemap(second, {true, false, false, false, false, false});
+        ranInside = QFile::exists(sitemapOf(second));
+    };
+    m_run.generateSitemap(first, {true, false, true, false, true, false});
+
+    EXPECT_FALSE(ranInside);
+    EXPECT_FALSE(m_run.isRunning());
+    EXPECT_TRUE(QFile::exists(sitemapOf(second)));
+    ASSERT_EQ(m_uploader.requests.size(), 2);
+    EXPECT_EQ(m_uploader.requests[0].projectId, first);
+    EXPECT_EQ(m_uploader.requests[1].projectId, second);
+}
+
+TEST_F(PublishingRunTest, ANumberWithoutAProjectWritesNothing)
+{
+    m_run.generateSitemap(4711, {true, true, false, false, false, false});
+    m_run.generateUrllist(4711, {true, true, false, false, false, false});
+    EXPECT_TRUE(m_uploader.requests.isEmpty());
+    EXPECT_EQ(
+        m_autoLog,
+        QStringList({u"No project 4711: nothing generated"_s, u"No project 4711: nothing generated"_s}));
+    EXPECT_TRUE(m_host.folders.isEmpty());
+}
+
+TEST_F(PublishingRunTest, AFailedUploadIsNeitherCheckedNorAnnounced)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    for (const UploadReport report : {UploadReport{false, 0}, UploadReport{true, 1}}) {
+        m_uploader.report = report;
+        m_run.generateSitemap(site, {true, false, true, false, true, true});
+    }
+    EXPECT_EQ(m_uploader.requests.size(), 2);
+    EXPECT_TRUE(m_ping.requests().isEmpty());
+    EXPECT_TRUE(m_prompter.requests.isEmpty());
+}
+
+TEST_F(PublishingRunTest, AFailedCheckShowsTheErrorAndSkipsThePing)
+{
+    // The project's address is a folder where the uploaded files are not.
+    const qint32 site = addSite(3, ftpText(u"1"_s, u"1"_s, u"0"_s));
+    Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s,
+                         {m_site.url(u"/elsewhere/"_s), site});
+    m_run.generateSitemap(site, {true, true, true, false, true, true});
+
+    EXPECT_TRUE(m_ping.requests().isEmpty());
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    const QString address = m_site.url(u"/elsewhere/sitemap.xml"_s);
+    EXPECT_EQ(m_prompter.requests[0].text,
+              Translator::text(169) + u"\nERROR checking '"_s + address + u"': Error code: -1404 - "_s
+                  + m_prompter.requests[0].text.section(u" - "_s, 1));
+    EXPECT_EQ(m_prompter.requests[0].icon, Prompt::Icon::Critical);
+    EXPECT_TRUE(m_autoLog.contains(address + u" = 404 !"_s)) << qPrintable(m_autoLog.join(u'\n'));
+}
+
+TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
+{
+    Settings::current().SitemapPingUrl.clear();
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    m_prompter.script({Answer::No, Answer::Yes});
+    m_run.generateSitemap(site, {false, true, false, false, false, false});
+    EXPECT_TRUE(m_ping.requests().isEmpty());
+    ASSERT_EQ(m_prompter.requests.size(), 2); // the folder and the upload; no ping question
+    EXPECT_EQ(m_prompter.requests[1].text, Translator::text(163));
+    EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s))
+        << qPrintable(m_autoLog.join(u'\n'));
+}
+
+TEST_F(PublishingRunTest, AFailedPingShowsItsMessageAndOpensTheWebmasterPage)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    Settings::current().SitemapPingUrl = m_ping.url(u"/gone?sitemap="_s);
+    m_run.generateSitemap(site, {true, false, true, false, true, true});
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(165) + u'\n'
+                                                       + m_ping.url(u"/gone?sitemap="_s)));
+    EXPECT_TRUE(m_prompter.requests[0].text.endsWith(u"(-1404)\n\n"_s + Translator::text(167)));
+    EXPECT_EQ(m_host.pages, QStringList{u"https://www.google.com/webmasters/sitemaps"_s});
+}
+
+TEST_F(PublishingRunTest, TheUrlListIsAnnouncedByItsGzipCopyWhenFtpGzIsOn)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
+    for (const bool gzip : {true, false}) {
+        setFtp(site, ftpText(u"1"_s, u"1"_s, gzip ? u"1"_s : u"0"_s));
+        const QString file = gzip ? u"urllist.txt.gz"_s : u"urllist.txt"_s;
+        const QByteArray path =
+            QUrl(u"http://h/notify?appid=test&url="_s + WebEscape::urlEncode(m_site.url(u"/"_s) + file))
+                .toEncoded()
+                .mid(8);
+        m_ping.addPage(path, "OK");
+        m_run.generateUrllist(site, {true, false, true, false, true, true});
+        ASSERT_FALSE(m_ping.requests().isEmpty());
+        EXPECT_EQ(m_ping.requests().last().pathAndQuery(), path);
+        EXPECT_FALSE(QFile::exists(QFileInfo(project.urllistFile()).absolutePath() + u"/vqs.xsl"_s));
+    }
+    EXPECT_TRUE(m_prompter.requests.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PublishingRunTest, NothingWrittenMeansNothingUploaded)
+{
+    const qint32 site = addSite(0, ftpText(u"1"_s));
+    m_run.generateSitemap(site, {true, false, true, false, true, true});
+    EXPECT_TRUE(m_uploader.requests.isEmpty());
+    EXPECT_TRUE(m_ping.requests().isEmpty());
+}
+
+/// Records what the writer's progress shows.
+class ProgressHost final : public StoreHost
+{
+public:
+    class Window final : public StoreProgress
+    {
+    public:
+        explicit Window(QStringList& log)
+            : m_log(log)
+        {
+        }
+
+        ~Window() override { m_log << u"closed"_s; }
+
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+
+        void setLabel(const QString& text) override { m_log << u"label "_s + text; }
+
+        void setMaximum(qint64 maximum) override { m_log << u"max %1"_s.arg(maximum); }
+
+        void setValue(qint64 value) override { m_log << u"value %1"_s.arg(value); }
+
+    private:
+        QStringList& m_log;
+    };
+
+    std::unique_ptr<StoreProgress> openProgress(const QString& caption) override
+    {
+        log << u"open "_s + caption;
+        return std::make_unique<Window>(log);
+    }
+
+    QStringList log;
+};
+
+TEST(HostWriteProgress, ShowsTheWritersProgressInTheHostsWindowButNeverInAuto)
+{
+    ProcessStateReset reset;
+    ProgressHost host;
+    StoreHost::install(&host);
+    for (const bool automated : {false, true}) {
+        AppInfo::setAutomated(automated);
+        host.log.clear();
+        HostWriteProgress progress;
+        progress.start(1, 2, 10);
+        progress.value(3);
+        progress.label(1);
+        progress.finish();
+        const QStringList expected = {u"open "_s + Translator::text(1),
+                                      u"label "_s + Translator::text(2),
+                                      u"max 10"_s,
+                                      u"value 3"_s,
+                                      u"label "_s + Translator::text(1),
+                                      u"closed"_s};
+        EXPECT_EQ(host.log, automated ? QStringList() : expected);
+    }
+    AppInfo::setAutomated(false);
+    StoreHost::install(nullptr);
+}
+
+} // namespace

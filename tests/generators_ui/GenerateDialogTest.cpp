@@ -1,0 +1,264 @@
+#include "generators/ui/GenerateDialog.h"
+
+#include <iostream>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "foundation/KeyedList.h"
+#include "generators/ProjectDbFixture.h"
+#include "generators/PublishUploader.h"
+#include "generators/PublishingRun.h"
+#include "generators/ui/GenerateHost.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+#include "store/StoreHost.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// The main window's side: the two file boxes and the commit, recorded in order.
+class FakeMainWindow final : public GenerateHost
+{
+public:
+    qint32 projectId() const override { return id; }
+
+    void setSitemapFile(const QString& path) override { calls << u"sitemap="_s + path; }
+
+    void setUrllistFile(const QString& path) override { calls << u"urllist="_s + path; }
+
+    void commitProject() override { calls << u"commit"_s; }
+
+    qint32 id = 0;
+    QStringList calls;
+};
+
+class NoUpload final : public PublishUploader
+{
+public:
+    UploadReport upload(const UploadRequest&) override { return {}; }
+};
+
+/// Records the runs the dialog starts instead of running them.
+class RecordingRuns final : public PublishingRun
+{
+public:
+    explicit RecordingRuns(PublishUploader& uploader)
+        : PublishingRun(uploader)
+    {
+    }
+
+    void generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags) override
+    {
+        runs << describe(u"sitemap"_s, projectId, flags);
+    }
+
+    void generateUrllist(qint32 projectId, const SitemapGenerateFlags& flags) override
+    {
+        runs << describe(u"urllist"_s, projectId, flags);
+    }
+
+    static QString describe(const QString& kind, qint32 projectId, const SitemapGenerateFlags& f)
+    {
+        return QStringLiteral("%1 %2 silent%3 log%4 options%5 open%6 upload%7 ping%8")
+            .arg(kind)
+            .arg(projectId)
+            .arg(f.silent)
+            .arg(f.log)
+            .arg(f.useOptions)
+            .arg(f.openFolder)
+            .arg(f.upload)
+            .arg(f.ping);
+    }
+
+    QStringList runs;
+};
+
+class PickerHost final : public StoreHost
+{
+public:
+    QString pickSaveFile(const QString&, const QString& filter) override
+    {
+        filters << filter;
+        return answer;
+    }
+
+    QString answer;
+    QStringList filters;
+};
+
+class GenerateDialogTest : public ProjectDbTest
+{
+protected:
+    qint32 siteWithFtpOn(const QString& value)
+    {
+        const qint32 id = addProject(u"http://www.example.com/"_s);
+        KeyedList ftp;
+        if (!value.isNull())
+            ftp.add(u"FtpOn"_s, value);
+        Connections::execute(u"UPDATE [TAB]Projects SET FtpSettings = ? WHERE ProjectId = ?"_s,
+                             {ftp.serialText(), id});
+        m_main.id = id;
+        return id;
+    }
+
+    template <typename T> T* child(QWidget& dialog, const char* name)
+    {
+        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    /// "T"/"-" (ticked or clear) and "e"/"d" (enabled or disabled) of a group's upload and ping boxes.
+    QString uploadAndPing(QWidget& dialog, const char* group)
+    {
+        QString state;
+        for (const char* box : {"Ftp", "Ping"}) {
+            auto* check = child<QCheckBox>(dialog, (std::string("chk") + group + box).c_str());
+            state += QLatin1Char(check->isChecked() ? 'T' : '-');
+            state += QLatin1Char(check->isEnabled() ? 'e' : 'd');
+        }
+        return state;
+    }
+
+    FakeMainWindow m_main;
+    NoUpload m_uploader;
+    RecordingRuns m_runs{m_uploader};
+};
+
+TEST_F(GenerateDialogTest, FtpOnDecidesTheUploadAndPingBoxesThroughEveryToggle)
+{
+    struct Case
+    {
+        QString ftpOn;
+        bool on;
+    };
+
+    const Case cases[] = {
+        {QString(), false}, {u"0"_s, false}, {u"1"_s, true}, {u"abc"_s, false}, {u"2"_s, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ftpOn.isNull() ? "missing" : qPrintable(c.ftpOn));
+        siteWithFtpOn(c.ftpOn);
+        GenerateDialog dialog(m_main, m_runs);
+        const QString loaded = c.on ? u"TeTe"_s : u"-d-d"_s;
+        for (const char* group : {"Sitemap", "Urllist"}) {
+            SCOPED_TRACE(group);
+            auto* make = child<QCheckBox>(dialog, (std::string("chk") + group).c_str());
+            auto* open = child<QCheckBox>(dialog, (std::string("chk") + group + "Open").c_str());
+            auto* upload = child<QCheckBox>(dialog, (std::string("chk") + group + "Ftp").c_str());
+            auto* ping = child<QCheckBox>(dialog, (std::string("chk") + group + "Ping").c_str());
+            EXPECT_TRUE(make->isChecked());
+            EXPECT_FALSE(open->isChecked());
+            EXPECT_TRUE(open->isEnabled());
+            EXPECT_EQ(uploadAndPing(dialog, group), loaded);
+
+            make->click();
+            EXPECT_FALSE(open->isEnabled());
+            EXPECT_FALSE(
+                child<QLineEdit>(dialog, (std::string("txt") + group + "File").c_str())->isEnabled());
+            EXPECT_EQ(uploadAndPing(dialog, group), c.on ? u"TdTd"_s : u"-d-d"_s);
+            make->click();
+            EXPECT_EQ(uploadAndPing(dialog, group), loaded);
+            if (!c.on)
+                continue;
+
+            upload->click();
+            EXPECT_EQ(uploadAndPing(dialog, group), u"-e-d"_s);
+            upload->click();
+            EXPECT_EQ(uploadAndPing(dialog, group), u"TeTe"_s);
+            // A group run resets the ping box to the upload box's value.
+            ping->click();
+            EXPECT_EQ(uploadAndPing(dialog, group), u"Te-e"_s);
+            make->click();
+            make->click();
+            EXPECT_EQ(uploadAndPing(dialog, group), u"TeTe"_s);
+        }
+    }
+}
+
+TEST_F(GenerateDialogTest, GenerateStoresThePathsCommitsAndRunsEachGroupWithItsOwnChoices)
+{
+    const qint32 site = siteWithFtpOn(u"1"_s);
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
+    const QString folder = project.projectPath();
+    GenerateDialog dialog(m_main, m_runs);
+    EXPECT_EQ(child<QLineEdit>(dialog, "txtSitemapFile")->text(), folder + u"/sitemap.xml"_s);
+    EXPECT_EQ(child<QLineEdit>(dialog, "txtUrllistFile")->text(), folder + u"/urllist.txt"_s);
+
+    // The URL list: another case of the default name, opened, not uploaded.
+    child<QLineEdit>(dialog, "txtUrllistFile")->setText(folder + u"/URLLIST.txt"_s);
+    child<QCheckBox>(dialog, "chkUrllistOpen")->click();
+    child<QCheckBox>(dialog, "chkUrllistFtp")->click();
+    child<QCheckBox>(dialog, "chkSitemapPing")->click();
+    child<QPushButton>(dialog, "cmdGo")->click();
+
+    EXPECT_EQ(m_main.calls,
+              QStringList({u"sitemap="_s, u"urllist="_s + folder + u"/URLLIST.txt"_s, u"commit"_s}));
+    EXPECT_EQ(
+        m_runs.runs,
+        QStringList({QStringLiteral("sitemap %1 silent1 log0 options1 open0 upload1 ping0").arg(site),
+                     QStringLiteral("urllist %1 silent1 log0 options1 open1 upload0 ping0").arg(site)}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(GenerateDialogTest, WithBothGroupsClearGenerateOnlyCommits)
+{
+    siteWithFtpOn(u"1"_s);
+    GenerateDialog dialog(m_main, m_runs);
+    child<QCheckBox>(dialog, "chkSitemap")->click();
+    child<QCheckBox>(dialog, "chkUrllist")->click();
+    child<QPushButton>(dialog, "cmdGo")->click();
+    EXPECT_EQ(m_main.calls, QStringList{u"commit"_s});
+    EXPECT_TRUE(m_runs.runs.isEmpty());
+}
+
+TEST_F(GenerateDialogTest, OnlyTheUrlListLeavesTheSitemapPathAlone)
+{
+    const qint32 site = siteWithFtpOn(u"0"_s);
+    GenerateDialog dialog(m_main, m_runs);
+    child<QCheckBox>(dialog, "chkSitemap")->click();
+    child<QPushButton>(dialog, "cmdGo")->click();
+    EXPECT_EQ(m_main.calls, QStringList({u"urllist="_s, u"commit"_s}));
+    EXPECT_EQ(m_runs.runs,
+              QStringList{QStringLiteral("urllist %1 silent1 log0 options1 open0 upload0 ping0").arg(site)});
+}
+
+TEST_F(GenerateDialogTest, TheFilePickerTakesAChosenPathAndLeavesTheBoxWhenCancelled)
+{
+    siteWithFtpOn(u"1"_s);
+    PickerHost host;
+    StoreHost::install(&host);
+    GenerateDialog dialog(m_main, m_runs);
+    auto* path = child<QLineEdit>(dialog, "txtSitemapFile");
+    const QString before = path->text();
+    child<QPushButton>(dialog, "btnSitemapFile")->click();
+    EXPECT_EQ(path->text(), before);
+    host.answer = u"/srv/www/map.xml"_s;
+    child<QPushButton>(dialog, "btnSitemapFile")->click();
+    EXPECT_EQ(path->text(), u"/srv/www/map.xml"_s);
+    child<QPushButton>(dialog, "btnUrllistFile")->click();
+    EXPECT_EQ(child<QLineEdit>(dialog, "txtUrllistFile")->text(), u"/srv/www/map.xml"_s);
+    StoreHost::install(nullptr);
+    ASSERT_EQ(host.filters.size(), 3);
+    EXPECT_TRUE(host.filters[0].endsWith(u" (*.xml)|*.xml|Files (*.*)|*.*"_s)) << qPrintable(host.filters[0]);
+    EXPECT_EQ(host.filters[2], u"Files (*.*)|*.*"_s);
+}
+
+TEST_F(GenerateDialogTest, Screenshot)
+{
+    siteWithFtpOn(u"1"_s);
+    GenerateDialog dialog(m_main, m_runs);
+    child<QCheckBox>(dialog, "chkUrllistFtp")->click();
+    dialog.show();
+    const QString file = QDir::temp().filePath(u"quarrimondel-generate-dialog.png"_s);
+    EXPECT_TRUE(dialog.grab().save(file));
+    std::cout << "screenshot: " << qPrintable(file) << '\n';
+}
+
+} // namespace
