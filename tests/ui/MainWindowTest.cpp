@@ -402,22 +402,18 @@ TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
     writeSettings(2);
     MainWindow window(m_wizard);
     window.hooks().endProgram = [] {};
-    // Controls of the tab pages, found by their names as the pages carry them.
-    auto* statType = new CodeComboBox(&window.statisticsTab());
-    statType->setObjectName(QStringLiteral("spcStatType"));
-    auto* action404 = new CodeComboBox(&window.statisticsTab());
-    action404->setObjectName(QStringLiteral("spcAction404"));
-    auto* infoAuto = new QLabel(&window.statisticsTab());
-    infoAuto->setObjectName(QStringLiteral("lblInfoAuto"));
-    auto* search = new QLineEdit(&window.urlListTab());
-    search->setObjectName(QStringLiteral("txtSearchUrl"));
-    auto* stat = new QPlainTextEdit(&window.statisticsTab());
-    stat->setObjectName(QStringLiteral("txtStat"));
     StartupSteps steps;
     steps.checkDatabase = [](const DbCheckHooks&) { return true; };
 
     ASSERT_TRUE(window.load(steps));
 
+    // Controls of the tab pages, found by their names as the pages carry them.
+    auto* statType = window.findChild<CodeComboBox*>(QStringLiteral("spcStatType"));
+    auto* action404 = window.findChild<CodeComboBox*>(QStringLiteral("spcAction404"));
+    auto* infoAuto = window.findChild<QLabel*>(QStringLiteral("lblInfoAuto"));
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("txtSearchUrl"));
+    auto* stat = window.findChild<QWidget*>(QStringLiteral("txtStat"));
+    ASSERT_TRUE(statType && action404 && infoAuto && search && stat);
     EXPECT_EQ(statType->value(), 1);
     EXPECT_EQ(statType->text(), Translator::text(630));
     statType->setValue(5);
@@ -428,7 +424,7 @@ TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
               Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
                   + Translator::text(603) + QStringLiteral(" \n\n") + Translator::text(604));
     EXPECT_EQ(search->text(), Translator::text(633));
-    EXPECT_EQ(stat->toPlainText(), Translator::text(634));
+    EXPECT_EQ(stat->property("plainText").toString(), Translator::text(634));
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" [Test.db3]")));
 }
 
@@ -469,12 +465,9 @@ TEST_F(MainWindowTest, StatisticsAndProjectCopyCommandsReachTheTabsAndTheList)
     auto window = load();
     ASSERT_TRUE(m_loaded);
     window->activate();
-    auto* statType = new CodeComboBox(&window->statisticsTab());
-    statType->setObjectName(QStringLiteral("spcStatType"));
-    for (int type = 1; type <= 5; ++type)
-        statType->addCode(QStringLiteral("type %1").arg(type), type);
-    auto* make = new QPushButton(&window->statisticsTab());
-    make->setObjectName(QStringLiteral("cmdStatMake"));
+    auto* statType = window->findChild<CodeComboBox*>(QStringLiteral("spcStatType"));
+    auto* make = window->findChild<QPushButton*>(QStringLiteral("cmdStatMake"));
+    ASSERT_TRUE(statType && make);
     QSignalSpy makes(make, &QPushButton::clicked);
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
 

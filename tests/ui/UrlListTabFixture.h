@@ -19,7 +19,7 @@ class QTableView;
 
 /// The main window as the URL list tab sees it: one current project; a commit writes the tab's pending
 /// rows, as the binder does.
-class FakeProjectContext final : public ProjectContext
+class UrlListTestContext final : public ProjectContext
 {
 public:
     qint32 currentProjectId() const override { return projectId; }
@@ -101,7 +101,7 @@ protected:
     QStringList takeNotices() const;
 
     qint32 m_project = 0;
-    FakeProjectContext m_context;
+    UrlListTestContext m_context;
     RecordingPrompter m_prompter;
     std::unique_ptr<UrlListTab> m_tab;
 };
