@@ -48,12 +48,20 @@ struct FtpClientCertificate
 /// The server's certificate as the log-in saw it, with every check it failed.
 struct FtpCertificateInfo
 {
+    QString server; ///< "host:port" of the log-in: the server a pin of this key is made for
     QString subject;
     QString issuer;
     QDateTime notBefore;  ///< UTC
     QDateTime notAfter;   ///< UTC
     QStringList problems; ///< empty when the chain, the dates and the host name passed
     QString keyPin;       ///< "sha256//" and the Base64 of the SHA-256 of its public key
+    QString fingerprint;  ///< SHA-256 of the whole certificate, as "AB:CD:..."
+    bool datesValid = true;
+    bool issuerTrusted = true;
+    bool signatureValid = true;
+    bool hostMatches = true;
+    bool pinMismatch = false; ///< a pin was set for this server and the key is another one
+    bool accepted = true;     ///< the log-in took it: every check passed, or its key is the pinned one
 };
 
 /// How one operation of the client ended.
