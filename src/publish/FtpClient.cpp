@@ -232,7 +232,9 @@ struct FtpClientCallbacks
     static int transferInfo(void* client, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
     {
         auto* self = static_cast<FtpClient*>(client);
-        if (self->m_operation == FtpClient::Operation::Put && upNow > 0) {
+        // libcurl also calls while it waits; only bytes that moved are progress (the watchdog counts on it).
+        if (self->m_operation == FtpClient::Operation::Put && upNow > 0 && upNow != self->m_uploaded) {
+            self->m_uploaded = upNow;
             FtpProgress step{FtpCommand::Stor, FtpStatus::Running, QString(), qint64(upNow), qint64(upTotal)};
             self->queueEvent([self, step] { emit self->progress(step); });
         }
@@ -549,6 +551,7 @@ bool FtpClient::begin(Operation operation, const QString& path)
     }
 
     m_operation = operation;
+    m_uploaded = 0;
     m_certificateRequested = false;
     m_serverCertificateSeen = false;
     m_serverCertificate = FtpCertificateInfo();

@@ -205,6 +205,7 @@ private:
     QHash<qintptr, SocketWatch> m_sockets;
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
+    qint64 m_uploaded = 0;
     char m_errorBuffer[256] = {};
 
     FtpLoginRequest m_request;
