@@ -16,9 +16,16 @@ namespace {
 
 QString nameText(X509_NAME* name)
 {
-    char buffer[512] = {};
-    X509_NAME_oneline(name, buffer, int(sizeof buffer));
-    return QString::fromUtf8(buffer);
+    // "CN=host,O=Company" with UTF-8 kept as it is.
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!out)
+        return QString();
+    X509_NAME_print_ex(out, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    const QString text = QString::fromUtf8(data, qsizetype(size));
+    BIO_free(out);
+    return text;
 }
 
 QDateTime timeOf(const ASN1_TIME* time)
@@ -699,6 +706,8 @@ void FtpClient::complete(int curlCode)
             certificate.accepted = certificate.problems.isEmpty();
         } else {
             certificate.pinMismatch = certificate.keyPin != m_request.pinnedKey;
+            // With a pin no authority is consulted, so the chain's trust tells nothing.
+            certificate.issuerTrusted = true;
             certificate.accepted = !certificate.pinMismatch;
         }
         queueEvent([this, certificate] { emit certificateReceived(certificate); });
