@@ -106,6 +106,7 @@ struct FtpProgress
 Q_DECLARE_METATYPE(FtpResult)
 Q_DECLARE_METATYPE(FtpProgress)
 Q_DECLARE_METATYPE(FtpCertificateInfo)
+Q_DECLARE_METATYPE(FtpClientCertificate)
 
 /// An FTP/FTPS session on libcurl's multi interface, driven by the event loop: one log-in serves every
 /// later operation. Each operation ends with one `finished`; none of them waits.

@@ -92,6 +92,9 @@ void CertificatePicker::load(int tab)
                                                   : QString());
         item->setToolTip(0, entry.certificateFile);
     }
+    // Names are read whole; a long one scrolls rather than being cut.
+    m_list->resizeColumnToContents(0);
+    m_list->resizeColumnToContents(1);
     m_problem->clear();
     onSelectionChanged();
 }
