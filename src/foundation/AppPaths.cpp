@@ -74,7 +74,8 @@ QString defaultDatabaseFile()
 QString machineCertificatesDir()
 {
     const QString home = homeOverride();
-    return home.isEmpty() ? QStringLiteral("/etc/quarrimondel/certs") : home + QStringLiteral("/machine-certs");
+    return home.isEmpty() ? QStringLiteral("/etc/quarrimondel/certs")
+                          : home + QStringLiteral("/machine-certs");
 }
 
 QString userCertificatesDir()

@@ -66,7 +66,8 @@ QString nameEntry(X509_NAME* name)
     const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
     if (index >= 0) {
         unsigned char* text = nullptr;
-        const int size = ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+        const int size =
+            ASN1_STRING_to_UTF8(&text, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
         if (size >= 0) {
             const QString result = QString::fromUtf8(reinterpret_cast<const char*>(text), size);
             OPENSSL_free(text);
@@ -159,7 +160,8 @@ void addPkcs12(const QString& path, QList<ClientCertificateEntry>& entries)
     } else {
         EVP_PKEY* key = nullptr;
         X509* cert = nullptr;
-        if (PKCS12_parse(bundle, "", &key, &cert, nullptr) == 1 || PKCS12_parse(bundle, nullptr, &key, &cert, nullptr) == 1) {
+        if (PKCS12_parse(bundle, "", &key, &cert, nullptr) == 1
+            || PKCS12_parse(bundle, nullptr, &key, &cert, nullptr) == 1) {
             const KeyPtr keyHolder(key);
             const CertPtr certHolder(cert);
             if (cert && key && forClients(cert) && X509_check_private_key(cert, key) == 1)
@@ -263,13 +265,15 @@ Result<FtpClientCertificate> open(const ClientCertificateEntry& entry, const QSt
         const QByteArray certBytes = fileBytes(entry.certificateFile);
         BioPtr certBio = memoryBio(certBytes);
         cert.reset(certBio ? PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr) : nullptr);
-        const QByteArray keyBytes = fileBytes(entry.keyFile.isEmpty() ? entry.certificateFile : entry.keyFile);
+        const QByteArray keyBytes =
+            fileBytes(entry.keyFile.isEmpty() ? entry.certificateFile : entry.keyFile);
         BioPtr keyBio = memoryBio(keyBytes);
         // A protected key that sits in the certificate file may follow another key; the first one opened
         // with the passphrase is the one.
         QByteArray terminated = secret;
         terminated.append('\0');
-        key.reset(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, terminated.data()) : nullptr);
+        key.reset(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, terminated.data())
+                         : nullptr);
         if (!key) {
             ERR_clear_error();
             return Error{2, entry.keyProtected ? denied : QStringLiteral("No key in ") + entry.keyFile};
@@ -279,7 +283,8 @@ Result<FtpClientCertificate> open(const ClientCertificateEntry& entry, const QSt
         ERR_clear_error();
         return Error{3, QStringLiteral("The key does not belong to a client certificate")};
     }
-    return FtpClientCertificate{entry.certificateFile, entry.keyFile, entry.keyProtected ? passphrase : QString()};
+    return FtpClientCertificate{
+        entry.certificateFile, entry.keyFile, entry.keyProtected ? passphrase : QString()};
 }
 
 } // namespace ClientCertificates

@@ -13,8 +13,8 @@ struct ClientCertificateEntry
     QString issuer;
     QDateTime notAfter; ///< UTC; invalid when not readable before the passphrase
     QString certificateFile;
-    QString keyFile;            ///< empty: the key is in the certificate file
-    bool keyProtected = false;  ///< the key (or the whole PKCS#12 file) opens only with a passphrase
+    QString keyFile;           ///< empty: the key is in the certificate file
+    bool keyProtected = false; ///< the key (or the whole PKCS#12 file) opens only with a passphrase
 };
 
 /// Client certificates kept as files: PEM (certificate and key, in one file or a ".key" beside it) and
@@ -29,6 +29,7 @@ QList<ClientCertificateEntry> inFolder(const QString& folder);
 /// The entry for the client, checked with the passphrase (ignored for an unprotected key): the key must
 /// open, belong to the certificate, and the certificate must be made for client authentication. The
 /// passphrase goes into the result only and is neither written nor logged.
-[[nodiscard]] Result<FtpClientCertificate> open(const ClientCertificateEntry& entry, const QString& passphrase);
+[[nodiscard]] Result<FtpClientCertificate> open(const ClientCertificateEntry& entry,
+                                                const QString& passphrase);
 
 } // namespace ClientCertificates

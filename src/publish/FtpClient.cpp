@@ -239,8 +239,20 @@ struct FtpClientCallbacks
     static int transferInfo(void* client, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
     {
         auto* self = static_cast<FtpClient*>(client);
-        // libcurl also calls while it waits; only bytes that moved are progress (the watchdog counts on it).
-        if (self->m_operation == FtpClient::Operation::Put && upNow > 0 && upNow != self->m_uploaded) {
+        if (self->m_operation != FtpClient::Operation::Put)
+            return 0;
+        // libcurl also calls while it waits, at least once a second, even while it blocks for the reply
+        // to the upload: only bytes that moved are progress, and a put that moves none for the stall
+        // limit ends here.
+        const qint64 now = self->m_clock.elapsed();
+        if (upNow == self->m_uploaded) {
+            if (now - self->m_lastMove <= self->m_stallLimitMs)
+                return 0;
+            self->m_stalled = true;
+            return 1;
+        }
+        self->m_lastMove = now;
+        if (upNow > 0) {
             self->m_uploaded = upNow;
             FtpProgress step{FtpCommand::Stor, FtpStatus::Running, QString(), qint64(upNow), qint64(upTotal)};
             self->queueEvent([self, step] { emit self->progress(step); });
@@ -254,6 +266,7 @@ FtpClient::FtpClient(QObject* parent)
     , m_timer(new QTimer(this))
 {
     initialiseCurl();
+    m_clock.start();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &FtpClient::drive);
     m_easy = curl_easy_init();
@@ -295,6 +308,11 @@ void FtpClient::resetMulti()
 void FtpClient::setTimeoutMs(int timeoutMs)
 {
     m_timeoutMs = qMax(1, timeoutMs);
+}
+
+void FtpClient::setStallLimitMs(int stallLimitMs)
+{
+    m_stallLimitMs = qMax(1, stallLimitMs);
 }
 
 void FtpClient::setTrustedCertificates(const QString& pemFile)
@@ -559,6 +577,8 @@ bool FtpClient::begin(Operation operation, const QString& path)
 
     m_operation = operation;
     m_uploaded = 0;
+    m_stalled = false;
+    m_lastMove = m_clock.elapsed();
     m_certificateRequested = false;
     m_serverCertificateSeen = false;
     m_serverCertificate = FtpCertificateInfo();
@@ -712,6 +732,9 @@ void FtpClient::complete(int curlCode)
         }
         queueEvent([this, certificate] { emit certificateReceived(certificate); });
     }
+    if (m_stalled)
+        queueEvent([this] { emit stalled(); });
+    m_stalled = false;
     if (!result.ok && m_certificateRequested)
         queueEvent([this] { emit certificateRequested(); });
     m_certificateRequested = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
@@ -128,6 +129,8 @@ public:
 
     /// Time allowed for connecting and for each server reply (30 s unless set).
     void setTimeoutMs(int timeoutMs);
+    /// A put whose bytes do not move for this long is abandoned and reported by `stalled` (60 s unless set).
+    void setStallLimitMs(int stallLimitMs);
     /// Certificates of trusted authorities in place of the system's store (PEM file).
     void setTrustedCertificates(const QString& pemFile);
     /// The certificate offered at later log-ins when a server asks for one (none: an empty one).
@@ -162,6 +165,8 @@ signals:
     void certificateRequested();
     /// The server's certificate at a TLS log-in, before the log-in's `finished`.
     void certificateReceived(const FtpCertificateInfo& certificate);
+    /// A put moved no bytes for the stall limit and was abandoned; its `finished` follows.
+    void stalled();
     /// One line of the protocol conversation (">" sent, "<" received, "*" libcurl's notes), passwords masked.
     void logLine(const QString& line);
 
@@ -207,6 +212,10 @@ private:
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
     qint64 m_uploaded = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastMove = 0;
+    int m_stallLimitMs = 60000;
+    bool m_stalled = false;
     char m_errorBuffer[256] = {};
 
     FtpLoginRequest m_request;

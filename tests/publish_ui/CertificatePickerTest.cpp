@@ -133,7 +133,8 @@ TEST_F(CertificatePickerTest, ListsOnlyClientCertificatesWithTheirKey)
 
 TEST_F(CertificatePickerTest, AProtectedBundleOpensOnlyWithItsPassphrase)
 {
-    const QString bundle = s_certificates->pkcs12(s_client, QStringLiteral("bundle"), QStringLiteral("pass-phrase"));
+    const QString bundle =
+        s_certificates->pkcs12(s_client, QStringLiteral("bundle"), QStringLiteral("pass-phrase"));
     ASSERT_FALSE(bundle.isEmpty());
     copyInto(bundle, AppPaths::machineCertificatesDir());
 
@@ -157,7 +158,8 @@ TEST_F(CertificatePickerTest, AProtectedBundleOpensOnlyWithItsPassphrase)
     button(picker, "cmdOK")->click();
     ASSERT_EQ(chosen.size(), 1);
     const auto certificate = chosen.first().first().value<FtpClientCertificate>();
-    EXPECT_EQ(certificate.certificateFile, QDir(AppPaths::machineCertificatesDir()).filePath(QStringLiteral("bundle.p12")));
+    EXPECT_EQ(certificate.certificateFile,
+              QDir(AppPaths::machineCertificatesDir()).filePath(QStringLiteral("bundle.p12")));
     EXPECT_EQ(certificate.passphrase, QStringLiteral("pass-phrase"));
 }
 
@@ -186,7 +188,8 @@ TEST_F(CertificatePickerTest, TheChosenCertificateLetsTheServerAccept)
     }
 
     UploadJob job;
-    job.settings = std::make_shared<const FtpSettings>(settingsText(server.port(), QStringLiteral("secret"), 1));
+    job.settings =
+        std::make_shared<const FtpSettings>(settingsText(server.port(), QStringLiteral("secret"), 1));
     job.localFiles = {local};
     UploadWindow window(job);
     window.setTrustedCertificates(s_certificates->authorityFile());

@@ -36,7 +36,8 @@ QString fingerprint(const QString& certificateFile)
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificateFile);
     return certificates.isEmpty()
                ? QString()
-               : QString::fromLatin1(certificates.first().digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+               : QString::fromLatin1(
+                   certificates.first().digest(QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
 /// The lines of the question between text 821 and the certificate's details.
@@ -87,17 +88,18 @@ protected:
         Connections::execute(QStringLiteral("INSERT INTO [TAB]Projects (ProjectName, MainUrl, FtpSettings) "
                                             "VALUES ('Site', 'http://127.0.0.1/', ?)"),
                              {m_settings});
-        m_project =
-            Connections::scalar(Connections::main(), QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects"))
-                .toInt();
+        m_project = Connections::scalar(Connections::main(),
+                                        QStringLiteral("SELECT max(ProjectId) FROM [TAB]Projects"))
+                        .toInt();
         return files.certificate;
     }
 
     QString storedSettings() const
     {
-        return Connections::scalar(Connections::main(),
-                                   QStringLiteral("SELECT FtpSettings FROM [TAB]Projects WHERE ProjectId = ?"),
-                                   {m_project})
+        return Connections::scalar(
+                   Connections::main(),
+                   QStringLiteral("SELECT FtpSettings FROM [TAB]Projects WHERE ProjectId = ?"),
+                   {m_project})
             .toString();
     }
 
@@ -147,7 +149,8 @@ TEST_F(CertificateQuestionTest, YesKeepsTheKeyInTheProjectAndTheNextLogInAsksNot
     EXPECT_EQ(question.title, QStringLiteral("Security Alert"));
     EXPECT_EQ(question.icon, Prompt::Icon::Warning);
     EXPECT_EQ(question.buttons, Prompt::Buttons::YesNo);
-    EXPECT_TRUE(question.text.startsWith(Translator::text(821) + QStringLiteral("\n\n"))) << qPrintable(question.text);
+    EXPECT_TRUE(question.text.startsWith(Translator::text(821) + QStringLiteral("\n\n")))
+        << qPrintable(question.text);
     EXPECT_TRUE(question.text.endsWith(QStringLiteral("\n\n\n") + Translator::text(822)));
     EXPECT_EQ(checkLines(question.text), QStringLiteral("- Certificate Authority is not trusted\n"));
     for (const QString& detail : {QStringLiteral("Issued to: CN=127.0.0.1"),
@@ -220,11 +223,13 @@ TEST_F(CertificateQuestionTest, TheQuestionNamesEachFailedCheckInOrder)
         m_prompter.requests.clear();
         m_prompter.script({Prompt::Answer::No});
         const QString settings =
-            c.pinOtherKey
-                ? FtpSettings(m_settings).withPin(QStringLiteral("127.0.0.1:%1 ").arg(m_server.port()) + otherKey).serialText()
-                : m_settings;
+            c.pinOtherKey ? FtpSettings(m_settings)
+                                .withPin(QStringLiteral("127.0.0.1:%1 ").arg(m_server.port()) + otherKey)
+                                .serialText()
+                          : m_settings;
 
-        const auto [outcome, log] = upload(settings, c.trustAuthority ? s_certificates->authorityFile() : QString());
+        const auto [outcome, log] =
+            upload(settings, c.trustAuthority ? s_certificates->authorityFile() : QString());
 
         EXPECT_FALSE(outcome.loggedIn);
         ASSERT_EQ(m_prompter.requests.size(), 1) << qPrintable(log);
@@ -247,7 +252,8 @@ TEST_F(CertificateQuestionTest, TheTestWindowAsksTooAndKeepsTheKey)
     EXPECT_EQ(m_prompter.requests.size(), 1);
     const QString log = window->findChild<QPlainTextEdit*>(QStringLiteral("txtLog"))->toPlainText();
     EXPECT_FALSE(log.contains(QStringLiteral("WARNING:"))) << qPrintable(log);
-    EXPECT_EQ(storedPin(), QStringLiteral("127.0.0.1:%1 ").arg(m_server.port()) + TestCertificates::keyPin(certificate));
+    EXPECT_EQ(storedPin(),
+              QStringLiteral("127.0.0.1:%1 ").arg(m_server.port()) + TestCertificates::keyPin(certificate));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

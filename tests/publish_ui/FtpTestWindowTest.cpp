@@ -80,13 +80,16 @@ TEST_F(FtpTestWindowTest, ADirectTestEndsWithTheFinalReplyAndBannerAndRunsOncePe
     const QStringList lines = logLines(*window);
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.first(), Strings::replaceParams(Translator::text(291), QStringLiteral("127.0.0.1")));
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              QStringList({QStringLiteral("Final reply= (0)"), QStringLiteral(" "), FtpLogin::bannerLine(true)}));
+    EXPECT_EQ(
+        lines.mid(lines.size() - 3),
+        QStringList({QStringLiteral("Final reply= (0)"), QStringLiteral(" "), FtpLogin::bannerLine(true)}));
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
     // Nothing after the log-in: no transfer, no log-out.
     const QStringList commands = m_server.commands();
-    EXPECT_TRUE(commands.filter(QStringLiteral("STOR")).isEmpty()) << qPrintable(commands.join(QLatin1Char(',')));
-    EXPECT_TRUE(commands.filter(QStringLiteral("QUIT")).isEmpty()) << qPrintable(commands.join(QLatin1Char(',')));
+    EXPECT_TRUE(commands.filter(QStringLiteral("STOR")).isEmpty())
+        << qPrintable(commands.join(QLatin1Char(',')));
+    EXPECT_TRUE(commands.filter(QStringLiteral("QUIT")).isEmpty())
+        << qPrintable(commands.join(QLatin1Char(',')));
 
     const QString shot = QDir::temp().filePath(QStringLiteral("quarrimondel-ftp-test-window.png"));
     EXPECT_TRUE(window->grab().save(shot));
@@ -117,7 +120,9 @@ TEST_F(FtpTestWindowTest, ClosingDuringTheRunIsSafe)
     FtpTestWindow* window = FtpTestWindow::showTest(FtpTestWindow::Modality::Modeless);
     QSignalSpy finished(window, &FtpTestWindow::testFinished);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return logLines(*window).join(QLatin1Char('\n')).contains(QStringLiteral("Connect to 127.0.0.1")); },
+        [&] {
+            return logLines(*window).join(QLatin1Char('\n')).contains(QStringLiteral("Connect to 127.0.0.1"));
+        },
         kWaitMs));
     window->close();
     letClosedWindowGo();

@@ -12,7 +12,8 @@
 #include "foundation/AppPaths.h"
 
 CertificatePicker::CertificatePicker(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_tabs(new QTabBar(this))
     , m_list(new QTreeWidget(this))
     , m_passphraseLabel(new QLabel(QStringLiteral("Passphrase of the key:"), this))
@@ -31,7 +32,8 @@ CertificatePicker::CertificatePicker(QWidget* parent)
     m_tabs->setExpanding(false);
 
     m_list->setObjectName(QStringLiteral("CertificateList1"));
-    m_list->setHeaderLabels({QStringLiteral("Issued to"), QStringLiteral("Issued by"), QStringLiteral("Expires")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Issued to"), QStringLiteral("Issued by"), QStringLiteral("Expires")});
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -88,8 +90,9 @@ void CertificatePicker::load(int tab)
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, entry.name);
         item->setText(1, entry.issuer);
-        item->setText(2, entry.notAfter.isValid() ? entry.notAfter.toLocalTime().date().toString(Qt::ISODate)
-                                                  : QString());
+        item->setText(2,
+                      entry.notAfter.isValid() ? entry.notAfter.toLocalTime().date().toString(Qt::ISODate)
+                                               : QString());
         item->setToolTip(0, entry.certificateFile);
     }
     // Names are read whole; a long one scrolls rather than being cut.
@@ -119,7 +122,8 @@ void CertificatePicker::onOk()
     const int row = item && item->isSelected() ? m_list->indexOfTopLevelItem(item) : -1;
     if (row < 0 || row >= m_entries.size())
         return;
-    const Result<FtpClientCertificate> opened = ClientCertificates::open(m_entries.at(row), m_passphrase->text());
+    const Result<FtpClientCertificate> opened =
+        ClientCertificates::open(m_entries.at(row), m_passphrase->text());
     m_passphrase->clear();
     if (!opened) {
         m_problem->setText(opened.error().detail);

@@ -30,8 +30,8 @@ QString text(const FtpCertificateInfo& certificate)
     result += QStringLiteral("\nServer: ") + certificate.server;
     result += QStringLiteral("\nIssued to: ") + certificate.subject;
     result += QStringLiteral("\nIssued by: ") + certificate.issuer;
-    result += QStringLiteral("\nValid from ") + certificate.notBefore.toString(format) + QStringLiteral(" to ")
-              + certificate.notAfter.toString(format);
+    result += QStringLiteral("\nValid from ") + certificate.notBefore.toString(format)
+              + QStringLiteral(" to ") + certificate.notAfter.toString(format);
     result += QStringLiteral("\nSHA-256 fingerprint: ") + certificate.fingerprint;
     result += QStringLiteral("\n\n\n") + Translator::text(822);
     return result;

@@ -1,8 +1,8 @@
 #include "publish/ui/FtpTestWindow.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "foundation/Strings.h"

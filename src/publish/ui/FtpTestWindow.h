@@ -20,9 +20,8 @@ public:
 
     /// Shows the test window. One that is open comes to the front and starts no new test; a new one runs
     /// its test on `FtpSettings::current()` as it stands then. `pins` keeps a server key the user trusts.
-    static FtpTestWindow* showTest(Modality modality,
-                                   QWidget* parent = nullptr,
-                                   std::shared_ptr<PinStore> pins = {});
+    static FtpTestWindow*
+    showTest(Modality modality, QWidget* parent = nullptr, std::shared_ptr<PinStore> pins = {});
 
     /// The open test window, if any.
     static FtpTestWindow* instance();

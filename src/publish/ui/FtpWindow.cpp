@@ -58,7 +58,11 @@ FtpWindow::FtpWindow(const QString& objectName, QWidget* parent)
 
     m_watchdog->setSingleShot(true);
     m_watchdog->setInterval(kDefaultWatchdogMs);
+    m_client->setStallLimitMs(kDefaultWatchdogMs);
     connect(m_watchdog, &QTimer::timeout, this, &FtpWindow::onWatchdog);
+    // libcurl waits for the reply to an upload inside its own call, where no timer runs; the client then
+    // watches the stall itself.
+    connect(m_client, &FtpClient::stalled, this, &FtpWindow::onWatchdog);
 
     connect(m_abort, &QPushButton::clicked, m_client, &FtpClient::abort);
     connect(m_kill, &QPushButton::clicked, this, &FtpWindow::onKill);
@@ -81,6 +85,7 @@ FtpWindow::~FtpWindow() = default;
 void FtpWindow::setWatchdogMs(int watchdogMs)
 {
     m_watchdog->setInterval(watchdogMs);
+    m_client->setStallLimitMs(watchdogMs);
 }
 
 void FtpWindow::setPinStore(std::shared_ptr<PinStore> pins)
@@ -270,6 +275,7 @@ void FtpWindow::onStateChanged(FtpClient::State state)
 
 void FtpWindow::onWatchdog()
 {
+    m_watchdog->stop();
     addLog(QStringLiteral("Timeout!: Closing Connections"));
     m_client->forceClose();
 }

@@ -4,9 +4,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTimer>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "foundation/AppInfo.h"
