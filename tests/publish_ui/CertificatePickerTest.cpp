@@ -1,7 +1,10 @@
 #include "publish/ui/CertificatePicker.h"
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
+
+#include <openssl/pem.h>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +38,25 @@ void copyInto(const QString& file, const QString& folder)
 {
     ASSERT_TRUE(AppPaths::ensureDir(folder));
     ASSERT_TRUE(QFile::copy(file, QDir(folder).filePath(QFileInfo(file).fileName())));
+}
+
+/// The key of `keyFile` written to `target` under a passphrase.
+bool writeEncryptedKey(const QString& keyFile, const QString& target, const char* passphrase)
+{
+    FILE* in = std::fopen(QFile::encodeName(keyFile).constData(), "r");
+    EVP_PKEY* key = in ? PEM_read_PrivateKey(in, nullptr, nullptr, nullptr) : nullptr;
+    if (in)
+        std::fclose(in);
+    FILE* out = key ? std::fopen(QFile::encodeName(target).constData(), "w") : nullptr;
+    const bool written =
+        out
+        && PEM_write_PKCS8PrivateKey(
+               out, key, EVP_aes_256_cbc(), nullptr, 0, nullptr, const_cast<char*>(passphrase))
+               == 1;
+    if (out)
+        std::fclose(out);
+    EVP_PKEY_free(key);
+    return written;
 }
 
 QTreeWidget* listOf(QWidget& picker)
@@ -131,36 +153,59 @@ TEST_F(CertificatePickerTest, ListsOnlyClientCertificatesWithTheirKey)
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }
 
-TEST_F(CertificatePickerTest, AProtectedBundleOpensOnlyWithItsPassphrase)
+TEST_F(CertificatePickerTest, AProtectedKeyOpensOnlyWithItsPassphrase)
 {
+    const QString machine = AppPaths::machineCertificatesDir();
+    const QString user = AppPaths::userCertificatesDir();
+    // The machine's store: a PKCS#12 bundle; the user's: a PEM certificate beside its encrypted key.
     const QString bundle =
         s_certificates->pkcs12(s_client, QStringLiteral("bundle"), QStringLiteral("pass-phrase"));
     ASSERT_FALSE(bundle.isEmpty());
-    copyInto(bundle, AppPaths::machineCertificatesDir());
+    copyInto(bundle, machine);
+    copyInto(s_client.certificate, user);
+    ASSERT_TRUE(
+        writeEncryptedKey(s_client.key, QDir(user).filePath(QStringLiteral("client.key")), "pass-phrase"));
 
-    CertificatePicker picker;
-    QSignalSpy chosen(&picker, &CertificatePicker::chosen);
-    picker.show();
-    ASSERT_EQ(listOf(picker)->topLevelItemCount(), 1);
-    select(picker, 0);
-    auto* passphrase = picker.findChild<QLineEdit*>(QStringLiteral("txtPassphrase"));
-    EXPECT_TRUE(passphrase->isEnabled());
-    EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
+    struct Case
+    {
+        int tab;
+        QString certificateFile;
+        QString keyFile;
+    };
 
-    passphrase->setText(QStringLiteral("wrong"));
-    button(picker, "cmdOK")->click();
-    EXPECT_TRUE(chosen.isEmpty());
-    EXPECT_TRUE(picker.isVisible());
-    EXPECT_FALSE(picker.findChild<QLabel*>(QStringLiteral("lblProblem"))->text().isEmpty());
-    EXPECT_TRUE(passphrase->text().isEmpty()); // never kept beyond one try
+    const Case kCases[] = {
+        {0, QDir(machine).filePath(QStringLiteral("bundle.p12")), QString()},
+        {1,
+         QDir(user).filePath(QStringLiteral("client.pem")),
+         QDir(user).filePath(QStringLiteral("client.key"))},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.tab);
+        CertificatePicker picker;
+        QSignalSpy chosen(&picker, &CertificatePicker::chosen);
+        picker.show();
+        picker.findChild<QTabBar*>(QStringLiteral("SSTab1"))->setCurrentIndex(c.tab);
+        ASSERT_EQ(listOf(picker)->topLevelItemCount(), 1);
+        select(picker, 0);
+        auto* passphrase = picker.findChild<QLineEdit*>(QStringLiteral("txtPassphrase"));
+        EXPECT_TRUE(passphrase->isEnabled());
+        EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
 
-    passphrase->setText(QStringLiteral("pass-phrase"));
-    button(picker, "cmdOK")->click();
-    ASSERT_EQ(chosen.size(), 1);
-    const auto certificate = chosen.first().first().value<FtpClientCertificate>();
-    EXPECT_EQ(certificate.certificateFile,
-              QDir(AppPaths::machineCertificatesDir()).filePath(QStringLiteral("bundle.p12")));
-    EXPECT_EQ(certificate.passphrase, QStringLiteral("pass-phrase"));
+        passphrase->setText(QStringLiteral("wrong"));
+        button(picker, "cmdOK")->click();
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_TRUE(picker.isVisible());
+        EXPECT_FALSE(picker.findChild<QLabel*>(QStringLiteral("lblProblem"))->text().isEmpty());
+        EXPECT_TRUE(passphrase->text().isEmpty()); // never kept beyond one try
+
+        passphrase->setText(QStringLiteral("pass-phrase"));
+        button(picker, "cmdOK")->click();
+        ASSERT_EQ(chosen.size(), 1);
+        const auto certificate = chosen.first().first().value<FtpClientCertificate>();
+        EXPECT_EQ(certificate.certificateFile, c.certificateFile);
+        EXPECT_EQ(certificate.keyFile, c.keyFile);
+        EXPECT_EQ(certificate.passphrase, QStringLiteral("pass-phrase"));
+    }
 }
 
 TEST_F(CertificatePickerTest, TheChosenCertificateLetsTheServerAccept)

@@ -191,7 +191,7 @@ void FtpWindow::askAboutCertificate()
     const Prompt::Answer answer = Prompt::current().ask(request);
     if (!self || m_closed)
         return;
-    if (answer != Prompt::Answer::Yes) {
+    if (answer != Prompt::Answer::Yes || m_killed) {
         finishLogin(false);
         return;
     }
@@ -215,6 +215,10 @@ void FtpWindow::pickCertificate()
     picker->setWindowTitle(Translator::text(820));
     m_picker = picker;
     connect(picker, &CertificatePicker::chosen, this, [this](const FtpClientCertificate& certificate) {
+        if (m_killed) {
+            finishLogin(false);
+            return;
+        }
         m_client->setClientCertificate(certificate);
         runLogin();
     });
