@@ -71,6 +71,18 @@ QString defaultDatabaseFile()
     return dataDir() + QLatin1Char('/') + programName() + QStringLiteral(".db3");
 }
 
+QString machineCertificatesDir()
+{
+    const QString home = homeOverride();
+    return home.isEmpty() ? QStringLiteral("/etc/quarrimondel/certs")
+                          : home + QStringLiteral("/machine-certs");
+}
+
+QString userCertificatesDir()
+{
+    return dataDir() + QStringLiteral("/certs");
+}
+
 QString resourceFile(const QString& name)
 {
     return resourceDir() + QLatin1Char('/') + name;

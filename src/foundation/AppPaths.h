@@ -29,6 +29,13 @@ QString projectsDir();
 /// The project database of a first start: "Quarrimondel.db3" in the data folder.
 QString defaultDatabaseFile();
 
+/// Folder of the client certificates of the machine ("Local Machine Store"): /etc/quarrimondel/certs, or
+/// "machine-certs" in `QUARRIMONDEL_HOME`. Not created.
+QString machineCertificatesDir();
+
+/// Folder of the user's client certificates ("Current User Store"): "certs" in the data folder. Not created.
+QString userCertificatesDir();
+
 /// Full path of a read-only resource file.
 QString resourceFile(const QString& name);
 

@@ -16,9 +16,16 @@ namespace {
 
 QString nameText(X509_NAME* name)
 {
-    char buffer[512] = {};
-    X509_NAME_oneline(name, buffer, int(sizeof buffer));
-    return QString::fromUtf8(buffer);
+    // "CN=host,O=Company" with UTF-8 kept as it is.
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!out)
+        return QString();
+    X509_NAME_print_ex(out, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    const QString text = QString::fromUtf8(data, qsizetype(size));
+    BIO_free(out);
+    return text;
 }
 
 QDateTime timeOf(const ASN1_TIME* time)
@@ -43,6 +50,48 @@ QString keyPinOf(X509* cert)
     OPENSSL_free(der);
     const QByteArray bytes(reinterpret_cast<const char*>(digest), qsizetype(digestSize));
     return QStringLiteral("sha256//") + QString::fromLatin1(bytes.toBase64());
+}
+
+QString fingerprintOf(X509* cert)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    if (X509_digest(cert, EVP_sha256(), digest, &digestSize) != 1)
+        return QString();
+    const QByteArray bytes(reinterpret_cast<const char*>(digest), qsizetype(digestSize));
+    return QString::fromLatin1(bytes.toHex(':').toUpper());
+}
+
+/// Notes a failed check of the chain under the three headings a user is told about.
+void classify(int error, FtpCertificateInfo& info)
+{
+    switch (error) {
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        info.datesValid = false;
+        break;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+    case X509_V_ERR_UNABLE_TO_DECRYPT_CERT_SIGNATURE:
+    case X509_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY:
+        info.signatureValid = false;
+        break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_CERT_REJECTED:
+    case X509_V_ERR_INVALID_CA:
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
+    case X509_V_ERR_CERT_CHAIN_TOO_LONG:
+        info.issuerTrusted = false;
+        break;
+    default:
+        break; // named in the problems only
+    }
 }
 
 /// Longest wait between two looks at the transfer.
@@ -146,10 +195,11 @@ struct FtpClientCallbacks
         auto* self = static_cast<FtpClient*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(connection)));
         FtpCertificateInfo& info = self->m_serverCertificate;
         if (!passed) {
-            const QString problem =
-                QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+            const int error = X509_STORE_CTX_get_error(store);
+            const QString problem = QString::fromUtf8(X509_verify_cert_error_string(error));
             if (!info.problems.contains(problem))
                 info.problems << problem;
+            classify(error, info);
         }
         X509* cert = X509_STORE_CTX_get_current_cert(store);
         if (cert && X509_STORE_CTX_get_error_depth(store) == 0 && !self->m_serverCertificateSeen) {
@@ -159,16 +209,22 @@ struct FtpClientCallbacks
             info.notBefore = timeOf(X509_get0_notBefore(cert));
             info.notAfter = timeOf(X509_get0_notAfter(cert));
             info.keyPin = keyPinOf(cert);
+            info.fingerprint = fingerprintOf(cert);
+            info.server = self->m_request.host + QLatin1Char(':') + QString::number(self->m_request.port);
             const QByteArray host = self->m_request.host.toUtf8();
             const bool matches =
                 X509_check_ip_asc(cert, host.constData(), 0) == 1
                 || X509_check_host(cert, host.constData(), size_t(host.size()), 0, nullptr) == 1;
-            if (!matches)
+            if (!matches) {
+                info.hostMatches = false;
                 info.problems << QStringLiteral("the certificate is not made out for ")
                                      + self->m_request.host;
+            }
         }
-        // The decision stays libcurl's: checks on, or a pinned key in their place.
-        return (SSL_get_verify_mode(connection) & SSL_VERIFY_PEER) ? passed : 1;
+        // The walk goes on past a failed check so that every failure is named; the decision stays
+        // libcurl's, which refuses the connection after the handshake when the chain's result is a
+        // failure (checks on) or the key is not the pinned one.
+        return 1;
     }
 
     static size_t read(char* buffer, size_t size, size_t count, void* client)
@@ -183,7 +239,21 @@ struct FtpClientCallbacks
     static int transferInfo(void* client, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
     {
         auto* self = static_cast<FtpClient*>(client);
-        if (self->m_operation == FtpClient::Operation::Put && upNow > 0) {
+        if (self->m_operation != FtpClient::Operation::Put)
+            return 0;
+        // libcurl also calls while it waits, at least once a second, even while it blocks for the reply
+        // to the upload: only bytes that moved are progress, and a put that moves none for the stall
+        // limit ends here.
+        const qint64 now = self->m_clock.elapsed();
+        if (upNow == self->m_uploaded) {
+            if (now - self->m_lastMove <= self->m_stallLimitMs)
+                return 0;
+            self->m_stalled = true;
+            return 1;
+        }
+        self->m_lastMove = now;
+        if (upNow > 0) {
+            self->m_uploaded = upNow;
             FtpProgress step{FtpCommand::Stor, FtpStatus::Running, QString(), qint64(upNow), qint64(upTotal)};
             self->queueEvent([self, step] { emit self->progress(step); });
         }
@@ -196,6 +266,7 @@ FtpClient::FtpClient(QObject* parent)
     , m_timer(new QTimer(this))
 {
     initialiseCurl();
+    m_clock.start();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &FtpClient::drive);
     m_easy = curl_easy_init();
@@ -237,6 +308,11 @@ void FtpClient::resetMulti()
 void FtpClient::setTimeoutMs(int timeoutMs)
 {
     m_timeoutMs = qMax(1, timeoutMs);
+}
+
+void FtpClient::setStallLimitMs(int stallLimitMs)
+{
+    m_stallLimitMs = qMax(1, stallLimitMs);
 }
 
 void FtpClient::setTrustedCertificates(const QString& pemFile)
@@ -500,6 +576,9 @@ bool FtpClient::begin(Operation operation, const QString& path)
     }
 
     m_operation = operation;
+    m_uploaded = 0;
+    m_stalled = false;
+    m_lastMove = m_clock.elapsed();
     m_certificateRequested = false;
     m_serverCertificateSeen = false;
     m_serverCertificate = FtpCertificateInfo();
@@ -642,9 +721,20 @@ void FtpClient::complete(int curlCode)
         break;
     }
     if (m_serverCertificateSeen && operation == Operation::Login) {
-        const FtpCertificateInfo certificate = m_serverCertificate;
+        FtpCertificateInfo certificate = m_serverCertificate;
+        if (m_request.pinnedKey.isEmpty()) {
+            certificate.accepted = certificate.problems.isEmpty();
+        } else {
+            certificate.pinMismatch = certificate.keyPin != m_request.pinnedKey;
+            // With a pin no authority is consulted, so the chain's trust tells nothing.
+            certificate.issuerTrusted = true;
+            certificate.accepted = !certificate.pinMismatch;
+        }
         queueEvent([this, certificate] { emit certificateReceived(certificate); });
     }
+    if (m_stalled)
+        queueEvent([this] { emit stalled(); });
+    m_stalled = false;
     if (!result.ok && m_certificateRequested)
         queueEvent([this] { emit certificateRequested(); });
     m_certificateRequested = false;

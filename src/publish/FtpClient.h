@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
@@ -48,12 +49,20 @@ struct FtpClientCertificate
 /// The server's certificate as the log-in saw it, with every check it failed.
 struct FtpCertificateInfo
 {
+    QString server; ///< "host:port" of the log-in: the server a pin of this key is made for
     QString subject;
     QString issuer;
     QDateTime notBefore;  ///< UTC
     QDateTime notAfter;   ///< UTC
     QStringList problems; ///< empty when the chain, the dates and the host name passed
     QString keyPin;       ///< "sha256//" and the Base64 of the SHA-256 of its public key
+    QString fingerprint;  ///< SHA-256 of the whole certificate, as "AB:CD:..."
+    bool datesValid = true;
+    bool issuerTrusted = true;
+    bool signatureValid = true;
+    bool hostMatches = true;
+    bool pinMismatch = false; ///< a pin was set for this server and the key is another one
+    bool accepted = true;     ///< the log-in took it: every check passed, or its key is the pinned one
 };
 
 /// How one operation of the client ended.
@@ -98,6 +107,7 @@ struct FtpProgress
 Q_DECLARE_METATYPE(FtpResult)
 Q_DECLARE_METATYPE(FtpProgress)
 Q_DECLARE_METATYPE(FtpCertificateInfo)
+Q_DECLARE_METATYPE(FtpClientCertificate)
 
 /// An FTP/FTPS session on libcurl's multi interface, driven by the event loop: one log-in serves every
 /// later operation. Each operation ends with one `finished`; none of them waits.
@@ -119,6 +129,8 @@ public:
 
     /// Time allowed for connecting and for each server reply (30 s unless set).
     void setTimeoutMs(int timeoutMs);
+    /// A put whose bytes do not move for this long is abandoned and reported by `stalled` (60 s unless set).
+    void setStallLimitMs(int stallLimitMs);
     /// Certificates of trusted authorities in place of the system's store (PEM file).
     void setTrustedCertificates(const QString& pemFile);
     /// The certificate offered at later log-ins when a server asks for one (none: an empty one).
@@ -153,6 +165,8 @@ signals:
     void certificateRequested();
     /// The server's certificate at a TLS log-in, before the log-in's `finished`.
     void certificateReceived(const FtpCertificateInfo& certificate);
+    /// A put moved no bytes for the stall limit and was abandoned; its `finished` follows.
+    void stalled();
     /// One line of the protocol conversation (">" sent, "<" received, "*" libcurl's notes), passwords masked.
     void logLine(const QString& line);
 
@@ -197,6 +211,11 @@ private:
     QHash<qintptr, SocketWatch> m_sockets;
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
+    qint64 m_uploaded = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastMove = 0;
+    int m_stallLimitMs = 60000;
+    bool m_stalled = false;
     char m_errorBuffer[256] = {};
 
     FtpLoginRequest m_request;

@@ -31,10 +31,14 @@ quint16 portOf(int number)
 
 } // namespace
 
-FtpLogin::FtpLogin(FtpClient& client, std::shared_ptr<const FtpSettings> settings, QObject* parent)
+FtpLogin::FtpLogin(FtpClient& client,
+                   std::shared_ptr<const FtpSettings> settings,
+                   FtpLoginStyle style,
+                   QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_settings(std::move(settings))
+    , m_style(std::move(style))
 {
 }
 
@@ -54,6 +58,7 @@ void FtpLogin::start()
     const FtpSettings& settings = *m_settings;
     m_failed = false;
     m_step = Step::Idle;
+    m_lastReply.clear();
 
     // Nothing is sent for settings that could smuggle a second command into a line.
     const QString badField = fieldWithControlCharacter();
@@ -65,9 +70,11 @@ void FtpLogin::start()
         return;
     }
 
-    emit logLine(QStringLiteral("Connecting to ") + settings.value(kHost) + QStringLiteral("..."));
+    emit logLine(m_style.firstLine.isEmpty()
+                     ? QStringLiteral("Connecting to ") + settings.value(kHost) + QStringLiteral("...")
+                     : m_style.firstLine);
     FtpLoginRequest request;
-    request.active = settings.number(QStringLiteral("FtpActive")) != 0;
+    request.active = !m_style.alwaysPassive && settings.number(QStringLiteral("FtpActive")) != 0;
     switch (settings.number(QStringLiteral("Type"))) {
     case 1:
         emit logLine(QStringLiteral("Using FTP/SSL (explicit)"));
@@ -158,6 +165,8 @@ void FtpLogin::onFinished(const FtpResult& result)
     const QString host = settings.value(kHost);
     const QString user = settings.value(kUsername);
     const int code = FtpReply::code(result.reply);
+    if (m_step != Step::Login)
+        m_lastReply = result.reply;
 
     switch (m_step) {
     case Step::Login:
@@ -263,6 +272,12 @@ void FtpLogin::end()
     disconnect(m_connection);
     disconnect(m_certificateConnection);
     m_step = Step::Idle;
-    emit logLine(QStringLiteral("*** ") + Translator::text(m_failed ? 292 : 293) + QStringLiteral(" ***"));
+    if (m_style.banner)
+        emit logLine(bannerLine(!m_failed));
     emit finished(!m_failed);
+}
+
+QString FtpLogin::bannerLine(bool ok)
+{
+    return QStringLiteral("*** ") + Translator::text(ok ? 293 : 292) + QStringLiteral(" ***");
 }

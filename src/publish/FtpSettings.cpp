@@ -88,6 +88,13 @@ QString FtpSettings::value(const QString& key) const
     return m_list.item(key).toString();
 }
 
+FtpSettings FtpSettings::withPin(const QString& pin) const
+{
+    FtpSettings copy = *this;
+    copy.m_list.add(QString::fromLatin1(kPinKey), pin);
+    return copy;
+}
+
 int FtpSettings::number(const QString& key) const
 {
     bool isNumber = false;

@@ -35,6 +35,9 @@ public:
     /// The value under a key (any letter case); the empty text when missing.
     QString value(const QString& key) const;
 
+    /// A copy that trusts the key of a pin "host:port sha256//<base64>" (key `TlsPin`); the other keys kept.
+    FtpSettings withPin(const QString& pin) const;
+
     /// The value read as a whole number; 0 when missing or no number.
     int number(const QString& key) const;
 

@@ -10,8 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,84 @@ QByteArray fileBytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+/// An FTP server that takes an upload's bytes and never confirms them: the transfer stalls. It runs on a
+/// thread of its own, as a real server would, since libcurl waits for some replies inside its own call.
+class StallingFtpServer final
+{
+public:
+    StallingFtpServer()
+    {
+        m_worker->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_worker, &Worker::listen, Qt::BlockingQueuedConnection);
+    }
+
+    ~StallingFtpServer()
+    {
+        QMetaObject::invokeMethod(m_worker, &QObject::deleteLater);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_worker->port; }
+
+private:
+    class Worker final : public QObject
+    {
+    public:
+        void listen()
+        {
+            auto* control = new QTcpServer(this);
+            m_data = new QTcpServer(this);
+            control->listen(QHostAddress::LocalHost, 0);
+            m_data->listen(QHostAddress::LocalHost, 0);
+            port = control->serverPort();
+            connect(control, &QTcpServer::newConnection, this, [this, control] {
+                while (QTcpSocket* socket = control->nextPendingConnection()) {
+                    socket->write("220 ready\r\n");
+                    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(*socket); });
+                }
+            });
+            connect(m_data, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket* socket = m_data->nextPendingConnection())
+                    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            });
+        }
+
+        quint16 port = 0;
+
+    private:
+        void answer(QTcpSocket& socket)
+        {
+            while (socket.canReadLine()) {
+                const QByteArray verb = socket.readLine().trimmed().split(' ').first().toUpper();
+                if (verb == "USER")
+                    socket.write("331 password please\r\n");
+                else if (verb == "PASS")
+                    socket.write("230 logged in\r\n");
+                else if (verb == "PWD")
+                    socket.write("257 \"/\" is the current directory\r\n");
+                else if (verb == "EPSV")
+                    socket.write("229 Entering Extended Passive Mode (|||"
+                                 + QByteArray::number(m_data->serverPort()) + "|)\r\n");
+                else if (verb == "STOR")
+                    socket.write("150 go ahead\r\n"); // and never "226"
+                else if (verb == "QUIT")
+                    socket.write("221 bye\r\n");
+                else if (verb == "PASV" || verb == "EPRT" || verb == "PORT")
+                    socket.write("502 not here\r\n");
+                else
+                    socket.write("200 ok\r\n");
+            }
+        }
+
+        QTcpServer* m_data = nullptr;
+    };
+
+    QThread m_thread;
+    Worker* m_worker = new Worker;
+};
 
 /// A pyftpdlib server with the folder "htdocs" in its home, and local files to upload.
 class UploadWindowTest : public ::testing::Test
@@ -241,4 +322,31 @@ TEST_F(UploadWindowTest, ClosingDuringATransferEndsTheRunWithoutFurtherLines)
     EXPECT_EQ(QString::fromUtf8(fileBytes(m_dir.filePath(QStringLiteral("upload.log")))), logAtClose);
     EXPECT_TRUE(done.isEmpty());
     delete window;
+}
+
+TEST(UploadWindowWatchdog, ClosesAStalledTransfer)
+{
+    ProcessStateReset reset;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString local = dir.filePath(QStringLiteral("sitemap.xml"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(200 * 1024, 's'));
+    }
+    StallingFtpServer server;
+    UploadJob job;
+    job.settings = std::make_shared<const FtpSettings>(settingsText(server.port(), QStringLiteral("pw")));
+    job.localFiles = {local};
+    UploadWindow window(job);
+    window.setWatchdogMs(500);
+    QSignalSpy done(&window, &UploadWindow::uploadFinished);
+    window.show();
+    ASSERT_TRUE(done.wait(kWaitMs));
+
+    const QString log = window.findChild<QPlainTextEdit*>(QStringLiteral("txtLog"))->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Timeout!: Closing Connections"))) << qPrintable(log);
+    EXPECT_TRUE(window.outcome().loggedIn);
+    EXPECT_EQ(window.outcome().failures, 1);
 }

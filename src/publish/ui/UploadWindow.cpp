@@ -1,17 +1,11 @@
 #include "publish/ui/UploadWindow.h"
 
-#include <QCloseEvent>
 #include <QDateTime>
-#include <QFont>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,12 +16,9 @@
 #include "foundation/ui/FormTranslation.h"
 #include "publish/FtpLogin.h"
 #include "publish/FtpSettings.h"
+#include "publish/ui/CertificateQuestion.h"
 
 namespace {
-
-constexpr int kDefaultWatchdogMs = 60000;
-constexpr int kBoxLimit = 30000;
-constexpr int kBoxKeep = 20000;
 
 bool isTransfer(FtpCommand command)
 {
@@ -51,45 +42,19 @@ QProgressBar* namedBar(const char* name, QWidget* parent)
     return bar;
 }
 
-QPushButton* namedButton(const char* name, const char* designed, QWidget* parent)
-{
-    auto* button = new QPushButton(QLatin1String(designed), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : FtpWindow(QStringLiteral("frmFtpUpload"), parent)
     , m_job(std::move(job))
-    , m_client(new FtpClient(this))
-    , m_watchdog(new QTimer(this))
     , m_status(namedLabel("lblStatus", this))
     , m_fileInfo(namedLabel("lblFileInfo", this))
     , m_thisFileInfo(namedLabel("lblThisFileInfo", this))
     , m_files(namedBar("pbFiles", this))
     , m_thisFile(namedBar("pbThisFile", this))
-    , m_log(new QPlainTextEdit(this))
-    , m_abort(namedButton("cmdAbort", "Abort", this))
-    , m_kill(namedButton("cmdKill", "Kill", this))
-    , m_close(namedButton("cmdCloseTest", "Close window", this))
 {
-    setObjectName(QStringLiteral("frmFtpUpload"));
     setWindowTitle(QStringLiteral("FTP Upload"));
-
-    m_log->setObjectName(QStringLiteral("txtLog"));
-    m_log->setReadOnly(true);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QPalette palette = m_log->palette();
-    palette.setColor(QPalette::Base, QColor(0, 0, 128));
-    palette.setColor(QPalette::Text, Qt::white);
-    m_log->setPalette(palette);
-    QFont font = m_log->font();
-    font.setBold(true);
-    m_log->setFont(font);
+    setPinStore(m_job.pins);
 
     auto* label1 = namedLabel("Label1", this);
     label1->setText(QStringLiteral("Files:"));
@@ -107,39 +72,18 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_abort);
-    buttons->addWidget(m_kill);
-    buttons->addStretch();
-    buttons->addWidget(m_close);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(m_log, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(logBox(), 1);
+    layout->addLayout(buttonRow());
     resize(630, 367);
+    // The designed English above; the window's text table puts the chosen language over it.
     FormTranslation::translate(*this);
 
-    m_watchdog->setSingleShot(true);
-    m_watchdog->setInterval(kDefaultWatchdogMs);
-    connect(m_watchdog, &QTimer::timeout, this, &UploadWindow::onWatchdog);
-
-    connect(m_abort, &QPushButton::clicked, m_client, &FtpClient::abort);
-    connect(m_kill, &QPushButton::clicked, this, &UploadWindow::onKill);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-
-    connect(m_client, &FtpClient::finished, this, &UploadWindow::onClientFinished);
-    connect(m_client, &FtpClient::progress, this, &UploadWindow::onProgress);
-    connect(m_client, &FtpClient::error, this, &UploadWindow::onError);
-    connect(m_client, &FtpClient::stateChanged, this, &UploadWindow::onStateChanged);
+    connect(client(), &FtpClient::finished, this, &UploadWindow::onClientFinished);
 }
 
 UploadWindow::~UploadWindow() = default;
-
-void UploadWindow::setWatchdogMs(int watchdogMs)
-{
-    m_watchdog->setInterval(watchdogMs);
-}
 
 void UploadWindow::setRateClock(std::function<double()> seconds)
 {
@@ -148,18 +92,12 @@ void UploadWindow::setRateClock(std::function<double()> seconds)
 
 void UploadWindow::addLog(const QString& text)
 {
-    if (m_closed)
+    if (isClosed())
         return;
     QString line = text;
     if (line.endsWith(QStringLiteral("\r\n")))
         line.chop(2);
-    // A long run keeps only the beginning of its log on screen; the file keeps everything.
-    if (m_log->document()->characterCount() - 1 > kBoxLimit)
-        m_log->setPlainText(m_log->toPlainText().left(kBoxKeep));
-    QTextCursor cursor = m_log->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + QLatin1Char('\n'));
-    m_log->setTextCursor(cursor);
+    appendToBox(line); // the file keeps everything
     if (!m_job.logFile.isEmpty())
         (void)Files::appendLine(m_job.logFile, line); // a log file that cannot be written spares the box
 }
@@ -176,24 +114,9 @@ void UploadWindow::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &UploadWindow::startUpload);
 }
 
-void UploadWindow::closeEvent(QCloseEvent* event)
-{
-    if (!m_closed) {
-        // The run ends with the window: nothing more reaches it, and the connection is dropped.
-        m_closed = true;
-        m_watchdog->stop();
-        m_client->disconnect(this);
-        if (m_login)
-            m_login->disconnect(this);
-        m_client->forceClose();
-    }
-    event->accept();
-    QDialog::closeEvent(event);
-}
-
 void UploadWindow::startUpload()
 {
-    if (m_closed)
+    if (isClosed())
         return;
     addLog(QStringLiteral(" "));
     const QLocale locale;
@@ -206,16 +129,15 @@ void UploadWindow::startUpload()
     setStatus(QStringLiteral("Connecting ..."));
     m_closing = false;
     m_step = Step::Login;
-    if (!m_job.settings)
-        m_job.settings = std::make_shared<const FtpSettings>(QString());
-    m_login = new FtpLogin(*m_client, m_job.settings, this);
-    connect(m_login, &FtpLogin::logLine, this, &UploadWindow::addLog);
-    connect(m_login, &FtpLogin::finished, this, &UploadWindow::onLoginFinished);
-    m_login->start();
+    FtpLoginStyle style;
+    style.banner = false; // written once the questions of a doubtful log-in are settled
+    startLogin(m_job.settings, style);
 }
 
-void UploadWindow::onLoginFinished(bool ok)
+void UploadWindow::loginEnded(bool ok, const QString& lastReply)
 {
+    Q_UNUSED(lastReply)
+    addLog(FtpLogin::bannerLine(ok));
     m_outcome.loggedIn = ok;
     if (!ok) {
         m_step = Step::Done;
@@ -236,12 +158,12 @@ void UploadWindow::onLoginFinished(bool ok)
 QString UploadWindow::directoryFor(const QString& localFile) const
 {
     const QString directory = m_job.directories.value(localFile);
-    return directory.isEmpty() ? m_job.settings->value(QStringLiteral("Directory")) : directory;
+    return directory.isEmpty() ? settings()->value(QStringLiteral("Directory")) : directory;
 }
 
 void UploadWindow::putNext()
 {
-    if (m_closed)
+    if (isClosed())
         return;
     const auto count = m_job.localFiles.size();
     while (m_index < count) {
@@ -252,14 +174,14 @@ void UploadWindow::putNext()
         m_thisFileInfo->clear();
 
         const QString directory = directoryFor(file);
-        if (directory != m_remoteDir && !m_killed) {
+        if (directory != m_remoteDir && !wasKilled()) {
             m_remoteDir = directory;
             addLog(Strings::replaceParams(Translator::text(305), directory));
             m_step = Step::TestDirectory;
-            m_client->changeDirectory(directory);
+            client()->changeDirectory(directory);
             return; // onClientFinished goes on with this file
         }
-        if (m_killed || !m_remoteDirOk) {
+        if (wasKilled() || !m_remoteDirOk) {
             // Never into another folder: a file whose folder is out of reach is not uploaded.
             addLog(Translator::text(310) + QStringLiteral(" ") + Files::namePart(file));
             ++m_outcome.failures;
@@ -271,7 +193,7 @@ void UploadWindow::putNext()
         addLog(Strings::replaceParams(Translator::text(309), file));
         m_rate.reset();
         m_step = Step::Put;
-        m_client->put(Files::namePart(file), file);
+        client()->put(Files::namePart(file), file);
         return;
     }
     endPuts();
@@ -279,7 +201,7 @@ void UploadWindow::putNext()
 
 void UploadWindow::onClientFinished(const FtpResult& result)
 {
-    if (m_closed)
+    if (isClosed())
         return;
     switch (m_step) {
     case Step::TestDirectory:
@@ -294,7 +216,6 @@ void UploadWindow::onClientFinished(const FtpResult& result)
         putNext();
         break;
     case Step::Put:
-        m_watchdog->stop();
         if (!result.ok) {
             addLog(Translator::text(310) + QStringLiteral(" Error ") + QString::number(result.error)
                    + QStringLiteral(": ") + result.errorText);
@@ -320,13 +241,13 @@ void UploadWindow::endPuts()
     if (m_outcome.failures > 0)
         addLog(Strings::replaceParams(Translator::text(311), m_outcome.failures));
     setStatus(QStringLiteral("Logging out ..."));
-    if (m_killed || m_client->state() == FtpClient::State::Closed) {
+    if (wasKilled() || client()->state() == FtpClient::State::Closed) {
         m_closing = true;
         endRun();
         return;
     }
     m_step = Step::Logout;
-    m_client->logout();
+    client()->logout();
 }
 
 void UploadWindow::endRun()
@@ -334,80 +255,41 @@ void UploadWindow::endRun()
     m_step = Step::Done;
     m_status->clear();
     emit uploadFinished(m_outcome);
-    if (m_job.waitAndQuit && !m_closed)
+    if (m_job.waitAndQuit && !isClosed())
         close();
 }
 
-void UploadWindow::onProgress(const FtpProgress& step)
+void UploadWindow::progressed(const FtpProgress& step)
 {
     m_lastProgressText = step.text;
     if (!step.text.trimmed().isEmpty())
         addLog(step.text);
-    m_watchdog->stop();
-    switch (step.status) {
-    case FtpStatus::Running:
-        if (isTransfer(step.command)) {
-            m_thisFileInfo->setText(Files::formatSize(static_cast<double>(step.done)) + QStringLiteral(" / ")
-                                    + Files::formatSize(static_cast<double>(step.total))
-                                    + QStringLiteral(" at ") + m_rate.text(step.done));
-            if (step.total > 0) {
-                // The bar counts in KB so that files beyond 2 GB fit an int.
-                const int maximum = static_cast<int>(std::max<qint64>(step.total / 1024, 1));
-                m_thisFile->setMaximum(maximum);
-                m_thisFile->setValue(
-                    step.done > step.total ? maximum : static_cast<int>(step.done * maximum / step.total));
-            }
+    if (step.status == FtpStatus::Running && isTransfer(step.command)) {
+        m_thisFileInfo->setText(Files::formatSize(static_cast<double>(step.done)) + QStringLiteral(" / ")
+                                + Files::formatSize(static_cast<double>(step.total)) + QStringLiteral(" at ")
+                                + m_rate.text(step.done));
+        if (step.total > 0) {
+            // The bar counts in KB so that files beyond 2 GB fit an int.
+            const int maximum = static_cast<int>(std::max<qint64>(step.total / 1024, 1));
+            m_thisFile->setMaximum(maximum);
+            m_thisFile->setValue(step.done > step.total ? maximum
+                                                        : static_cast<int>(step.done * maximum / step.total));
         }
-        m_watchdog->start();
-        break;
-    case FtpStatus::Failed:
-        if (step.command == FtpCommand::Pass) {
-            addLog(QStringLiteral("Error after password"));
-            m_client->forceClose();
-        }
-        break;
-    case FtpStatus::Completed:
-        if (step.command == FtpCommand::Pass)
-            addLog(QStringLiteral("Password ok"));
-        else if (step.command == FtpCommand::Quit)
-            m_closing = true;
-        break;
     }
+    if (step.status == FtpStatus::Completed && step.command == FtpCommand::Quit)
+        m_closing = true;
 }
 
-void UploadWindow::onError(int code, const QString& text)
+void UploadWindow::certificateDoubted(const FtpCertificateInfo& certificate)
+{
+    for (const QString& check : CertificateQuestion::failedChecks(certificate))
+        addLog(QStringLiteral("WARNING: ") + check);
+}
+
+bool UploadWindow::logsError(int code) const
 {
     Q_UNUSED(code)
-    if (m_closing)
-        return; // the end of the connection after the log-out is no error
-    addLog(QStringLiteral("ERROR!: ") + text);
-}
-
-void UploadWindow::onStateChanged(FtpClient::State state)
-{
-    const FtpClient::State previous = m_lastState;
-    m_lastState = state;
-    if (state == FtpClient::State::Closed && previous != FtpClient::State::Closed) {
-        m_abort->setEnabled(false);
-        addLog(QStringLiteral("Connection Closed."));
-    } else if (state == FtpClient::State::Connected && previous == FtpClient::State::Connecting) {
-        m_abort->setEnabled(true);
-        addLog(QStringLiteral("Connected."));
-    }
-}
-
-void UploadWindow::onWatchdog()
-{
-    addLog(QStringLiteral("Timeout!: Closing Connections"));
-    m_client->forceClose();
-}
-
-void UploadWindow::onKill()
-{
-    // libcurl would reconnect for the next put; a kill ends the session for the rest of the run.
-    m_killed = true;
-    m_watchdog->stop();
-    m_client->forceClose();
+    return !m_closing; // the end of the connection after the log-out is no error
 }
 
 void UploadWindow::setStatus(const QString& text)

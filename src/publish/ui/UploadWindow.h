@@ -1,21 +1,18 @@
 #pragma once
 #include <memory>
 
-#include <QDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include "publish/FtpClient.h"
+#include "publish/ui/FtpWindow.h"
 #include "publish/ui/TransferRate.h"
 
-class FtpLogin;
 class FtpSettings;
+class PinStore;
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
-class QTimer;
 
 /// What an upload window is to do.
 struct UploadJob
@@ -25,6 +22,7 @@ struct UploadJob
     QHash<QString, QString> directories; ///< target folder per local path; missing: the settings' Directory
     QString logFile;                     ///< receives a copy of every log line; empty: none
     bool waitAndQuit = false;            ///< close the window when the upload has run to its end
+    std::shared_ptr<PinStore> pins;      ///< keeps a server key the user trusts (none: the job only)
 };
 
 /// How an upload ended.
@@ -36,7 +34,7 @@ struct UploadOutcome
 
 /// The "FTP Upload" window: logs in, puts the job's files folder by folder, logs out, and shows the
 /// conversation in its log box and log file. The upload starts at the first show.
-class UploadWindow final : public QDialog
+class UploadWindow final : public FtpWindow
 {
     Q_OBJECT
 public:
@@ -44,10 +42,8 @@ public:
     ~UploadWindow() override;
 
     /// One line into the log box and the log file; a trailing CR LF is not doubled.
-    void addLog(const QString& text);
+    void addLog(const QString& text) override;
 
-    /// The stall allowed during a transfer before the connection is dropped (60 s unless set).
-    void setWatchdogMs(int watchdogMs);
     /// For tests: the rate's clock.
     void setRateClock(std::function<double()> seconds);
 
@@ -59,7 +55,10 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void loginEnded(bool ok, const QString& lastReply) override;
+    void progressed(const FtpProgress& step) override;
+    void certificateDoubted(const FtpCertificateInfo& certificate) override;
+    bool logsError(int code) const override;
 
 private:
     enum class Step
@@ -73,14 +72,8 @@ private:
     };
 
     void startUpload();
-    void onLoginFinished(bool ok);
     void putNext();
     void onClientFinished(const FtpResult& result);
-    void onProgress(const FtpProgress& step);
-    void onError(int code, const QString& text);
-    void onStateChanged(FtpClient::State state);
-    void onWatchdog();
-    void onKill();
     void endPuts();
     void endRun();
     void setStatus(const QString& text);
@@ -88,9 +81,6 @@ private:
 
     UploadJob m_job;
     UploadOutcome m_outcome;
-    FtpClient* m_client;
-    FtpLogin* m_login = nullptr;
-    QTimer* m_watchdog;
     TransferRate m_rate;
 
     QLabel* m_status;
@@ -98,17 +88,10 @@ private:
     QLabel* m_thisFileInfo;
     QProgressBar* m_files;
     QProgressBar* m_thisFile;
-    QPlainTextEdit* m_log;
-    QPushButton* m_abort;
-    QPushButton* m_kill;
-    QPushButton* m_close;
 
     Step m_step = Step::Idle;
     bool m_activated = false;
     bool m_closing = false;
-    bool m_closed = false;
-    bool m_killed = false;
-    FtpClient::State m_lastState = FtpClient::State::Closed;
     QString m_lastProgressText;
     QString m_remoteDir;
     bool m_remoteDirOk = true;
