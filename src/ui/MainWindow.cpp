@@ -348,7 +348,7 @@ void MainWindow::buildCentre()
     m_binder = new ProjectBinder(*m_projectTab, *m_settingsTab, this);
     m_binder->addView(m_filtersTab);
     m_binder->addView(m_urlListTab);
-    m_binder->addView(m_statisticsTab);
+    m_binder->addView(m_statisticsTab, ProjectBinder::ViewKind::Report);
     m_projectCommands = new ProjectListCommands(*this, m_wizard, *m_sstab1, this);
 
     connect(m_cmdProjectDb[0], &QPushButton::clicked, m_projectCommands, &ProjectListCommands::add);

@@ -116,6 +116,8 @@ public:
 
     ProjectListCommands& projectListCommands() { return *m_projectCommands; }
 
+    SettingsTab& settingsTab() { return *m_settingsTab; }
+
     FiltersTab& filtersTab() { return *m_filtersTab; }
 
     UrlListTab& urlListTab() { return *m_urlListTab; }

@@ -25,6 +25,9 @@
 #include "generators/RobotsTxtWriter.h"
 #include "generators/ui/TemplateExportCommand.h"
 #include "shell/DatabaseCommands.h"
+#include "shell/UpdateCheck.h"
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/OptionsDialog.h"
 #include "store/Connections.h"
 #include "store/ProjectCopy.h"
 #include "store/ProjectExchange.h"
@@ -32,6 +35,7 @@
 #include "ui/FiltersTab.h"
 #include "ui/ImportCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramPublishing.h"
 #include "ui/UrlListTab.h"
 #include "ui/WizardLauncher.h"
 
@@ -221,8 +225,7 @@ void ProgramCommands::showStatistics(int type, bool make)
 
 void ProgramCommands::openWebsite()
 {
-    if (!DesktopOpen::open(Settings::current().ProductAddress))
-        Log::write(kPlace, QStringLiteral("Cannot open ") + Settings::current().ProductAddress, 1);
+    UpdateCheck::openWebsite();
 }
 
 void ProgramCommands::exitProgram()
@@ -297,32 +300,39 @@ void ProgramCommands::setBusyPointer(bool busy)
 
 void ProgramCommands::showGenerateDialog()
 {
-    notBuilt(QStringLiteral("The Generate dialog"));
+    if (m_publishing)
+        m_publishing->showGenerateDialog();
+    else
+        notBuilt(QStringLiteral("The Generate dialog"));
 }
 
 void ProgramCommands::generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags)
 {
-    Q_UNUSED(flags);
-    notBuilt(QStringLiteral("The sitemap run of project %1").arg(projectId));
+    if (m_publishing)
+        m_publishing->generateSitemap(projectId, flags);
+    else
+        notBuilt(QStringLiteral("The sitemap run of project %1").arg(projectId));
 }
 
 void ProgramCommands::generateUrlList(qint32 projectId, const SitemapGenerateFlags& flags)
 {
-    Q_UNUSED(flags);
-    notBuilt(QStringLiteral("The URL list run of project %1").arg(projectId));
+    if (m_publishing)
+        m_publishing->generateUrlList(projectId, flags);
+    else
+        notBuilt(QStringLiteral("The URL list run of project %1").arg(projectId));
 }
 
 void ProgramCommands::showOptions()
 {
-    notBuilt(QStringLiteral("The options dialog"));
+    OptionsDialog::showOptions(&m_window);
 }
 
 void ProgramCommands::checkForUpdates()
 {
-    notBuilt(QStringLiteral("The update check"));
+    UpdateCheck::checkNow();
 }
 
 void ProgramCommands::showAbout()
 {
-    notBuilt(QStringLiteral("The about box"));
+    AboutBox::showAbout(&m_window);
 }

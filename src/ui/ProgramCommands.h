@@ -7,10 +7,15 @@ class MainWindow;
 /// reports, the project exchange file and copy, the database files. The windows that later parts of the
 /// program bring (Generate dialog, options, about box, update check, the publishing run) are reached
 /// from the methods marked below; until then those methods log that the command is not built.
+class ProgramPublishing;
+
 class ProgramCommands final : public MainCommands
 {
 public:
     explicit ProgramCommands(MainWindow& window);
+
+    /// The program's publishing (runs, Generate dialog); until set, the generate commands only log.
+    void setPublishing(ProgramPublishing* publishing) { m_publishing = publishing; }
 
     void crawlRun() override;
     void crawlPause() override;
@@ -48,4 +53,5 @@ public:
 
 private:
     MainWindow& m_window;
+    ProgramPublishing* m_publishing = nullptr;
 };

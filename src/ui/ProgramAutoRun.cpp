@@ -1,0 +1,107 @@
+#include "ui/ProgramAutoRun.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/Log.h"
+#include "generators/StatisticsReport.h"
+#include "ui/AutoEndCommand.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramPublishing.h"
+
+ProgramAutoRun::ProgramAutoRun(MainWindow& window, ProgramPublishing& publishing)
+    : m_window(window)
+    , m_publishing(publishing)
+{
+}
+
+ProgramAutoRun::~ProgramAutoRun() = default;
+
+void ProgramAutoRun::start()
+{
+    AutoRunWork work;
+    work.makeStatistics = [](qint32 projectId) {
+        const WriteResult written = StatisticsReport::write(projectId);
+        if (!written.ok())
+            Log::write(QStringLiteral("Auto_Sitemap"), written.detail, 1);
+    };
+    // Silent and logged: the project's own FTP settings decide upload and ping.
+    SitemapGenerateFlags flags;
+    flags.silent = true;
+    flags.log = true;
+    work.generateSitemap = [this, flags](qint32 projectId) {
+        m_publishing.generateSitemap(projectId, flags);
+    };
+    work.generateUrlList = [this, flags](qint32 projectId) {
+        m_publishing.generateUrlList(projectId, flags);
+    };
+    work.startCommand = [](const QString& command) {
+        const Result<void> started = AutoEndCommand::start(command);
+        if (started)
+            return CommandStart{true, 0, {}};
+        return CommandStart{false, started.error().code, started.error().detail};
+    };
+    work.crawlActivity = [](qint32 projectId) { return CrawlDriver::currentActivity(projectId); };
+    m_run = std::make_unique<AutoRun>(*this, std::move(work));
+    m_run->start(QFileInfo(Log::filePath()).absolutePath());
+}
+
+void ProgramAutoRun::enterAutomation()
+{
+    // Only the crawler watch command stays: the run owns the window until it closes it.
+    m_window.setItemsEnabled(false);
+    if (auto* list = m_window.findChild<QTableView*>(QStringLiteral("tdbProjects")))
+        list->setEnabled(false);
+    for (const char* name : {"cmdProjectDb(0)", "cmdProjectDb(1)", "cmdProjUpdate"}) {
+        if (auto* button = m_window.findChild<QPushButton*>(QLatin1String(name)))
+            button->setEnabled(false);
+    }
+    m_window.showAutomationPanel(true);
+    for (const char* name : {"lblAutoStatus(0)", "lblAutoStatus(1)", "lblAutoStatus(2)"}) {
+        if (auto* label = m_window.findChild<QLabel*>(QLatin1String(name)))
+            label->clear();
+    }
+}
+
+void ProgramAutoRun::setAutomationStatus(const QString& text)
+{
+    if (auto* label = m_window.findChild<QLabel*>(QStringLiteral("lblAutoStatus(0)")))
+        label->setText(text);
+}
+
+void ProgramAutoRun::showCrawlProgress(bool shown)
+{
+    auto* bar = m_window.findChild<QProgressBar*>(QStringLiteral("pbAutoBar"));
+    if (bar == nullptr)
+        return;
+    if (shown) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    bar->setVisible(shown);
+}
+
+void ProgramAutoRun::selectProject(qint32 projectId)
+{
+    m_window.reloadProjects(projectId);
+}
+
+void ProgramAutoRun::clearCrawlerQueue()
+{
+    if (CrawlWatchWindow* watch = m_window.crawlWatchWindow())
+        watch->clearQueue();
+}
+
+void ProgramAutoRun::finishRun()
+{
+    m_window.close();
+}
+
+QObject* ProgramAutoRun::waitGuard()
+{
+    return &m_window;
+}
