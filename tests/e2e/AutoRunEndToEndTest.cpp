@@ -1,0 +1,314 @@
+// The unattended run of the real program against real local servers: a web site served by Python's
+// http.server, the FTP server that puts files into the site's folder, and the program started with
+// "/AUTO" in a program folder of its own.
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Files.h"
+#include "foundation/KeyedList.h"
+#include "foundation/Log.h"
+#include "foundation/SecretBox.h"
+#include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+#include "store/ProjectRows.h"
+#include "store/StoreTestDb.h"
+#include "support/FtpTestServer.h"
+#include "support/ProcessStateReset.h"
+#include "support/StaticSiteServer.h"
+#include "support/TestHome.h"
+
+namespace {
+
+const QString kPassword = QStringLiteral("e2e-Pa55word!");
+constexpr int kRunDeadlineMs = 150000;
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+/// The bytes a gzip file holds; empty when it is no whole gzip stream.
+QByteArray gunzip(const QByteArray& packed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[65536];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    stream.avail_in = uInt(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof(buffer) - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+/// A port on 127.0.0.1 on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+/// The first log line's text of each line, without its time stamp.
+QStringList logTexts(const QString& path)
+{
+    QStringList lines = QString::fromUtf8(readBytes(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line.remove(0, 20);
+    return lines;
+}
+
+class AutoRunEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(m_web.filePath(QStringLiteral("index.html")),
+                  "<html><head><title>Home</title></head><body>"
+                  "<a href=\"a.html\">A</a> <a href=\"b/c.html\">C</a> <a href=\"missing.html\">gone</a> "
+                  "<a href=\"http://outside.example/x.html\">outside</a></body></html>");
+        writeFile(m_web.filePath(QStringLiteral("a.html")),
+                  "<html><head><title>A</title></head><body>a</body></html>");
+        writeFile(m_web.filePath(QStringLiteral("b/c.html")),
+                  "<html><head><title>C</title></head><body>c</body></html>");
+        // The ping endpoint answers 200: http.server ignores the query.
+        writeFile(m_web.filePath(QStringLiteral("ping")), "ok");
+        m_site.setRequestLog(m_home.file(QStringLiteral("requests.log")));
+        ASSERT_TRUE(m_site.start(m_web.path())) << qPrintable(m_site.error());
+        FtpTestServer::Options options;
+        options.home = m_web.path();
+        options.password = kPassword;
+        options.lifetimeSeconds = 240;
+        ASSERT_TRUE(m_ftp.start(options)) << qPrintable(m_ftp.error());
+    }
+
+    void writeSettings()
+    {
+        Settings::read();
+        Settings& s = Settings::current();
+        s.NumberCrawlers = 2;
+        s.AverageWait = 0.2;
+        s.CrawlerWatchRefresh = 2;
+        s.CrawlerOnStart = false;
+        s.SitemapPingUrl = m_site.url(QStringLiteral("/ping?sitemap="));
+        // The update check asks a closed port and finds nothing.
+        s.ProductAddress = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
+        ASSERT_TRUE(Settings::save());
+    }
+
+    void makeDatabase()
+    {
+        StoreTestDb::make(Connections::dbFile(true));
+        StoreTestDb::make(Connections::queueFileFor(Connections::dbFile(true)));
+        Connections::open();
+        ASSERT_TRUE(Connections::main().isOpen());
+    }
+
+    qint32 addProject(const QString& name, const QVariantList& values, const QString& assignments)
+    {
+        const qint32 id = ProjectRows::newProject();
+        EXPECT_GT(id, 0);
+        QVariantList bound = {name, m_site.url(QStringLiteral("/"))};
+        bound << values << id;
+        EXPECT_EQ(Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = ?, MainUrl = ?, ")
+                                           + assignments + QStringLiteral(" WHERE ProjectId = ?"),
+                                       bound),
+                  1);
+        return id;
+    }
+
+    QString ftpSettings() const
+    {
+        KeyedList list;
+        list.add(QStringLiteral("FtpOn"), QStringLiteral("1"));
+        list.add(QStringLiteral("FtpXML"), QStringLiteral("1"));
+        list.add(QStringLiteral("FtpGZ"), QStringLiteral("1"));
+        list.add(QStringLiteral("FtpActive"), QStringLiteral("0"));
+        list.add(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+        list.add(QStringLiteral("Port"), QString::number(m_ftp.port()));
+        list.add(QStringLiteral("Type"), QStringLiteral("0"));
+        list.add(QStringLiteral("Username"), QStringLiteral("user"));
+        list.add(QStringLiteral("Password"), SecretBox::protect(kPassword));
+        list.add(QStringLiteral("Directory"), QString());
+        return list.serialText();
+    }
+
+    /// Runs the program with "/AUTO"; its exit status, or -1 when it had to be killed.
+    int runUnattended()
+    {
+        Connections::close();
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUARRIMONDEL_HOME"), m_home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel"),
+                      {QStringLiteral("/AUTO")});
+        if (!program.waitForStarted(10000))
+            return -2;
+        if (!program.waitForFinished(kRunDeadlineMs)) {
+            // A box waiting for an answer shows up here.
+            program.kill();
+            program.waitForFinished(5000);
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    QString runLog() const
+    {
+        const QStringList logs =
+            QDir(m_home.path()).entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files);
+        return logs.isEmpty() ? QString() : m_home.file(logs.first());
+    }
+
+    ProcessStateReset m_state;
+    TestHome m_home;
+    QTemporaryDir m_web;
+    StaticSiteServer m_site;
+    FtpTestServer m_ftp;
+};
+
+TEST_F(AutoRunEndToEndTest, MarkedProjectsAreCrawledPublishedAndLoggedThenTheProgramEnds)
+{
+    writeSettings();
+    makeDatabase();
+    const QString done = m_home.file(QStringLiteral("alpha.done"));
+    const qint32 alpha =
+        addProject(QStringLiteral("Alpha"),
+                   {-1, 1, QStringLiteral("/usr/bin/touch ") + done},
+                   QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, AutoEndCommand = ?"));
+    const qint32 beta = addProject(
+        QStringLiteral("Beta"), {-1, ftpSettings()}, QStringLiteral("SimpleAutomation = ?, FtpSettings = ?"));
+    const qint32 gamma = addProject(QStringLiteral("Gamma"), {0}, QStringLiteral("SimpleAutomation = ?"));
+    ASSERT_EQ(Connections::execute(
+                  QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, Include, Crawl) "
+                                 "VALUES (?, ?, ?, -1, -1)"),
+                  {gamma, QStringLiteral("gamma.html"), m_site.url(QStringLiteral("/gamma.html"))}),
+              1);
+    const QString gammaUrls = StoreTestDb::rows(
+        Connections::dbFile(true),
+        QStringLiteral("SELECT UrlId, URL, FullURL, Include, Crawl, Title, DateLastChange FROM URLs "
+                       "WHERE ProjectId = %1")
+            .arg(gamma));
+    ProjectRecord gammaProject;
+    ASSERT_TRUE(gammaProject.load(gamma));
+    const QString gammaFolder = gammaProject.projectPath(true);
+
+    ASSERT_EQ(runUnattended(), 0);
+
+    // The run log: Alpha's block, then Beta's; each project log holds its own project only.
+    const QStringList run = logTexts(runLog());
+    const qsizetype alphaAt = run.indexOf(QStringLiteral("Alpha"));
+    const qsizetype betaAt = run.indexOf(QStringLiteral("Beta"));
+    ASSERT_GE(alphaAt, 0);
+    EXPECT_GT(betaAt, alphaAt);
+    EXPECT_FALSE(run.contains(QStringLiteral("Gamma")));
+    EXPECT_TRUE(run.contains(QStringLiteral("Executing: /usr/bin/touch ") + done));
+    EXPECT_TRUE(run.contains(QStringLiteral("Result: OK")));
+    ProjectRecord alphaProject;
+    ProjectRecord betaProject;
+    Connections::open();
+    ASSERT_TRUE(alphaProject.load(alpha));
+    ASSERT_TRUE(betaProject.load(beta));
+    const QStringList alphaLog = logTexts(alphaProject.generalFileName(QStringLiteral("autolog.txt"), true));
+    const QStringList betaLog = logTexts(betaProject.generalFileName(QStringLiteral("autolog.txt"), true));
+    ASSERT_FALSE(alphaLog.isEmpty());
+    ASSERT_FALSE(betaLog.isEmpty());
+    EXPECT_EQ(alphaLog.first(), QStringLiteral("Alpha"));
+    EXPECT_FALSE(alphaLog.contains(QStringLiteral("Beta")));
+    EXPECT_EQ(betaLog.first(), QStringLiteral("Beta"));
+    EXPECT_FALSE(betaLog.contains(QStringLiteral("Alpha")));
+    EXPECT_TRUE(QFileInfo::exists(done));
+
+    // Beta's sitemap went up whole, and lists the site's pages, not the broken or outside link.
+    const QString sitemap = betaProject.sitemapFile();
+    const QByteArray local = readBytes(sitemap);
+    ASSERT_FALSE(local.isEmpty());
+    const QString uploaded = m_web.filePath(QFileInfo(sitemap).fileName());
+    EXPECT_EQ(readBytes(uploaded), local);
+    EXPECT_EQ(readBytes(uploaded + QStringLiteral(".gz")), readBytes(sitemap + QStringLiteral(".gz")));
+    EXPECT_EQ(gunzip(readBytes(uploaded + QStringLiteral(".gz"))), local);
+    for (const char* page : {"/a.html", "/b/c.html"})
+        EXPECT_TRUE(local.contains(m_site.url(QLatin1String(page)).toUtf8())) << page;
+    EXPECT_FALSE(local.contains("missing.html"));
+    EXPECT_FALSE(local.contains("outside.example"));
+
+    // The site saw the checks of the uploaded files and the ping.
+    const QString requests = QString::fromUtf8(readBytes(m_home.file(QStringLiteral("requests.log"))));
+    EXPECT_TRUE(
+        requests.contains(QStringLiteral("/") + QFileInfo(sitemap).fileName() + QStringLiteral(".gz HTTP")));
+    EXPECT_TRUE(requests.contains(QStringLiteral("/ping?sitemap=")));
+
+    // No log holds the password, and nothing was asked and answered by default.
+    QDirIterator files(m_home.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QStringLiteral(".LOG"), Qt::CaseInsensitive)
+            || path.endsWith(QStringLiteral(".txt"))) {
+            EXPECT_FALSE(readBytes(path).contains(kPassword.toUtf8())) << qPrintable(path);
+        }
+    }
+    EXPECT_FALSE(readBytes(Log::filePath()).contains(": Prompt"));
+
+    // Gamma is untouched (the start-up only gives its typed row the hash of its key).
+    EXPECT_EQ(
+        StoreTestDb::rows(
+            Connections::dbFile(true),
+            QStringLiteral("SELECT UrlId, URL, FullURL, Include, Crawl, Title, DateLastChange FROM URLs "
+                           "WHERE ProjectId = %1")
+                .arg(gamma)),
+        gammaUrls);
+    EXPECT_FALSE(QFileInfo::exists(gammaFolder));
+}
+
+TEST_F(AutoRunEndToEndTest, WithoutAMarkedProjectTheProgramEndsAtOnceWithoutARunLog)
+{
+    writeSettings();
+    makeDatabase();
+    addProject(QStringLiteral("Gamma"), {0}, QStringLiteral("SimpleAutomation = ?"));
+    ASSERT_EQ(runUnattended(), 0);
+    EXPECT_TRUE(runLog().isEmpty());
+}
+
+TEST_F(AutoRunEndToEndTest, AnEmptyDatabaseGetsNoProject)
+{
+    writeSettings();
+    makeDatabase();
+    ASSERT_EQ(runUnattended(), 0);
+    EXPECT_EQ(StoreTestDb::scalar(Connections::dbFile(true), QStringLiteral("SELECT COUNT(*) FROM Projects"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(runLog().isEmpty());
+}
+
+} // namespace
