@@ -477,7 +477,7 @@ TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
         {"foreign-table.xml",
          "<QuarrimondelProject><TABLE Name=\"Orders\"><RECORD><Id>N:1</Id></RECORD></TABLE>"
          "</QuarrimondelProject>",
-         760},
+         6140},
     };
     const QStringList before = snapshot(m_shop);
     for (const auto& c : kCases) {
