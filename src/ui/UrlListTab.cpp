@@ -317,6 +317,8 @@ QWidget* UrlListTab::buildDetailPanel()
     m_txtSearchUrl = new QLineEdit(Translator::text(633), panel);
     m_txtSearchUrl->setObjectName(QStringLiteral("txtSearchUrl"));
     TextBox::selectAllOnFocus(*m_txtSearchUrl);
+    // The search text keeps room for a few words even at the window's smallest width.
+    m_txtSearchUrl->setMinimumWidth(140);
     searchRow->addWidget(m_txtSearchUrl, 1);
     const char* searchCaptions[] = {"First", "Next", "Prev.", "Select"};
     const SearchMove moves[] = {
@@ -324,6 +326,9 @@ QWidget* UrlListTab::buildDetailPanel()
     for (int i = 0; i < 4; ++i) {
         QPushButton* button = makeButton(
             QStringLiteral("cmdSearchUrl(%1)").arg(i), QString::fromUtf8(searchCaptions[i]), panel);
+        // Short captions: the buttons may be narrower than a push button's usual minimum.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         const SearchMove move = moves[i];
         connect(button, &QPushButton::clicked, this, [this, move] { search(move); });
         searchRow->addWidget(button);
