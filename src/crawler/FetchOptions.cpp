@@ -16,3 +16,15 @@ FetchOptions FetchOptions::fromSettings()
     options.ProxyBypass = Settings::current().ProxyBypass;
     return options;
 }
+
+FetchOptions FetchOptions::proxyFromSettings()
+{
+    const Settings& settings = Settings::current();
+    FetchOptions options;
+    options.ProxyOn = settings.ProxyOn;
+    options.ProxyServer = settings.ProxyServer;
+    options.ProxyUsername = settings.ProxyUsername;
+    options.ProxyPassword = settings.ProxyPassword;
+    options.ProxyBypass = settings.ProxyBypass;
+    return options;
+}

@@ -7,6 +7,9 @@ struct FetchOptions
     /// The program's settings as fetch options; "[VERSION]" in the user agent becomes the version text.
     static FetchOptions fromSettings();
 
+    /// Only the proxy of the settings; agent, deadline and size limit keep their defaults.
+    static FetchOptions proxyFromSettings();
+
     /// Sent as the User-Agent header; an empty agent is replaced by the built-in one at the first fetch.
     QString UserAgent;
     /// Whole-request deadline in seconds; 0 or less gives up at once unless the answer is complete.

@@ -84,13 +84,7 @@ bool runCheck(UpdateCheckMode mode)
         root->toString() + QStringLiteral("latest.asp?v=") + code + QStringLiteral("&b=0");
 
     // Time-out, size limit and agent stay the fetcher's own; only the proxy comes from the settings.
-    const Settings& settings = Settings::current();
-    FetchOptions options;
-    options.ProxyOn = settings.ProxyOn;
-    options.ProxyBypass = settings.ProxyBypass;
-    options.ProxyPassword = settings.ProxyPassword;
-    options.ProxyServer = settings.ProxyServer;
-    options.ProxyUsername = settings.ProxyUsername;
+    const FetchOptions options = FetchOptions::proxyFromSettings();
     PageFetcher fetcher;
     fetcher.setOptions(options);
     log(QStringLiteral("Get update URL"));

@@ -107,13 +107,7 @@ ImportOutcome RobotsTxtImport::run(qint32 projectId, const RobotsTxtOptions& opt
     }
 
     // The proxy of the settings; agent, size limit and a fixed minute of the fetcher's own.
-    const FetchOptions settings = FetchOptions::fromSettings();
-    FetchOptions fetchOptions;
-    fetchOptions.ProxyOn = settings.ProxyOn;
-    fetchOptions.ProxyServer = settings.ProxyServer;
-    fetchOptions.ProxyUsername = settings.ProxyUsername;
-    fetchOptions.ProxyPassword = settings.ProxyPassword;
-    fetchOptions.ProxyBypass = settings.ProxyBypass;
+    FetchOptions fetchOptions = FetchOptions::proxyFromSettings();
     fetchOptions.TimeoutSec = kFetchTimeoutSec;
     PageFetcher fetcher;
     fetcher.setOptions(fetchOptions);

@@ -359,13 +359,7 @@ QueryStart UrlIndexCheck::startNextQuery()
         connect(m_fetcher.get(), &PageFetcher::finished, this, &UrlIndexCheck::onFetched);
     }
     // The proxy of the settings; a fixed time-out and size limit, and the agent of this run.
-    const FetchOptions settings = FetchOptions::fromSettings();
-    FetchOptions options;
-    options.ProxyOn = settings.ProxyOn;
-    options.ProxyServer = settings.ProxyServer;
-    options.ProxyUsername = settings.ProxyUsername;
-    options.ProxyPassword = settings.ProxyPassword;
-    options.ProxyBypass = settings.ProxyBypass;
+    FetchOptions options = FetchOptions::proxyFromSettings();
     options.TimeoutSec = 10;
     options.MaxPageSizeKB = 1000;
     options.UserAgent = m_userAgent;

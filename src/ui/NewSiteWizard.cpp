@@ -79,13 +79,7 @@ QString joined(std::initializer_list<int> textNrs)
 /// The proxy of the settings with a minute's time-out; agent and size limit stay the fetcher's own.
 FetchOptions probeOptions()
 {
-    const FetchOptions settings = FetchOptions::fromSettings();
-    FetchOptions options;
-    options.ProxyOn = settings.ProxyOn;
-    options.ProxyServer = settings.ProxyServer;
-    options.ProxyUsername = settings.ProxyUsername;
-    options.ProxyPassword = settings.ProxyPassword;
-    options.ProxyBypass = settings.ProxyBypass;
+    FetchOptions options = FetchOptions::proxyFromSettings();
     options.TimeoutSec = kFetchTimeoutSec;
     return options;
 }

@@ -167,14 +167,7 @@ bool isWebAddress(const QString& text)
 /// A fetch set up as the checks ask: the proxy of the settings, everything else the parser's defaults.
 FetchOptions checkFetchOptions()
 {
-    const FetchOptions settings = FetchOptions::fromSettings();
-    FetchOptions options;
-    options.ProxyOn = settings.ProxyOn;
-    options.ProxyServer = settings.ProxyServer;
-    options.ProxyUsername = settings.ProxyUsername;
-    options.ProxyPassword = settings.ProxyPassword;
-    options.ProxyBypass = settings.ProxyBypass;
-    return options;
+    return FetchOptions::proxyFromSettings();
 }
 
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
