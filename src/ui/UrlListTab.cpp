@@ -351,6 +351,8 @@ QWidget* UrlListTab::buildDetailPanel()
     }
     m_chkShowAll = new QCheckBox(QStringLiteral("Show all URLs"), panel);
     m_chkShowAll->setObjectName(QStringLiteral("chkShowAll"));
+    // The window's translation puts in the number of rows shown, once, when the window loads.
+    m_chkShowAll->setToolTip(QStringLiteral("Show all URLs, otherwise only the first 500"));
     listRow->addWidget(m_chkShowAll);
     listRow->addStretch(1);
     QPushButton* refreshButton =
@@ -467,8 +469,6 @@ void UrlListTab::reload()
     const Settings& settings = Settings::current();
     const bool limited = settings.UrlShowCount >= 11;
     m_chkShowAll->setVisible(limited);
-    m_chkShowAll->setToolTip(
-        QStringLiteral("Show all URLs, otherwise only the first %1").arg(settings.UrlShowCount));
     UrlListQuery query;
     query.projectId = m_projectId;
     query.orderBy = settings.UrlSortFields;

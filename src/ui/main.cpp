@@ -6,9 +6,9 @@
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/WindowTranslations.h"
 #include "ui/MainWindow.h"
 #include "ui/NoWizardLauncher.h"
+#include "ui/ProgramTranslations.h"
 
 int main(int argc, char* argv[])
 {
@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     // Installed before any window; in "/AUTO" the prompter in use stays the unattended one by itself.
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
-    WindowTranslations::install();
+    ProgramTranslations::install();
 
     NoWizardLauncher wizard;
     int code = 1;
