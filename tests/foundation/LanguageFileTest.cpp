@@ -46,14 +46,17 @@ QStringList programSources()
     return sources;
 }
 
-/// Every text number the code names: literal look-ups, look-ups choosing between two literals, and
-/// constants named "k...Text..." holding a text number.
+/// Every text number the code names: literal look-ups, look-ups choosing between two literals,
+/// constants named "k...Text..." holding a text number, and the literal calls of windows' own helpers.
 QSet<int> numbersTheCodeUses(const QStringList& sources)
 {
     static const QRegularExpression call(QStringLiteral("Translator::text\\((\\d+)\\)"));
     static const QRegularExpression choice(
         QStringLiteral("Translator::text\\([^()?;]*\\?\\s*(\\d+)\\s*:\\s*(\\d+)\\)"));
     static const QRegularExpression constant(QStringLiteral("\\bkText\\w*\\s*=\\s*(\\d+)\\b"));
+    // A window's own short helpers: t(436), text(427), joined({455, 456}).
+    static const QRegularExpression helper(QStringLiteral("(?<![\\w.>:])(?:t|text)\\((\\d+)\\)"));
+    static const QRegularExpression list(QStringLiteral("\\bjoined\\(\\{([\\d,\\s]+)\\}"));
     QSet<int> numbers;
     for (const QString& source : sources) {
         for (const QRegularExpressionMatch& m : call.globalMatch(source))
@@ -62,6 +65,12 @@ QSet<int> numbersTheCodeUses(const QStringList& sources)
             numbers << m.captured(1).toInt() << m.captured(2).toInt();
         for (const QRegularExpressionMatch& m : constant.globalMatch(source))
             numbers.insert(m.captured(1).toInt());
+        for (const QRegularExpressionMatch& m : helper.globalMatch(source))
+            numbers.insert(m.captured(1).toInt());
+        for (const QRegularExpressionMatch& m : list.globalMatch(source)) {
+            for (const QString& number : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                numbers.insert(number.trimmed().toInt());
+        }
     }
     return numbers;
 }
