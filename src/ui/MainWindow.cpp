@@ -37,6 +37,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/WindowPlacement.h"
 #include "shell/DatabaseCommands.h"
 #include "shell/StartupSequence.h"
@@ -469,8 +470,8 @@ bool MainWindow::load(const StartupSteps& steps)
     logLoad(QStringLiteral("Passed Main_Do()"));
     DatabaseCommands::setCaption();
 
-    // The window's texts are its English design captions; translation sets them in a pass of its own.
     logLoad(QStringLiteral("Translating form"));
+    FormTranslation::translate(*this);
     showRecentDatabases();
 
     logLoad(QStringLiteral("Initializing Databases"));

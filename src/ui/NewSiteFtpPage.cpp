@@ -25,41 +25,45 @@ template <typename Widget> Widget* named(Widget* widget, const char* name)
 
 NewSiteFtpPage::NewSiteFtpPage(QWidget* parent)
     : QWizardPage(parent)
-    , m_heading(named(new QLabel(this), "lblSetting(14)"))
-    , m_ftpOn(named(new QCheckBox(this), "chkFtpOn"))
-    , m_frame(named(new QGroupBox(this), "fraFTP"))
-    , m_xml(named(new QCheckBox(m_frame), "chkFtpXml"))
-    , m_gz(named(new QCheckBox(m_frame), "chkFtpGz"))
-    , m_active(named(new QCheckBox(m_frame), "chkFtpActive"))
-    , m_hostLabel(named(new QLabel(m_frame), "Label1(7)"))
+    , m_heading(named(new QLabel(QStringLiteral("FTP"), this), "lblSetting(14)"))
+    , m_ftpOn(named(new QCheckBox(QStringLiteral("Upload sitemap file(s) via FTP?"), this), "chkFtpOn"))
+    , m_frame(named(new QGroupBox(QStringLiteral("FTP-Settings"), this), "fraFTP"))
+    , m_xml(named(new QCheckBox(QStringLiteral("XML-file(s)"), m_frame), "chkFtpXml"))
+    , m_gz(named(new QCheckBox(QStringLiteral("GZ-file(s) (required when using sitemap indexes)"), m_frame),
+                 "chkFtpGz"))
+    , m_active(named(new QCheckBox(QStringLiteral("Use 'active' transfer type if possible"), m_frame),
+                     "chkFtpActive"))
+    , m_hostLabel(named(new QLabel(QStringLiteral("FTP server"), m_frame), "Label1(7)"))
     , m_host(named(new QLineEdit(m_frame), "txtFtpHost"))
-    , m_portLabel(named(new QLabel(m_frame), "Label2(0)"))
+    , m_portLabel(named(new QLabel(QStringLiteral("Port"), m_frame), "Label2(0)"))
     , m_port(named(new QLineEdit(m_frame), "txtFtpPort"))
-    , m_typeLabel(named(new QLabel(m_frame), "Label2(5)"))
+    , m_typeLabel(named(new QLabel(QStringLiteral("Server-Type"), m_frame), "Label2(5)"))
     , m_type(named(new CodeComboBox(m_frame), "qxcFtpAuth"))
-    , m_userLabel(named(new QLabel(m_frame), "Label2(3)"))
+    , m_userLabel(named(new QLabel(QStringLiteral("Username"), m_frame), "Label2(3)"))
     , m_user(named(new QLineEdit(m_frame), "txtFtpUsername"))
-    , m_passwordLabel(named(new QLabel(m_frame), "Label3(7)"))
+    , m_passwordLabel(named(new QLabel(QStringLiteral("Password"), m_frame), "Label3(7)"))
     , m_password(named(new QLineEdit(m_frame), "txtFtpPassword"))
-    , m_directoryLabel(named(new QLabel(m_frame), "Label1(6)"))
+    , m_directoryLabel(named(new QLabel(QStringLiteral("Directory"), m_frame), "Label1(6)"))
     , m_directory(named(new QLineEdit(m_frame), "txtFtpDirectory"))
-    , m_proxyFrame(named(new QGroupBox(m_frame), "Frame1"))
-    , m_proxyKinds{named(new QRadioButton(m_proxyFrame), "optFtpNoProxy"),
-                   named(new QRadioButton(m_proxyFrame), "optFtpUserProxy"),
-                   named(new QRadioButton(m_proxyFrame), "optFtpLoginProxy"),
-                   named(new QRadioButton(m_proxyFrame), "optFtpOpenProxy"),
-                   named(new QRadioButton(m_proxyFrame), "optFtpSiteProxy")}
-    , m_proxyHostLabel(named(new QLabel(m_proxyFrame), "Label4"))
+    , m_proxyFrame(named(new QGroupBox(QStringLiteral("FTP-Proxy settings"), m_frame), "Frame1"))
+    , m_proxyKinds{named(new QRadioButton(QStringLiteral("No Proxy"), m_proxyFrame), "optFtpNoProxy"),
+                   named(new QRadioButton(QStringLiteral("USER Proxy"), m_proxyFrame), "optFtpUserProxy"),
+                   named(new QRadioButton(QStringLiteral("Login Proxy"), m_proxyFrame), "optFtpLoginProxy"),
+                   named(new QRadioButton(QStringLiteral("OPEN Proxy"), m_proxyFrame), "optFtpOpenProxy"),
+                   named(new QRadioButton(QStringLiteral("SITE PROXY"), m_proxyFrame), "optFtpSiteProxy")}
+    , m_proxyHostLabel(named(new QLabel(QStringLiteral("Proxy Host"), m_proxyFrame), "Label4"))
     , m_proxyHost(named(new QLineEdit(m_proxyFrame), "txtFtpProxyHost"))
-    , m_proxyPortLabel(named(new QLabel(m_proxyFrame), "Label5"))
+    , m_proxyPortLabel(named(new QLabel(QStringLiteral("Proxy Port"), m_proxyFrame), "Label5"))
     , m_proxyPort(named(new QLineEdit(m_proxyFrame), "txtFtpProxyPort"))
-    , m_proxyUserLabel(named(new QLabel(m_proxyFrame), "Label6"))
+    , m_proxyUserLabel(named(new QLabel(QStringLiteral("Proxy Username"), m_proxyFrame), "Label6"))
     , m_proxyUser(named(new QLineEdit(m_proxyFrame), "txtFtpProxyUsername"))
-    , m_proxyPasswordLabel(named(new QLabel(m_proxyFrame), "Label7(2)"))
+    , m_proxyPasswordLabel(named(new QLabel(QStringLiteral("Proxy Password"), m_proxyFrame), "Label7(2)"))
     , m_proxyPassword(named(new QLineEdit(m_proxyFrame), "txtFtpProxyPassword"))
-    , m_test(named(new QPushButton(m_frame), "cmdTestFTP"))
-    , m_verifyGoogle(named(new QPushButton(m_frame), "cmdFtpValid"))
-    , m_verifyYahoo(named(new QPushButton(m_frame), "cmdFtpValidY"))
+    , m_test(named(new QPushButton(QStringLiteral("Test FTP settings"), m_frame), "cmdTestFTP"))
+    , m_verifyGoogle(
+          named(new QPushButton(QStringLiteral("Create + Upload verification file"), m_frame), "cmdFtpValid"))
+    , m_verifyYahoo(named(new QPushButton(QStringLiteral("Make + upload Yahoo! verification file"), m_frame),
+                          "cmdFtpValidY"))
 {
     setObjectName(QStringLiteral("apSetting(2)"));
     QFont bold = m_heading->font();
@@ -138,31 +142,6 @@ void NewSiteFtpPage::setTexts()
 {
     setTitle(Translator::text(462));
     setSubTitle(Translator::text(463));
-    // Fixed English in every language.
-    m_heading->setText(QStringLiteral("FTP"));
-    m_active->setText(QStringLiteral("Use 'active' transfer type if possible"));
-
-    m_ftpOn->setText(Translator::text(401));
-    m_frame->setTitle(Translator::text(402));
-    m_xml->setText(Translator::text(403));
-    m_gz->setText(Translator::text(404));
-    m_hostLabel->setText(Translator::text(405));
-    m_portLabel->setText(Translator::text(815));
-    m_typeLabel->setText(Translator::text(816));
-    m_userLabel->setText(Translator::text(406));
-    m_passwordLabel->setText(Translator::text(407));
-    m_directoryLabel->setText(Translator::text(408));
-    m_test->setText(Translator::text(409));
-    m_proxyFrame->setTitle(Translator::text(410));
-    for (std::size_t i = 0; i < m_proxyKinds.size(); ++i)
-        m_proxyKinds[i]->setText(Translator::text(411 + int(i)));
-    m_proxyHostLabel->setText(Translator::text(416));
-    m_proxyPortLabel->setText(Translator::text(417));
-    m_proxyUserLabel->setText(Translator::text(418));
-    m_proxyPasswordLabel->setText(Translator::text(419));
-    m_verifyGoogle->setText(Translator::text(659));
-    m_verifyYahoo->setText(Translator::text(664));
-
     m_type->clear();
     m_type->addCode(Translator::text(817), 0);
     m_type->addCode(Translator::text(818), 1);

@@ -30,7 +30,7 @@ public:
 
     void setSettingsText(const QString& text) override { m_settingsText = text; }
 
-    /// The captions from the numbered texts, and the server-type entries.
+    /// The page's header and the server-type entries; the captions come from the wizard's text table.
     void setTexts();
 
     /// The controls as a new site starts.

@@ -22,6 +22,7 @@
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/ProgressWindow.h"
 #include "publish/FtpSettings.h"
 #include "sources/RobotsTxtImport.h"
@@ -97,6 +98,7 @@ NewSiteWizard::NewSiteWizard(NewSiteFtpActions& ftpActions, QWidget* parent)
     , m_ftpActions(ftpActions)
 {
     setObjectName(QStringLiteral("frmWizardNewSite"));
+    setWindowTitle(QStringLiteral("Quarrimondel - New Site Wizard"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWizardStyle(QWizard::ModernStyle);
     setOption(QWizard::NoBackButtonOnStartPage);
@@ -118,6 +120,8 @@ NewSiteWizard::NewSiteWizard(NewSiteFtpActions& ftpActions, QWidget* parent)
 
     // 8900 x 7500 twips, widened for the FTP page's captions.
     resize(660, 560);
+    // The captions of the window's table first, then the texts its set-up composes.
+    FormTranslation::translate(*this);
     setTexts();
     setDefaults();
 
@@ -164,7 +168,10 @@ QWizardPage* NewSiteWizard::makeAddressPage()
     m_setting[0] = helpLabel(page, arrayName("lblSetting", 0));
     m_projectName = named(new QLineEdit(page), QStringLiteral("inProjectName"));
     m_setting[3] = helpLabel(page, arrayName("lblSetting", 3));
-    m_skipCheck = named(new QCheckBox(page), QStringLiteral("chkSkipCheck"));
+    m_skipCheck =
+        named(new QCheckBox(QStringLiteral("Skip server check?"), page), QStringLiteral("chkSkipCheck"));
+    m_setting[1]->setText(QStringLiteral("Main address of your website (directory):"));
+    m_setting[0]->setText(QStringLiteral("Name for this project:"));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_setting[1]);
     layout->addWidget(m_url);
@@ -193,17 +200,32 @@ QWizardPage* NewSiteWizard::makeCheckPage()
 QWizardPage* NewSiteWizard::makeOptionsPage()
 {
     auto* page = named(new QWizardPage(this), arrayName("apSetting", 1));
-    m_caseSensitive = named(new QCheckBox(page), QStringLiteral("chkCaseSensitive"));
+    m_caseSensitive =
+        named(new QCheckBox(QStringLiteral("URLs are case-sensitive (Linux/Unix-Servers)"), page),
+              QStringLiteral("chkCaseSensitive"));
     m_setting[5] = helpLabel(page, arrayName("lblSetting", 5));
-    m_filterSession = named(new QCheckBox(page), QStringLiteral("chkFilterSession"));
+    m_filterSession =
+        named(new QCheckBox(QStringLiteral("Include default filters for Session-IDs? (phpsessid, "
+                                           "phpsessionid, sessionid, session, etc.)"),
+                            page),
+              QStringLiteral("chkFilterSession"));
     m_setting[6] = helpLabel(page, arrayName("lblSetting", 6));
     m_setting[4] = helpLabel(page, arrayName("lblSetting", 4));
     m_extensions = named(new QLineEdit(page), QStringLiteral("inExtentions"));
-    m_extensionsDefault = named(new QPushButton(page), QStringLiteral("cmdExtentDefault"));
+    // Fixed English in every language.
+    m_extensionsDefault =
+        named(new QPushButton(QStringLiteral("Reset to default"), page), QStringLiteral("cmdExtentDefault"));
     m_setting[7] = helpLabel(page, arrayName("lblSetting", 7));
     m_setting[13] = helpLabel(page, arrayName("lblSetting", 13));
-    for (int group = 0; group < NewSiteWizardRules::kCheckGroups; ++group)
-        m_checkGroups[std::size_t(group)] = named(new QCheckBox(page), arrayName("chkCheckExt", group));
+    m_setting[4]->setText(QStringLiteral("List of file-extentions to check:"));
+    m_setting[13]->setText(QStringLiteral("Other file-extensions to list (not crawlable):"));
+    const char* const groupNames[] = {"Images", "Videos", "Office files", "Others"};
+    for (int group = 0; group < NewSiteWizardRules::kCheckGroups; ++group) {
+        const QString caption = QLatin1String(groupNames[group]) + QStringLiteral(": ")
+                                + NewSiteWizardRules::checkGroupExtensions(group);
+        m_checkGroups[std::size_t(group)] =
+            named(new QCheckBox(caption, page), arrayName("chkCheckExt", group));
+    }
 
     auto* extensions = new QHBoxLayout;
     extensions->addWidget(m_extensions, 1);
@@ -226,11 +248,16 @@ QWizardPage* NewSiteWizard::makeOptionsPage()
 QWizardPage* NewSiteWizard::makeStepsPage()
 {
     auto* page = named(new QWizardPage(this), arrayName("apSetting", 3));
-    m_robotsTxt = named(new QCheckBox(page), QStringLiteral("optRobotsTxt"));
-    m_custom404 = named(new QCheckBox(page), QStringLiteral("optCustom404"));
-    m_searchImport = named(new QCheckBox(page), QStringLiteral("optGoogleImport"));
-    m_scanNow = named(new QCheckBox(page), QStringLiteral("optScanNow"));
-    m_wait = named(new QCheckBox(page), QStringLiteral("optWait"));
+    m_robotsTxt =
+        named(new QCheckBox(QStringLiteral("Read ROBOTS.TXT"), page), QStringLiteral("optRobotsTxt"));
+    m_custom404 = named(new QCheckBox(QStringLiteral("Check for custom file-not-found error pages"), page),
+                        QStringLiteral("optCustom404"));
+    m_searchImport = named(new QCheckBox(QStringLiteral("Import known pages from Google"), page),
+                           QStringLiteral("optGoogleImport"));
+    m_scanNow =
+        named(new QCheckBox(QStringLiteral("Scan your website now"), page), QStringLiteral("optScanNow"));
+    m_wait = named(new QCheckBox(QStringLiteral("Wait for scan to complete and upload file"), page),
+                   QStringLiteral("optWait"));
     auto* layout = new QGridLayout(page);
     const std::array<QCheckBox*, 5> steps = {m_robotsTxt, m_custom404, m_searchImport, m_scanNow, m_wait};
     for (int i = 0; i < int(steps.size()); ++i) {
@@ -254,7 +281,11 @@ QWizardPage* NewSiteWizard::makeFinishPage()
     m_notFoundPage->setReadOnly(true);
     m_notFoundPage->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_notFoundText = named(new QLineEdit(page), QStringLiteral("txt404Text"));
-    m_notFoundOkButton = named(new QPushButton(page), QStringLiteral("cmd404OK"));
+    m_notFoundOkButton = named(new QPushButton(QStringLiteral("&OK"), page), QStringLiteral("cmd404OK"));
+    m_intro[5]->setText(QStringLiteral("Just a moment ..."));
+    m_selectLabel->setText(
+        QStringLiteral("Please select a section of the error page to use as a check for errors "
+                       "(must be something special in this page)"));
     m_selectTimer = named(new QTimer(page), QStringLiteral("tiSelect404"));
     m_selectTimer->setInterval(kSelectIntervalMs);
 
@@ -277,34 +308,9 @@ void NewSiteWizard::setTexts()
     const QString lineBreak = QStringLiteral("\n");
     auto text = [](int textNr) { return Translator::text(textNr); };
 
-    // The caption table.
-    setWindowTitle(text(390));
-    setButtonText(QWizard::BackButton, text(391));
-    setButtonText(QWizard::NextButton, text(392));
-    setButtonText(QWizard::FinishButton, text(393));
-    setButtonText(QWizard::CancelButton, text(394));
+    // The last page before the finish moves on with the Finish wording.
     page(StepsPage)->setButtonText(QWizard::NextButton, text(393));
-    m_setting[1]->setText(text(395));
-    m_setting[0]->setText(text(396));
-    m_skipCheck->setText(text(492));
-    m_caseSensitive->setText(text(398));
-    m_filterSession->setText(text(399));
-    m_setting[4]->setText(text(400));
-    m_setting[13]->setText(text(493));
-    for (int group = 0; group < NewSiteWizardRules::kCheckGroups; ++group)
-        m_checkGroups[std::size_t(group)]->setText(text(494 + group) + QStringLiteral(": ")
-                                                   + NewSiteWizardRules::checkGroupExtensions(group));
     m_ftpPage->setTexts();
-    m_robotsTxt->setText(text(420));
-    m_custom404->setText(text(421));
-    m_searchImport->setText(text(422));
-    m_scanNow->setText(text(423));
-    m_wait->setText(text(424));
-    m_intro[5]->setText(text(425));
-    m_selectLabel->setText(text(426));
-    m_notFoundOkButton->setText(text(75));
-    // Fixed English in every language.
-    m_extensionsDefault->setText(QStringLiteral("Reset to default"));
 
     // The composed texts and the page headers.
     m_intro[0]->setText(text(427));

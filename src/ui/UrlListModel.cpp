@@ -323,19 +323,22 @@ Qt::ItemFlags UrlListModel::flags(const QModelIndex& index) const
     return flags;
 }
 
+bool UrlListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_captions.size()
+        || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_captions[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
 QVariant UrlListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole) {
-        static const QStringList captions = {QStringLiteral("Manual"),
-                                             QStringLiteral("Include"),
-                                             QStringLiteral("Crawl"),
-                                             QStringLiteral("Priority"),
-                                             QStringLiteral("Freq."),
-                                             QStringLiteral("URL")};
-        return section >= 0 && section < captions.size() ? captions.at(section) : QVariant();
-    }
+    if (role == Qt::DisplayRole)
+        return section >= 0 && section < m_captions.size() ? m_captions.at(section) : QVariant();
     if (role == Qt::FontRole) {
         QFont font;
         font.setBold(section == m_sortColumn);

@@ -2,6 +2,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -99,6 +100,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// A column's caption, as the window's translation sets it.
+    bool setHeaderData(int section,
+                       Qt::Orientation orientation,
+                       const QVariant& value,
+                       int role = Qt::EditRole) override;
 
 signals:
     /// A typed URL was refused because the project has it already.
@@ -114,4 +120,10 @@ private:
     mutable QHash<int, QVector<UrlListRow>> m_blocks;
     quint64 m_generation = 0;
     int m_sortColumn = 0;
+    QStringList m_captions = {QStringLiteral("Manual"),
+                              QStringLiteral("Include"),
+                              QStringLiteral("Crawl"),
+                              QStringLiteral("Priority"),
+                              QStringLiteral("Freq."),
+                              QStringLiteral("URL")};
 };

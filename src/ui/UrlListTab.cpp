@@ -319,9 +319,6 @@ QWidget* UrlListTab::buildDetailPanel()
     for (int i = 0; i < 4; ++i) {
         QPushButton* button = makeButton(
             QStringLiteral("cmdSearchUrl(%1)").arg(i), QString::fromUtf8(searchCaptions[i]), panel);
-        // Short captions: the buttons may be narrower than a push button's usual minimum.
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         const SearchMove move = moves[i];
         connect(button, &QPushButton::clicked, this, [this, move] { search(move); });
         searchRow->addWidget(button);
@@ -349,6 +346,8 @@ QWidget* UrlListTab::buildDetailPanel()
     }
     m_chkShowAll = new QCheckBox(QStringLiteral("Show all URLs"), panel);
     m_chkShowAll->setObjectName(QStringLiteral("chkShowAll"));
+    // The window's translation puts in the number of rows shown, once, when the window loads.
+    m_chkShowAll->setToolTip(QStringLiteral("Show all URLs, otherwise only the first 500"));
     listRow->addWidget(m_chkShowAll);
     listRow->addStretch(1);
     QPushButton* refreshButton =
@@ -465,8 +464,6 @@ void UrlListTab::reload()
     const Settings& settings = Settings::current();
     const bool limited = settings.UrlShowCount >= 11;
     m_chkShowAll->setVisible(limited);
-    m_chkShowAll->setToolTip(
-        QStringLiteral("Show all URLs, otherwise only the first %1").arg(settings.UrlShowCount));
     UrlListQuery query;
     query.projectId = m_projectId;
     query.orderBy = settings.UrlSortFields;

@@ -7,7 +7,6 @@
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/SplashWindow.h"
-#include "shell/ui/WindowTranslations.h"
 #include "ui/FtpTab.h"
 #include "ui/MainWindow.h"
 #include "ui/NewSiteWizardLauncher.h"
@@ -38,6 +37,8 @@ void wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& aut
 
 } // namespace
 
+#include "ui/ProgramTranslations.h"
+
 int main(int argc, char* argv[])
 {
     // Before any thread starts: local-time conversions then read the zone file once.
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
     // Installed before any window; in "/AUTO" the prompter in use stays the unattended one by itself.
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
-    WindowTranslations::install();
+    ProgramTranslations::install();
 
     int code = 1;
     {

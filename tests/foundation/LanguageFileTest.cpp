@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ui/FormTranslation.h"
+#include "ui/ProgramTranslations.h"
+
 namespace {
 
 const QString kSourceDir = QStringLiteral(QUARRIMONDEL_SOURCE_DIR);
@@ -43,14 +46,17 @@ QStringList programSources()
     return sources;
 }
 
-/// Every text number the code names: literal look-ups, look-ups choosing between two literals, and
-/// constants named "k...Text..." holding a text number.
+/// Every text number the code names: literal look-ups, look-ups choosing between two literals,
+/// constants named "k...Text..." holding a text number, and the literal calls of windows' own helpers.
 QSet<int> numbersTheCodeUses(const QStringList& sources)
 {
     static const QRegularExpression call(QStringLiteral("Translator::text\\((\\d+)\\)"));
     static const QRegularExpression choice(
         QStringLiteral("Translator::text\\([^()?;]*\\?\\s*(\\d+)\\s*:\\s*(\\d+)\\)"));
     static const QRegularExpression constant(QStringLiteral("\\bkText\\w*\\s*=\\s*(\\d+)\\b"));
+    // A window's own short helpers: t(436), text(427), joined({455, 456}).
+    static const QRegularExpression helper(QStringLiteral("(?<![\\w.>:])(?:t|text)\\((\\d+)\\)"));
+    static const QRegularExpression list(QStringLiteral("\\bjoined\\(\\{([\\d,\\s]+)\\}"));
     QSet<int> numbers;
     for (const QString& source : sources) {
         for (const QRegularExpressionMatch& m : call.globalMatch(source))
@@ -59,15 +65,49 @@ QSet<int> numbersTheCodeUses(const QStringList& sources)
             numbers << m.captured(1).toInt() << m.captured(2).toInt();
         for (const QRegularExpressionMatch& m : constant.globalMatch(source))
             numbers.insert(m.captured(1).toInt());
+        for (const QRegularExpressionMatch& m : helper.globalMatch(source))
+            numbers.insert(m.captured(1).toInt());
+        for (const QRegularExpressionMatch& m : list.globalMatch(source)) {
+            for (const QString& number : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                numbers.insert(number.trimmed().toInt());
+        }
     }
     return numbers;
+}
+
+/// Numbers that code computes from a base (a code list's entries, a group's caption): the literal
+/// numbers, so that the file is checked for each.
+const int kComputedNumbers[] = {
+    251, 252, 253,           // options: database compaction
+    367, 368, 369,           // options: ban-list pattern matching
+    494, 495, 496, 497,      // wizard: extension groups
+    597, 598, 599,           // settings: action on error 404
+    625, 626, 627, 628, 629, // URL list: search field
+    630, 631, 632, 649, 652, // statistics: type
+    817, 818, 819,           // FTP: server type
+};
+
+/// The numbers of every window's text table, as the program registers them.
+QSet<int> numbersOfTheTables()
+{
+    FormTranslation::clearProcedures();
+    ProgramTranslations::install();
+    FormTranslation::clearProcedures();
+    const QList<int> numbers = FormTranslation::tableTextNumbers();
+    return QSet<int>(numbers.begin(), numbers.end());
 }
 
 TEST(LanguageFileTest, EveryTextTheCodeUsesIsThereAndNotEmpty)
 {
     const QMap<int, QString> texts = englishTexts();
-    const QSet<int> used = numbersTheCodeUses(programSources());
-    ASSERT_FALSE(used.isEmpty());
+    QSet<int> used = numbersTheCodeUses(programSources());
+    const QSet<int> tables = numbersOfTheTables();
+    // The tables of the main window, the wizard and the watch window are among them.
+    for (const int n : {563, 802, 390, 202})
+        EXPECT_TRUE(tables.contains(n)) << n;
+    used.unite(tables);
+    for (const int n : kComputedNumbers)
+        used.insert(n);
     QList<int> missing;
     for (const int n : used) {
         if (texts.value(n).trimmed().isEmpty())
@@ -87,6 +127,35 @@ TEST(LanguageFileTest, TextsFilledWithValuesHoldTheirPlaceholder)
             const int n = m.captured(1).toInt();
             EXPECT_TRUE(texts.value(n).contains(QStringLiteral("%1%"))) << "text " << n;
         }
+    }
+}
+
+TEST(LanguageFileTest, TextsHoldThePlaceholdersTheCodeFills)
+{
+    struct Case
+    {
+        int textNr;
+        const char* placeholders;
+    };
+
+    const Case kCases[] = {
+        {508, "%1%"},
+        {246, "%1%"},
+        {617, "%1%"},
+        {618, "%1%"},
+        {619, "%1% %2% %3%"},
+        {620, "%1% %2%"},
+        {665, "%1%"},
+        {666, "%1%"},
+        {695, "%1%"},
+        {697, "%1% %2%"},
+        {737, "%1%"},
+    };
+    const QMap<int, QString> texts = englishTexts();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.textNr);
+        for (const QString& placeholder : QString::fromLatin1(c.placeholders).split(QLatin1Char(' ')))
+            EXPECT_TRUE(texts.value(c.textNr).contains(placeholder)) << placeholder.toStdString();
     }
 }
 

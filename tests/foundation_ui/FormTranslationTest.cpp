@@ -55,6 +55,11 @@ public:
         toolbar->addAction(toolbarItem);
         auto* menu = named<QMenu>("suiURLs");
         menu->addAction(QString())->setObjectName(QStringLiteral("CRAWL_MAIN"));
+        // Items that are widgets: a sub-menu and a label on the toolbar.
+        menu->addMenu(QStringLiteral("designed"))->setObjectName(QStringLiteral("FILE"));
+        auto* label = new QLabel(QStringLiteral("designed"), toolbar);
+        label->setObjectName(QStringLiteral("CRAWL"));
+        toolbar->addWidget(label);
     }
 
     template <typename T> T* named(const char* name)
@@ -95,6 +100,9 @@ constexpr Assignment kStandInTexts[] = {
     action("suiToolbar", "CRAWL_MAIN", 11),
     action("suiURLs", "CRAWL_MAIN", 12),
     action("suiURLs", "CRAWL_STOP", 23), // no such item
+    action("suiURLs", "FILE", 13),
+    action("suiToolbar", "CRAWL", 14),
+    action("suiToolbar", "FILE", 24), // the sub-menu is in the other container
 };
 
 class FormTranslationTest : public ::testing::Test
@@ -140,12 +148,15 @@ TEST_F(FormTranslationTest, SetsEveryKindOfPlaceAsPlainTextAndNotesTheMisses)
     EXPECT_EQ(window.control<QTableWidget>("tgbQueue")->horizontalHeaderItem(1)->text(), u"#10"_s);
     EXPECT_EQ(window.action("suiToolbar", "CRAWL_MAIN")->text(), u"#11"_s);
     EXPECT_EQ(window.action("suiURLs", "CRAWL_MAIN")->text(), u"#12"_s);
+    EXPECT_EQ(window.control<QMenu>("FILE")->title(), u"#13"_s);
+    EXPECT_EQ(window.control<QLabel>("CRAWL")->text(), u"#14"_s);
 
     EXPECT_EQ(misses(),
               (QStringList{u"frmStandIn/lblGone"_s,
                            u"frmStandIn/SSTab1[5]"_s,
                            u"frmStandIn/tgbQueue[7]"_s,
-                           u"frmStandIn/suiURLs.CRAWL_STOP"_s}));
+                           u"frmStandIn/suiURLs.CRAWL_STOP"_s,
+                           u"frmStandIn/suiToolbar.FILE"_s}));
 }
 
 TEST_F(FormTranslationTest, SetsWizardButtons)

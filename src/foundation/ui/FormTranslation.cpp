@@ -1,5 +1,7 @@
 #include "foundation/ui/FormTranslation.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -7,6 +9,8 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -26,6 +30,7 @@ struct Registry
 {
     QHash<QString, Procedure> procedures;
     QStringList misses;
+    QSet<int> tableNumbers;
 };
 
 Registry& registry()
@@ -78,6 +83,26 @@ QAction* findAction(QWidget& window, const QString& containerName, const QString
     return container->findChild<QAction*>(key);
 }
 
+/// An item of a toolbar or menu that is a widget rather than an action: a sub-menu (its title) or a label
+/// on a toolbar.
+bool setItemWidgetText(QWidget& window, const QString& containerName, const QString& key, const QString& text)
+{
+    QObject* container =
+        window.objectName() == containerName ? &window : window.findChild<QObject*>(containerName);
+    if (!container)
+        return false;
+    if (auto* menu = container->findChild<QMenu*>(key)) {
+        menu->setTitle(text);
+        return true;
+    }
+    if (auto* label = container->findChild<QLabel*>(key)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return true;
+    }
+    return false;
+}
+
 bool assign(QWidget& window, const Assignment& entry, const QString& text)
 {
     const QString name = QLatin1String(entry.object);
@@ -117,7 +142,7 @@ bool assign(QWidget& window, const Assignment& entry, const QString& text)
             item->setText(text);
             return true;
         }
-        return false;
+        return setItemWidgetText(window, QLatin1String(entry.container), name, text);
     case Target::WizardButton: {
         auto* wizard = name.isEmpty() ? qobject_cast<QWizard*>(&window) : window.findChild<QWizard*>(name);
         if (!wizard || entry.index < 0)
@@ -152,7 +177,21 @@ void apply(QWidget& window, std::span<const Assignment> table)
 
 Procedure fromTable(std::span<const Assignment> table)
 {
+    noteTable(table);
     return [table](QWidget& window) { apply(window, table); };
+}
+
+void noteTable(std::span<const Assignment> table)
+{
+    for (const Assignment& entry : table)
+        registry().tableNumbers.insert(entry.textNr);
+}
+
+QList<int> tableTextNumbers()
+{
+    QList<int> numbers(registry().tableNumbers.begin(), registry().tableNumbers.end());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 void addProcedures(const QList<WindowProcedure>& procedures)

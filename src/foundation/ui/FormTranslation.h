@@ -21,7 +21,8 @@ enum class Target
     ToolTip,      ///< the tooltip of a control
     TabTitle,     ///< a tab title of a tab widget; index: the tab, counted from 0
     HeaderColumn, ///< a horizontal header section of an item view's model; index: the column
-    Action,       ///< the text of a toolbar or menu item, named by its key, inside its container
+    Action,       ///< a toolbar or menu item named by its key inside its container: an action's text, a
+                  ///< sub-menu's title or a toolbar label's text
     WizardButton, ///< a button of a wizard (QWizard::WizardButton in index); object empty: the window
 };
 
@@ -83,8 +84,15 @@ struct WindowProcedure
 /// holds is set empty). A place the window lacks is skipped and noted in `misses()`.
 void apply(QWidget& window, std::span<const Assignment> table);
 
-/// A procedure that applies a table of static storage.
+/// A procedure that applies a table of static storage; the table's text numbers are noted.
 Procedure fromTable(std::span<const Assignment> table);
+
+/// Notes the text numbers of a table that a procedure of its own applies.
+void noteTable(std::span<const Assignment> table);
+
+/// Every text number of the tables noted so far (registering a window library's procedures notes its
+/// tables), sorted, each once; the language file must hold them all.
+QList<int> tableTextNumbers();
 
 /// Registers the procedures; a window name registered again gets the new procedure.
 void addProcedures(const QList<WindowProcedure>& procedures);

@@ -4,7 +4,7 @@
 namespace WindowTranslations {
 
 /// Registers with `FormTranslation` the procedures of the foundation, crawler, generator, FTP and shell
-/// windows. The main window's own procedure is registered beside it.
+/// windows. The main window and the wizard register theirs beside it (ui/ProgramTranslations).
 void install();
 
 } // namespace WindowTranslations
