@@ -13,6 +13,7 @@
 #include "ui/ProgramAutoRun.h"
 #include "ui/ProgramCommands.h"
 #include "ui/ProgramPublishing.h"
+#include "ui/ProgramTranslations.h"
 #include "ui/ProjectListCommands.h"
 #include "ui/SettingsTab.h"
 #include "ui/UrlListTab.h"
@@ -36,8 +37,6 @@ void wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& aut
 }
 
 } // namespace
-
-#include "ui/ProgramTranslations.h"
 
 int main(int argc, char* argv[])
 {
