@@ -170,6 +170,19 @@ FetchOptions checkFetchOptions()
     return FetchOptions::proxyFromSettings();
 }
 
+/// A push button that may shrink to its caption, whatever language that caption is in (the style's
+/// usual minimum width would crowd the search line at the window's smallest width).
+class CompactButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 16, QPushButton::minimumSizeHint().height()};
+    }
+};
+
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
@@ -317,8 +330,9 @@ QWidget* UrlListTab::buildDetailPanel()
     const SearchMove moves[] = {
         SearchMove::First, SearchMove::Next, SearchMove::Previous, SearchMove::Select};
     for (int i = 0; i < 4; ++i) {
-        QPushButton* button = makeButton(
-            QStringLiteral("cmdSearchUrl(%1)").arg(i), QString::fromUtf8(searchCaptions[i]), panel);
+        auto* button = new CompactButton(QString::fromUtf8(searchCaptions[i]), panel);
+        button->setObjectName(QStringLiteral("cmdSearchUrl(%1)").arg(i));
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         const SearchMove move = moves[i];
         connect(button, &QPushButton::clicked, this, [this, move] { search(move); });
         searchRow->addWidget(button);
