@@ -25,7 +25,6 @@
 #include "ui/ProjectTab.h"
 #include "ui/ProjectView.h"
 #include "ui/SettingsTab.h"
-#include "ui/UrlListBinding.h"
 
 namespace {
 
@@ -205,11 +204,6 @@ void ProjectBinder::reposition(qint32 projectId)
         for (const BoundView& bound : std::as_const(m_views)) {
             if (bound.kind == ViewKind::Rows)
                 bound.view->showProject(projectId, changed);
-        }
-        if (m_urlList) {
-            const Settings& settings = Settings::current();
-            m_urlList->bindUrls(UrlListQuery::forProject(
-                projectId, settings.UrlShowCount, settings.UrlSortFields, m_urlList->showAllTicked()));
         }
     }
     for (const BoundView& bound : std::as_const(m_views)) {

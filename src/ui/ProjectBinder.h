@@ -8,7 +8,6 @@
 class ProjectTab;
 class SettingsTab;
 class ProjectView;
-class UrlListBinding;
 
 /// Binds the current project's row to the Project and Settings tabs: fills them when the project list's
 /// current row changes, keeps the user's edits pending and writes them on commit; keeps the registered
@@ -32,9 +31,6 @@ public:
     /// write in the order they were added.
     void addView(ProjectView* view);
     void addView(ProjectView* view, ViewKind kind);
-
-    /// The URL list, given its rows (with the row limit of the settings) at every project change.
-    void setUrlList(UrlListBinding* urlList) { m_urlList = urlList; }
 
     /// The project list's current row changed (0: no row): the previous project's edits are written
     /// first.
@@ -76,7 +72,6 @@ private:
     ProjectTab& m_projectTab;
     SettingsTab& m_settingsTab;
     QVector<BoundView> m_views;
-    UrlListBinding* m_urlList = nullptr;
     qint32 m_projectId = 0;
     QHash<QString, QVariant> m_pending;
     QString m_storedFtpSettings;

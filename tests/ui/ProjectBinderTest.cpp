@@ -46,22 +46,6 @@ TEST(ProjectBinderFields, The404ListReadsZeroAndTheTrimmedText)
     EXPECT_EQ(ProjectBinder::action404Code(QStringLiteral("x")), 0);
 }
 
-TEST(UrlListQueryTest, ElevenOrMoreLimitTheRowsUnlessAllAreAsked)
-{
-    const UrlListQuery limited = UrlListQuery::forProject(3, 11, QStringLiteral("Manual,Url"), false);
-    EXPECT_EQ(limited.rowLimit, 11);
-    EXPECT_TRUE(limited.showAllOffered);
-    EXPECT_EQ(UrlListQuery::forProject(3, 11, QStringLiteral("Url"), true).rowLimit, 0);
-    const UrlListQuery small = UrlListQuery::forProject(3, 10, QStringLiteral("Url"), false);
-    EXPECT_EQ(small.rowLimit, 0);
-    EXPECT_FALSE(small.showAllOffered);
-    // Only a list of columns reaches the statement.
-    EXPECT_EQ(UrlListQuery::forProject(3, 10, QStringLiteral("Url DESC, UrlId"), false).orderBy,
-              QStringLiteral("Url DESC, UrlId"));
-    EXPECT_EQ(UrlListQuery::forProject(3, 10, QStringLiteral("Url; DROP TABLE URLs"), false).orderBy,
-              QStringLiteral("Manual,Url"));
-}
-
 } // namespace
 
 TEST_F(ProjectTabsTest, StoredFlagsTickTheirBoxesAndTheBoxesWriteOneOrZero)
@@ -109,28 +93,6 @@ TEST_F(ProjectTabsTest, EditsAreStoredWhenAnotherProjectIsSelectedOrTheWindowClo
     EXPECT_EQ(projectValue(second, "ProjectName").toString(), QStringLiteral("B renamed"));
 }
 
-TEST_F(ProjectTabsTest, TheUrlListGetsTheRowLimitOfTheSettingsInTheSortOrder)
-{
-    const qint32 id = addProject();
-    for (int n = 12; n >= 1; --n)
-        Connections::execute(
-            QStringLiteral("INSERT INTO URLs (ProjectId, URL, Manual) VALUES (?, ?, 0)"),
-            {id, QStringLiteral("http://www.example.com/%1").arg(n, 2, 10, QLatin1Char('0'))});
-    Settings::current().UrlSortFields = QStringLiteral("Manual,Url");
-
-    Settings::current().UrlShowCount = 11;
-    m_window->select(id);
-    ASSERT_EQ(m_window->urlList.rows.size(), 11);
-    EXPECT_EQ(m_window->urlList.rows.first(), QStringLiteral("http://www.example.com/01"));
-    EXPECT_EQ(m_window->urlList.rows.last(), QStringLiteral("http://www.example.com/11"));
-    EXPECT_TRUE(m_window->urlList.queries.last().showAllOffered);
-
-    Settings::current().UrlShowCount = 10;
-    m_window->select(id);
-    EXPECT_EQ(m_window->urlList.rows.size(), 12);
-    EXPECT_FALSE(m_window->urlList.queries.last().showAllOffered);
-}
-
 TEST_F(ProjectTabsTest, ViewsFollowTheProjectAndAreLeftAloneInAnUnattendedRun)
 {
     const qint32 first = addProject({.name = QStringLiteral("A")});
@@ -139,13 +101,11 @@ TEST_F(ProjectTabsTest, ViewsFollowTheProjectAndAreLeftAloneInAnUnattendedRun)
     m_window->select(first);
     EXPECT_EQ(m_window->filters.shown,
               (QStringList{QStringLiteral("%1*").arg(first), QString::number(first)}));
-    EXPECT_EQ(m_window->urlList.queries.size(), 2);
 
     AppInfo::setAutomated(true);
     m_window->select(second);
     AppInfo::setAutomated(false);
     EXPECT_EQ(m_window->filters.shown.size(), 2);
-    EXPECT_EQ(m_window->urlList.queries.size(), 2);
     EXPECT_EQ(m_window->statistics.shown.last(), QStringLiteral("%1*").arg(second));
 
     ASSERT_TRUE(m_window->commit());

@@ -8,18 +8,6 @@
 #include "store/Connections.h"
 #include "ui/FtpTab.h"
 
-void RecordingUrlList::bindUrls(const UrlListQuery& query)
-{
-    queries << query;
-    rows.clear();
-    QVariantList values{query.projectId};
-    if (query.rowLimit > 0)
-        values << query.rowLimit;
-    QSqlQuery result = Connections::query(Connections::main(), query.selectSql(), values);
-    while (result.next())
-        rows << result.value(QStringLiteral("URL")).toString();
-}
-
 void RecordingFtpActions::uploadSitemaps(qint32 projectId, SitemapUpload upload)
 {
     const FtpSettings stored(SqlValues::nzString(
@@ -52,7 +40,6 @@ TabsWindow::TabsWindow()
     resize(760, 560);
     binder.addView(&filters);
     binder.addView(&statistics, ProjectBinder::ViewKind::Report);
-    binder.setUrlList(&urlList);
     settingsTab->ftpTab().setActions(&ftpJobs);
     commands.setWindows(&windows);
 }

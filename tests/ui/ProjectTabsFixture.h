@@ -14,7 +14,6 @@
 #include "ui/ProjectView.h"
 #include "ui/ProjectWindows.h"
 #include "ui/SettingsTab.h"
-#include "ui/UrlListBinding.h"
 #include "ui/WizardLauncher.h"
 
 /// A view that records what the binder asks of it.
@@ -34,20 +33,6 @@ public:
 
     QStringList shown;
     int writes = 0;
-};
-
-/// The URL list: reads the rows the binder asks for.
-class RecordingUrlList final : public UrlListBinding
-{
-public:
-    bool showAllTicked() const override { return showAll; }
-
-    void bindUrls(const UrlListQuery& query) override;
-
-    bool showAll = false;
-    QList<UrlListQuery> queries;
-    /// `URL` of each row of the last query, in its order.
-    QStringList rows;
 };
 
 /// The FTP jobs: each records the job and the host stored for the project when it started.
@@ -116,7 +101,6 @@ public:
     ProjectBinder binder;
     RecordingView filters;
     RecordingView statistics;
-    RecordingUrlList urlList;
     RecordingFtpActions ftpJobs;
     RecordingWindows windows;
     ScriptedWizard wizard;

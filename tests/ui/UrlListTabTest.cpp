@@ -264,9 +264,18 @@ TEST_F(UrlListTabTest, ShowCountLimitsTheListUntilShowAll)
         addUrl(TestUrl{QStringLiteral("http://www.example.com/%1.html").arg(i, 2, 10, QLatin1Char('0'))});
     openTab();
     EXPECT_EQ(shownUrls().size(), 11);
-    m_tab->findChild<QCheckBox*>(QStringLiteral("chkShowAll"))->setChecked(true);
+    auto* showAll = m_tab->findChild<QCheckBox*>(QStringLiteral("chkShowAll"));
+    EXPECT_FALSE(showAll->isHidden());
+    showAll->setChecked(true);
     m_tab->refresh();
     EXPECT_EQ(shownUrls().size(), 12);
+
+    // Ten or fewer: every row, and nothing to offer.
+    showAll->setChecked(false);
+    Settings::current().UrlShowCount = 10;
+    m_tab->refresh();
+    EXPECT_EQ(shownUrls().size(), 12);
+    EXPECT_TRUE(showAll->isHidden());
 }
 
 TEST_F(UrlListTabTest, LongListsShowEveryRowInItsPlace)
