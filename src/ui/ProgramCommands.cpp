@@ -36,6 +36,7 @@
 #include "ui/ImportCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramPublishing.h"
+#include "ui/ProjectListCommands.h"
 #include "ui/UrlListTab.h"
 #include "ui/WizardLauncher.h"
 
@@ -152,18 +153,8 @@ void ProgramCommands::crawlProject(qint32 projectId)
 
 void ProgramCommands::addProjectViaWizard()
 {
-    QPointer<MainWindow> window(&m_window);
-    const WizardOutcome outcome = m_window.wizard().runNewSiteWizard(&m_window);
-    if (!window || outcome.newProjectId == 0)
-        return;
-    m_window.reloadProjects(outcome.newProjectId);
-    if (!outcome.startCrawl)
-        return;
-    showCrawlWatch();
-    NoticeWindow::showNotice(Translator::text(623), Translator::text(624), 10);
-    QCoreApplication::processEvents();
-    CrawlDriver::run();
-    QCoreApplication::processEvents();
+    // The project list's own wizard road: the new project current, and its crawl started when asked.
+    m_window.projectListCommands().addViaWizard();
 }
 
 void ProgramCommands::importFolder(qint32 projectId)
