@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestHttpServer.h"
+#include "support/TrustedCertificate.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ TestHttpRoute route(int status, const QByteArray& body, TestHttpHeaders headers 
     r.headers = std::move(headers);
     return r;
 }
-
-/// Makes the self-signed certificate of a test server trusted for its lifetime.
-class TrustedCertificate
-{
-public:
-    explicit TrustedCertificate(const QSslConfiguration& tls)
-        : m_previous(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_previous;
-        trusting.addCaCertificate(tls.localCertificate());
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-
-    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_previous); }
-
-private:
-    QSslConfiguration m_previous;
-};
 
 } // namespace
 

@@ -18,29 +18,12 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestHome.h"
 #include "support/TestHttpServer.h"
+#include "support/TrustedCertificate.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Prompt::Answer;
 
 namespace {
-
-/// Trusts the test server's certificate for its lifetime.
-class TrustedCertificate
-{
-public:
-    explicit TrustedCertificate(const QSslConfiguration& tls)
-        : m_previous(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_previous;
-        trusting.addCaCertificate(tls.localCertificate());
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-
-    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_previous); }
-
-private:
-    QSslConfiguration m_previous;
-};
 
 class OpenedPages final : public StoreHost
 {
