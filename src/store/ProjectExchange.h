@@ -36,7 +36,7 @@ void exportProjects(qint32 projectId, const QString& fileName, bool ask, int sco
 } // namespace ProjectExchange
 
 /// What an import goes into.
-enum ImportMode : int
+enum ExchangeImportMode : int
 {
     ImportAsk = 0,     ///< ask when interactive, else a new project
     ImportNew = 1,     ///< a new project
