@@ -20,7 +20,7 @@ namespace {
 
 bool crawlerBusyAtRefresh = false;
 
-bool g_crawlRunning = false;
+bool crawlRunning = false;
 bool tooLargeMessagePending = false;
 bool storeFailureMessagePending = false;
 
@@ -60,29 +60,29 @@ Result<bool> queueKnownUrls(qint32 projectId)
 void CrawlDriver::run()
 {
     if (Connections::isTooLarge(kCrawlDbLimitMB)) {
-        g_crawlRunning = false;
+        crawlRunning = false;
         showTooLargeMessage();
         return;
     }
-    g_crawlRunning = true;
+    crawlRunning = true;
 }
 
 void CrawlDriver::pause()
 {
-    g_crawlRunning = false;
+    crawlRunning = false;
 }
 
 bool CrawlDriver::isRunning()
 {
-    return g_crawlRunning;
+    return crawlRunning;
 }
 
 void CrawlDriver::checkDbSize()
 {
-    if (!g_crawlRunning || !Connections::isTooLarge(kCrawlDbLimitMB))
+    if (!crawlRunning || !Connections::isTooLarge(kCrawlDbLimitMB))
         return;
     // Off first, so that the other workers take nothing more and do not ask again.
-    g_crawlRunning = false;
+    crawlRunning = false;
     Log::write(QStringLiteral("Crawl_CheckDbSize"),
                QStringLiteral("Database file above the size limit: crawling paused"));
     if (tooLargeMessagePending)
@@ -96,7 +96,7 @@ void CrawlDriver::checkDbSize()
 
 void CrawlDriver::stopOnStoreFailure(const Error& error)
 {
-    g_crawlRunning = false;
+    crawlRunning = false;
     Log::write(QStringLiteral("Crawl_StoreFailure"),
                QStringLiteral("Crawling paused: the database could not be written (%1): %2")
                    .arg(error.code)
@@ -141,7 +141,7 @@ void CrawlDriver::startProject(qint32 projectId, bool quiet)
         }
     }
 
-    if (quiet || g_crawlRunning)
+    if (quiet || crawlRunning)
         return;
     if (Prompt::yesNo(Translator::text(621) + QStringLiteral("\n\n") + Translator::text(622),
                       QString(),
@@ -158,7 +158,7 @@ bool CrawlDriver::hasEnded(const CrawlActivity& activity)
 CrawlActivity CrawlDriver::currentActivity(qint32 projectId)
 {
     CrawlActivity activity;
-    activity.crawling = g_crawlRunning;
+    activity.crawling = crawlRunning;
     activity.workerBusy = CrawlerPool::anyBusy();
     QString sql = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE State IN (0, 1)");
     QVariantList values;
