@@ -8,10 +8,10 @@
 /// The addresses a writer has already written, kept as 64-bit hashes, so that a list of millions of
 /// URLs costs about ten bytes per URL whatever their length.
 ///
-/// The hashes are spread over many small open-addressing tables by their top bits. Each table is a plain
+/// The hashes are spread over sixteen open-addressing tables by their top bits. Each table is a plain
 /// array filled up to 90% and grown by a quarter, so that memory stays close to the eight bytes of a hash
-/// and growing never holds two copies of the whole set at once (a general hash set would double, and
-/// briefly triple, its size at three million addresses).
+/// and growing holds a second copy of one sixteenth of the set only (a general hash set doubles its whole
+/// table at once, and keeps it at most half full).
 class AddressSet final
 {
 public:
@@ -42,7 +42,7 @@ public:
 
 private:
     static_assert(sizeof(size_t) >= sizeof(quint64), "the hash must keep 64 bits");
-    static constexpr int kTableBits = 6;
+    static constexpr int kTableBits = 4;
     static constexpr std::size_t kMaxLoadPercent = 90;
     static constexpr std::size_t kFirstSlots = 8;
 
