@@ -83,7 +83,9 @@ DateSerial nowLocal()
     return toDateSerial(Clock::now());
 }
 
-/// Inserts the row of the key; its row id.
+constexpr qint64 kUnknownUrlId = -1;
+
+/// Inserts the row of the key; its UrlId, or `kUnknownUrlId` when the insert does not tell.
 Result<qint64> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page, qint16 frequency)
 {
     const QString sql = QStringLiteral(
@@ -106,10 +108,16 @@ Result<qint64> insertRow(const KeyRules& project, const UrlKey& key, const PageR
                    error.text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
         return Error{error.nativeErrorCode().toInt(), error.text()};
     }
-    const QVariant id = insert.query().lastInsertId();
-    if (!id.isValid())
-        return Error{0, QStringLiteral("The new URL row cannot be read back")};
-    return id.toLongLong();
+    // By the row id SQLite gives the insert: a lookup in the table itself instead of the hash and key
+    // comparison (UrlId is that row id in our files; asked all the same for a file made otherwise).
+    const QVariant rowId = insert.query().lastInsertId();
+    if (rowId.isValid()) {
+        CrawlDbStatement row(
+            Connections::main(), QStringLiteral("SELECT UrlId FROM [TAB]URLs WHERE rowid = ?"), {rowId});
+        if (row.next())
+            return row.value(0).toLongLong();
+    }
+    return kUnknownUrlId;
 }
 
 } // namespace
@@ -144,7 +152,9 @@ Result<void> UrlStore::save(const PageRecord& page)
         if (!inserted)
             return inserted.error();
         // A new row has no page hash yet.
-        row = StoredRow{*inserted, 0};
+        row = *inserted != kUnknownUrlId ? std::optional(StoredRow{*inserted, 0}) : findRow(*project, key);
+        if (!row)
+            return Error{0, QStringLiteral("The new URL row cannot be read back")};
     }
 
     QString sql = QStringLiteral("UPDATE [TAB]URLs SET DateLastChange = ?, CurrentDate = ?, RobotsTag = ?, "
