@@ -212,7 +212,8 @@ void print(const char* label, const RunResult& r)
     const double ceiling = kWorkers * 1000.0 / 200.0;
     const double rate = r.seconds > 0 ? double(r.pages) / r.seconds : 0;
     std::printf("%s: %lld pages in %.1f s = %.1f pages/s (%.0f%% of the %.0f pages/s ceiling), CPU %.3f "
-                "ms/page (user %.3f; main thread %.3f, user %.3f)\n",
+                "ms/page (user %.3f; main thread %.3f, user %.3f); targets: at least 90%% of the ceiling, "
+                "at most 1.0 ms/page\n",
                 label,
                 static_cast<long long>(r.pages),
                 r.seconds,
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
             crawlOnce(work.filePath(QStringLiteral("home-full")), server.url(QStringLiteral("/")), otherRows);
         print("store with other rows", full);
         if (empty.cpuMsPerPage > 0)
-            std::printf("CPU per page with the other project's rows: %.2fx\n",
+            std::printf("CPU per page with the other project's rows: %.2fx (target: at most 1.1x)\n",
                         full.cpuMsPerPage / empty.cpuMsPerPage);
     }
     return 0;

@@ -144,17 +144,19 @@ int main(int argc, char** argv)
                 seconds,
                 static_cast<double>(result.urlsWritten) / seconds,
                 cpu);
-    std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation)\n",
+    std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation; target: "
+                "under 50 MB at 3,000,000 URLs)\n",
                 static_cast<double>(peak) / 1048576.0,
                 static_cast<double>(peak - baseline) / 1048576.0,
                 static_cast<double>(baseline) / 1048576.0);
-    if (gzip > 0)
+    if (gzip > 0 && gzipCpu > 0) {
+        std::printf("gzip -6, same bytes:   %.2f s (CPU %.2f s)\n", gzip, gzipCpu);
         std::printf(
-            "gzip -6, same bytes:   %.2f s (CPU %.2f s); generation / gzip -6 = %.2f (target: at most 3)\n",
-            gzip,
-            gzipCpu,
-            seconds / gzip);
-    else
+            "Against gzip -6:       wall %.2fx (target: at most 1.0), CPU %.2fx (target: at most 1.2)\n",
+            seconds / gzip,
+            cpu / gzipCpu);
+    } else {
         std::printf("gzip -6 could not be run\n");
+    }
     return 0;
 }

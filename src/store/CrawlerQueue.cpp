@@ -411,7 +411,8 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
     qint64 errorCount = 0;
     qint64 priority = 0;
     QString linkFrom;
-    {
+    // Only a failure needs the entry's counts; the other updates find no row when it was deleted meanwhile.
+    if (outcome.result == QueueResult::Failed) {
         CrawlDbStatement row(
             Connections::queue(),
             QStringLiteral(

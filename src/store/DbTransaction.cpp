@@ -1,11 +1,41 @@
 #include "store/DbTransaction.h"
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
+
 #include "foundation/Log.h"
-#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
+
+namespace {
+
+/// True when the SQLite connection under `db` is inside a transaction already; false when it is not, or is
+/// no SQLite connection (then BEGIN itself decides).
+bool insideTransaction(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || db.driver() == nullptr)
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection != nullptr && sqlite3_get_autocommit(connection) == 0;
+}
+
+} // namespace
 
 DbTransaction::DbTransaction(const QSqlDatabase& db, Mode mode)
     : m_db(db)
 {
+    // A nested one stays inactive and leaves the commit to the outer one. Asking SQLite is much cheaper than
+    // a BEGIN that fails, which matters on the crawl path (a page is saved inside the worker's transaction).
+    if (insideTransaction(m_db)) {
+        m_error = QSqlError(QStringLiteral("cannot start a transaction within a transaction"),
+                            QString(),
+                            QSqlError::TransactionError,
+                            QString::number(SQLITE_ERROR));
+        return;
+    }
     switch (mode) {
     case Mode::Deferred:
         m_active = run(QStringLiteral("BEGIN"));
@@ -50,9 +80,10 @@ void DbTransaction::rollback()
 
 bool DbTransaction::run(const QString& sql)
 {
-    QSqlQuery query = SqlDatabase::run(m_db, sql);
-    if (query.isActive())
+    // On the shared connections the statement is prepared once and kept (two per page while crawling).
+    const CrawlDbStatement statement(m_db, sql);
+    if (statement.isActive())
         return true;
-    m_error = query.lastError();
+    m_error = statement.query().lastError();
     return false;
 }

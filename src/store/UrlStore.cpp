@@ -3,10 +3,12 @@
 #include <cmath>
 #include <optional>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "foundation/Clock.h"
 #include "foundation/DateText.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
@@ -81,22 +83,41 @@ DateSerial nowLocal()
     return toDateSerial(Clock::now());
 }
 
-Result<int> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page, qint16 frequency)
+constexpr qint64 kUnknownUrlId = -1;
+
+/// Inserts the row of the key; its UrlId, or `kUnknownUrlId` when the insert does not tell.
+Result<qint64> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page, qint16 frequency)
 {
-    return Connections::write(
-        Connections::main(),
-        QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
-                       "FullSourceUrl, Crawl, Include, Priority, Frequency) "
-                       "VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)"),
-        {project.projectId,
-         RowValues::storedText(Strings::limitBytes(key.url, 250)),
-         RowValues::storedText(key.url),
-         key.hash,
-         RowValues::storedText(Strings::limitBytes(page.source, 250)),
-         RowValues::storedText(page.source),
-         page.checkedOnly ? 0 : -1,
-         page.priority,
-         frequency});
+    const QString sql = QStringLiteral(
+        "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
+        "FullSourceUrl, Crawl, Include, Priority, Frequency) VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)");
+    const CrawlDbStatement insert(Connections::main(),
+                                  sql,
+                                  {project.projectId,
+                                   RowValues::storedText(Strings::limitBytes(key.url, 250)),
+                                   RowValues::storedText(key.url),
+                                   key.hash,
+                                   RowValues::storedText(Strings::limitBytes(page.source, 250)),
+                                   RowValues::storedText(page.source),
+                                   page.checkedOnly ? 0 : -1,
+                                   page.priority,
+                                   frequency});
+    if (!insert.isActive()) {
+        const QSqlError error = insert.query().lastError();
+        Log::write(QStringLiteral("CrawlDb_Execute"),
+                   error.text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
+        return Error{error.nativeErrorCode().toInt(), error.text()};
+    }
+    // By the row id SQLite gives the insert: a lookup in the table itself instead of the hash and key
+    // comparison (UrlId is that row id in our files; asked all the same for a file made otherwise).
+    const QVariant rowId = insert.query().lastInsertId();
+    if (rowId.isValid()) {
+        CrawlDbStatement row(
+            Connections::main(), QStringLiteral("SELECT UrlId FROM [TAB]URLs WHERE rowid = ?"), {rowId});
+        if (row.next())
+            return row.value(0).toLongLong();
+    }
+    return kUnknownUrlId;
 }
 
 } // namespace
@@ -127,9 +148,11 @@ Result<void> UrlStore::save(const PageRecord& page)
             page.frequency == kFrequencyFromChangeDate
                 ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
                 : page.frequency;
-        if (const Result<int> inserted = insertRow(*project, key, page, frequency); !inserted)
+        const Result<qint64> inserted = insertRow(*project, key, page, frequency);
+        if (!inserted)
             return inserted.error();
-        row = findRow(*project, key);
+        // A new row has no page hash yet.
+        row = *inserted != kUnknownUrlId ? std::optional(StoredRow{*inserted, 0}) : findRow(*project, key);
         if (!row)
             return Error{0, QStringLiteral("The new URL row cannot be read back")};
     }

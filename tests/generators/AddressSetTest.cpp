@@ -1,0 +1,31 @@
+#include "generators/AddressSet.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray address(int n)
+{
+    return "https://example.com/section" + QByteArray::number(n % 97) + "/page" + QByteArray::number(n)
+           + ".html";
+}
+
+} // namespace
+
+// Enough addresses that every one of the small tables grows several times.
+TEST(AddressSet, KeepsEveryAddressOnceThroughGrowth)
+{
+    constexpr int kCount = 200000;
+    AddressSet set;
+    for (int n = 0; n < kCount; ++n) {
+        ASSERT_TRUE(set.insert(address(n))) << n;
+        // An address seen a moment ago and one seen long ago are both known.
+        ASSERT_FALSE(set.insert(address(n))) << n;
+        ASSERT_FALSE(set.insert(address(n / 2))) << n;
+    }
+    EXPECT_EQ(set.size(), kCount);
+    EXPECT_TRUE(set.insert(address(kCount)));
+    EXPECT_FALSE(set.insert(QByteArrayView(address(0))));
+}
