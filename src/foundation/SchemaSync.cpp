@@ -313,7 +313,7 @@ void syncTable(const QSqlDatabase& target,
         errors.report(error);
 }
 
-std::atomic<int> g_connectionSerial{0};
+std::atomic<int> connectionSerial{0};
 
 } // namespace
 

@@ -53,7 +53,7 @@ bool containsName(const QStringList& names, const QString& name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-std::atomic<int> g_connectionSerial{0};
+std::atomic<int> connectionSerial{0};
 
 } // namespace
 
@@ -91,7 +91,7 @@ void SqlDatabase::close(const QString& connectionName)
 }
 
 DbFileConnection::DbFileConnection(const QString& path, DbOpenMode mode)
-    : m_name(QStringLiteral("DbFileConnection-%1").arg(++g_connectionSerial))
+    : m_name(QStringLiteral("DbFileConnection-%1").arg(++connectionSerial))
 {
     const QSqlDatabase db = SqlDatabase::open(m_name, path, mode);
     if (!db.isOpen()) {

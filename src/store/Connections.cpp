@@ -22,7 +22,7 @@ const QString kMainConnection = QStringLiteral("g_objDbMain");
 const QString kQueueConnection = QStringLiteral("g_objDbQueue");
 
 /// Held from `Connections::open` to `Connections::close` when no other instance holds it.
-std::unique_ptr<QLockFile> g_currentLock;
+std::unique_ptr<QLockFile> currentLock;
 
 /// Prepared statements kept per shared connection.
 constexpr qsizetype kCachedStatements = 64;
@@ -248,10 +248,10 @@ void Connections::open()
         Log::write(QStringLiteral("CrawlDb_Open"),
                    QStringLiteral("The queue's saved queries are incomplete"));
 
-    g_currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
-    g_currentLock->setStaleLockTime(0);
-    if (!Connections::main().isOpen() || !g_currentLock->tryLock(0))
-        g_currentLock.reset(); // another instance has it current: we work beside it, as before
+    currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
+    currentLock->setStaleLockTime(0);
+    if (!Connections::main().isOpen() || !currentLock->tryLock(0))
+        currentLock.reset(); // another instance has it current: we work beside it, as before
 }
 
 bool Connections::ensureQueueViews(const QSqlDatabase& queue)
@@ -292,7 +292,7 @@ void Connections::close()
     clearCaches();
     SqlDatabase::close(kMainConnection);
     SqlDatabase::close(kQueueConnection);
-    g_currentLock.reset();
+    currentLock.reset();
 }
 
 QString Connections::stripTableMarker(const QString& sql)
