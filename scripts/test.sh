@@ -9,17 +9,20 @@ bash scripts/check-format.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 build=${BUILD_DIR:-build}
 jobs=$(nproc)
+# Ninja where a build folder is new (a folder keeps the generator it was made with): it adds far less
+# work of its own per file than make does.
+generator_for() { [[ -f "$1/CMakeCache.txt" ]] || echo "-GNinja"; }
 # Tests build without debug information and without optimisation: compiling is most of the run's time,
 # and the tests behave the same.
 test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG")
-cmake -S . -B "$build" "${test_flags[@]}" >/dev/null
+cmake -S . -B "$build" $(generator_for "$build") "${test_flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # The page parser's robustness harness again, with more rounds, in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (only the crawler tests are built there).
 # It runs thousands of rounds, so it keeps some optimisation.
 sanitize_build="$build-sanitize"
-cmake -S . -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
+cmake -S . -B "$sanitize_build" $(generator_for "$sanitize_build") -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DQUARRIMONDEL_SANITIZE=ON >/dev/null
 cmake --build "$sanitize_build" -j "$jobs" --target crawler_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
