@@ -57,7 +57,7 @@
 
 namespace {
 
-const QString kWindowName = QStringLiteral("frmMain");
+const QString kWindowName = QLatin1String(MainWindow::kObjectName);
 
 /// The window's size without a stored place, and its smallest size.
 constexpr QSize kInitialSize(785, 637);
@@ -635,8 +635,7 @@ void MainWindow::addProjectToEmptyList()
 {
     if (AppInfo::isAutomated()) {
         // Nobody could answer the Add question; nothing is added.
-        Log::write(
-            QStringLiteral("frmMain"), QStringLiteral("No project in the database: Add skipped (/AUTO)"), 1);
+        Log::write(kWindowName, QStringLiteral("No project in the database: Add skipped (/AUTO)"), 1);
         return;
     }
     // As a click on Add does.

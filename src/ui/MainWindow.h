@@ -60,6 +60,9 @@ class MainWindow final : public QMainWindow, public ProjectContext
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmMain";
+
     explicit MainWindow(WizardLauncher& wizard, QWidget* parent = nullptr);
     ~MainWindow() override;
 

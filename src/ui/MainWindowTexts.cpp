@@ -5,6 +5,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "ui/MainWindow.h"
 
 namespace MainWindowTexts {
 
@@ -222,7 +223,7 @@ QList<WindowProcedure> procedures()
 {
     noteTable(kMainWindow);
     noteTable(kShowAllTip);
-    return {{QStringLiteral("frmMain"), translateMainWindow}};
+    return {{QLatin1String(MainWindow::kObjectName), translateMainWindow}};
 }
 
 } // namespace MainWindowTexts

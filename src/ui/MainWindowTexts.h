@@ -3,7 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text table of the main window (frmMain): captions of its controls and tabs, the URL grid's columns,
+/// Text table of the main window (`MainWindow`): captions of its controls and tabs, the URL grid's columns,
 /// the items of its menus, toolbar and URL action menu, and the tooltip of the "show all" check box.
 namespace MainWindowTexts {
 

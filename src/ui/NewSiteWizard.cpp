@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kFetchTimeoutSec = 60;
 constexpr int kSelectIntervalMs = 250;
-const QString kLog = QStringLiteral("frmWizardNewSite");
+const QString kLog = QLatin1String(NewSiteWizard::kObjectName);
 
 /// A page the user cannot leave by Next: the server check and the finish move on by themselves.
 class BusyPage final : public QWizardPage
@@ -97,7 +97,7 @@ NewSiteWizard::NewSiteWizard(NewSiteFtpActions& ftpActions, QWidget* parent)
     : QWizard(parent)
     , m_ftpActions(ftpActions)
 {
-    setObjectName(QStringLiteral("frmWizardNewSite"));
+    setObjectName(QLatin1String(kObjectName));
     setWindowTitle(QStringLiteral("Quarrimondel - New Site Wizard"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWizardStyle(QWizard::ModernStyle);

@@ -25,6 +25,9 @@ class NewSiteWizard final : public QWizard
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmWizardNewSite";
+
     /// The pages by number, in the order Next moves through them.
     enum PageId
     {

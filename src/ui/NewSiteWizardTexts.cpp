@@ -5,6 +5,7 @@
 #include <QWizard>
 
 #include "foundation/Translator.h"
+#include "ui/NewSiteWizard.h"
 #include "ui/NewSiteWizardRules.h"
 
 namespace NewSiteWizardTexts {
@@ -95,7 +96,7 @@ QList<WindowProcedure> procedures()
 {
     noteTable(kWizard);
     noteTable(kCheckGroupCaptions);
-    return {{QStringLiteral("frmWizardNewSite"), translateWizard}};
+    return {{QLatin1String(NewSiteWizard::kObjectName), translateWizard}};
 }
 
 } // namespace NewSiteWizardTexts

@@ -3,7 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text table of the new-site wizard (frmWizardNewSite): its caption, navigation buttons, the captions of
+/// Text table of the new-site wizard (`NewSiteWizard`): its caption, navigation buttons, the captions of
 /// its pages' controls and the check boxes of the extension groups.
 namespace NewSiteWizardTexts {
 

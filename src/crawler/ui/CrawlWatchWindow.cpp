@@ -111,7 +111,7 @@ int refreshSeconds()
 CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
-    setObjectName(QStringLiteral("frmCrawlerwatch"));
+    setObjectName(QLatin1String(kObjectName));
     // The window stays loaded for the whole run; it never keeps the program from ending.
     setAttribute(Qt::WA_QuitOnClose, false);
     buildControls();

@@ -21,6 +21,9 @@ class CrawlWatchWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmCrawlerwatch";
+
     explicit CrawlWatchWindow(QWidget* parent = nullptr);
 
     /// Shows the window (not modal), restored when it was minimised.

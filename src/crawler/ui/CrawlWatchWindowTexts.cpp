@@ -1,5 +1,7 @@
 #include "crawler/ui/CrawlWatchWindowTexts.h"
 
+#include "crawler/ui/CrawlWatchWindow.h"
+
 namespace CrawlWatchWindowTexts {
 
 namespace {
@@ -33,7 +35,7 @@ constexpr Assignment kWatchWindow[] = {
 
 QList<WindowProcedure> procedures()
 {
-    return {{QStringLiteral("frmCrawlerwatch"), fromTable(kWatchWindow)}};
+    return {{QLatin1String(CrawlWatchWindow::kObjectName), fromTable(kWatchWindow)}};
 }
 
 } // namespace CrawlWatchWindowTexts

@@ -3,7 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text table of the crawler watch window (frmCrawlerwatch): its caption, labels, buttons, grid columns
+/// Text table of the crawler watch window (`CrawlWatchWindow`): its caption, labels, buttons, grid columns
 /// and context menu.
 namespace CrawlWatchWindowTexts {
 

@@ -1,5 +1,8 @@
 #include "foundation/ui/FoundationWindowTexts.h"
 
+#include "foundation/ui/NoticeWindow.h"
+#include "foundation/ui/ProgressWindow.h"
+
 namespace FoundationWindowTexts {
 
 namespace {
@@ -15,8 +18,8 @@ constexpr Assignment kProgressWindow[] = {windowTitle(380)};
 
 QList<WindowProcedure> procedures()
 {
-    return {{QStringLiteral("frmShortMsg"), fromTable(kNoticeWindow)},
-            {QStringLiteral("frmSmallStatus"), fromTable(kProgressWindow)}};
+    return {{QLatin1String(NoticeWindow::kObjectName), fromTable(kNoticeWindow)},
+            {QLatin1String(ProgressWindow::kObjectName), fromTable(kProgressWindow)}};
 }
 
 } // namespace FoundationWindowTexts

@@ -3,8 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text tables of the foundation windows: the notice window (frmShortMsg) and the progress window
-/// (frmSmallStatus).
+/// Text tables of the foundation windows: `NoticeWindow` and `ProgressWindow`.
 namespace FoundationWindowTexts {
 
 /// The translation procedures of these windows, for `FormTranslation::addProcedures`.

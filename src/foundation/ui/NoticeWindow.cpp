@@ -44,7 +44,7 @@ NoticeWindow::NoticeWindow(QWidget* owner)
     , m_cmdOK(new QPushButton(this))
     , m_tiWait(new QTimer(this))
 {
-    setObjectName(QStringLiteral("frmShortMsg"));
+    setObjectName(QLatin1String(kObjectName));
     setAttribute(Qt::WA_DeleteOnClose);
     // An open notice does not keep the program running once its main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -13,6 +13,9 @@ class NoticeWindow final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmShortMsg";
+
     /// Opens a new timed notice over the active window and returns at once; several can be open together.
     /// In an unattended run nothing is shown and the result is nullptr.
     static NoticeWindow* showNotice(const QString& caption, const QString& text, int seconds);

@@ -11,7 +11,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
     , m_lblInfo(new QLabel(this))
     , m_pbStatus(new QProgressBar(this))
 {
-    setObjectName(QStringLiteral("frmSmallStatus"));
+    setObjectName(QLatin1String(kObjectName));
     setModal(false);
     setWindowTitle(QStringLiteral("Importing log file ..."));
 

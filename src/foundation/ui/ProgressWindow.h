@@ -10,6 +10,9 @@ class ProgressWindow final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmSmallStatus";
+
     explicit ProgressWindow(QWidget* owner = nullptr);
 
     /// The information text (plain text; it may show names and addresses taken from data).

@@ -58,7 +58,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     , m_host(host)
     , m_runs(runs)
 {
-    setObjectName(QStringLiteral("frmGenerate"));
+    setObjectName(QLatin1String(kObjectName));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
 

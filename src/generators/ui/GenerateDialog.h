@@ -15,6 +15,9 @@ class GenerateDialog final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmGenerate";
+
     GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget* parent = nullptr);
 
 private:

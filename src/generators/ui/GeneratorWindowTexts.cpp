@@ -1,5 +1,8 @@
 #include "generators/ui/GeneratorWindowTexts.h"
 
+#include "generators/ui/GenerateDialog.h"
+#include "generators/ui/TemplateChooserDialog.h"
+
 namespace GeneratorWindowTexts {
 
 namespace {
@@ -33,8 +36,8 @@ constexpr Assignment kTemplateChooser[] = {
 
 QList<WindowProcedure> procedures()
 {
-    return {{QStringLiteral("frmGenerate"), fromTable(kGenerateDialog)},
-            {QStringLiteral("frmExportFormat"), fromTable(kTemplateChooser)}};
+    return {{QLatin1String(GenerateDialog::kObjectName), fromTable(kGenerateDialog)},
+            {QLatin1String(TemplateChooserDialog::kObjectName), fromTable(kTemplateChooser)}};
 }
 
 } // namespace GeneratorWindowTexts

@@ -3,8 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text tables of the generator windows: the Generate dialog (frmGenerate) and the template chooser
-/// (frmExportFormat).
+/// Text tables of the generator windows: `GenerateDialog` and `TemplateChooserDialog`.
 namespace GeneratorWindowTexts {
 
 /// The translation procedures of these windows, for `FormTranslation::addProcedures`.

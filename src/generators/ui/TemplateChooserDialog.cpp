@@ -36,7 +36,7 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
     , m_info(new QLabel(this))
     , m_ok(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("frmExportFormat"));
+    setObjectName(QLatin1String(kObjectName));
     setModal(true);
     setWindowTitle(QStringLiteral("Export formats"));
 

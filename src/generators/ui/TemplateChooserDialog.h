@@ -15,6 +15,9 @@ class TemplateChooserDialog final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmExportFormat";
+
     /// Lists the given templates; the first row is current.
     explicit TemplateChooserDialog(const QList<TemplateFile>& templates, QWidget* parent = nullptr);
 

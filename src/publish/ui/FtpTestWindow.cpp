@@ -22,7 +22,7 @@ QPointer<FtpTestWindow>& openWindow()
 } // namespace
 
 FtpTestWindow::FtpTestWindow(QWidget* parent)
-    : FtpWindow(QStringLiteral("frmFtpTest"), parent)
+    : FtpWindow(QLatin1String(kObjectName), parent)
 {
     setWindowTitle(QStringLiteral("Test of FTP settings"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -12,6 +12,9 @@ class FtpTestWindow final : public FtpWindow
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmFtpTest";
+
     enum class Modality
     {
         Modeless,

@@ -1,5 +1,8 @@
 #include "publish/ui/FtpWindowTexts.h"
 
+#include "publish/ui/FtpTestWindow.h"
+#include "publish/ui/UploadWindow.h"
+
 namespace FtpWindowTexts {
 
 namespace {
@@ -27,8 +30,8 @@ constexpr Assignment kTestWindow[] = {
 
 QList<WindowProcedure> procedures()
 {
-    return {{QStringLiteral("frmFtpUpload"), fromTable(kUploadWindow)},
-            {QStringLiteral("frmFtpTest"), fromTable(kTestWindow)}};
+    return {{QLatin1String(UploadWindow::kObjectName), fromTable(kUploadWindow)},
+            {QLatin1String(FtpTestWindow::kObjectName), fromTable(kTestWindow)}};
 }
 
 } // namespace FtpWindowTexts

@@ -3,8 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text tables of the FTP windows: the upload window (frmFtpUpload) and the settings test window
-/// (frmFtpTest).
+/// Text tables of the FTP windows: `UploadWindow` and `FtpTestWindow`.
 namespace FtpWindowTexts {
 
 /// The translation procedures of these windows, for `FormTranslation::addProcedures`.

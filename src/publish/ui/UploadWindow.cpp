@@ -45,7 +45,7 @@ QProgressBar* namedBar(const char* name, QWidget* parent)
 } // namespace
 
 UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
-    : FtpWindow(QStringLiteral("frmFtpUpload"), parent)
+    : FtpWindow(QLatin1String(kObjectName), parent)
     , m_job(std::move(job))
     , m_status(namedLabel("lblStatus", this))
     , m_fileInfo(namedLabel("lblFileInfo", this))

@@ -38,6 +38,9 @@ class UploadWindow final : public FtpWindow
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmFtpUpload";
+
     explicit UploadWindow(UploadJob job, QWidget* parent = nullptr);
     ~UploadWindow() override;
 

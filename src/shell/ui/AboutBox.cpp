@@ -71,7 +71,7 @@ AboutBox::AboutBox(const QDate& programDate, QWidget* owner)
     , m_cmdSysInfo(new QPushButton(this))
     , m_starter([](const QString& program) { return QProcess::startDetached(program, {}); })
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QLatin1String(kObjectName));
     setModal(false);
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setPixmap(logo());

@@ -14,6 +14,9 @@ class AboutBox final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmAbout";
+
     /// Starts a program without a shell; false when it could not be started.
     using ProgramStarter = std::function<bool(const QString& program)>;
 

@@ -91,7 +91,7 @@ OptionsDialog::OptionsDialog(const QString& languageFolder, QWidget* owner)
     , m_cmdOK(new QPushButton(this))
     , m_cmdCancel(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("frmOptions"));
+    setObjectName(QLatin1String(kObjectName));
     setModal(false);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     m_tabs->addTab(buildGeneralTab(), QString());

@@ -21,6 +21,9 @@ class OptionsDialog final : public QDialog
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmOptions";
+
     /// languageFolder: where the language files are listed; empty means the program's resource folder.
     explicit OptionsDialog(const QString& languageFolder = QString(), QWidget* owner = nullptr);
 

@@ -1,5 +1,9 @@
 #include "shell/ui/ShellWindowTexts.h"
 
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/OptionsDialog.h"
+#include "shell/ui/SplashWindow.h"
+
 namespace ShellWindowTexts {
 
 namespace {
@@ -34,9 +38,9 @@ constexpr Assignment kAboutBox[] = {
 QList<WindowProcedure> procedures()
 {
     // The splash window fills its labels itself: its procedure sets nothing.
-    return {{QStringLiteral("frmSplash"), [](QWidget&) {}},
-            {QStringLiteral("frmAbout"), fromTable(kAboutBox)},
-            {QStringLiteral("frmOptions"), fromTable(kOptionsDialog)}};
+    return {{QLatin1String(SplashWindow::kObjectName), [](QWidget&) {}},
+            {QLatin1String(AboutBox::kObjectName), fromTable(kAboutBox)},
+            {QLatin1String(OptionsDialog::kObjectName), fromTable(kOptionsDialog)}};
 }
 
 } // namespace ShellWindowTexts

@@ -3,7 +3,7 @@
 
 #include "foundation/ui/FormTranslation.h"
 
-/// Text tables of the shell's windows: the splash window (frmSplash) and the about box (frmAbout).
+/// Text tables of the shell's windows: `SplashWindow`, `AboutBox` and `OptionsDialog`.
 namespace ShellWindowTexts {
 
 /// The translation procedures of these windows, for `FormTranslation::addProcedures`.

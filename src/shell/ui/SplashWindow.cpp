@@ -128,7 +128,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     , m_lblWarning(overlayLabel("lblWarning", arial(8.25), this))
     , m_tiStatus(new QTimer(this))
 {
-    setObjectName(QStringLiteral("frmSplash"));
+    setObjectName(QLatin1String(kObjectName));
     setAttribute(Qt::WA_QuitOnClose, false);
     m_imSplash->setObjectName(QStringLiteral("imSplash"));
     m_pbStatus->setObjectName(QStringLiteral("pbStatus"));

@@ -26,6 +26,9 @@ class SplashWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    /// The window's object name: its text table and its saved place are found by it.
+    static constexpr char kObjectName[] = "frmSplash";
+
     explicit SplashWindow(QWidget* parent = nullptr);
 
     /// Sets the status line of `window`; with no splash window (nullptr) the text is shown nowhere.
