@@ -4,7 +4,6 @@
 #include <limits>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -19,7 +18,6 @@
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/DesktopOpen.h"
-#include "foundation/ui/NoticeWindow.h"
 #include "foundation/ui/ProgressWindow.h"
 #include "generators/CoopExport.h"
 #include "generators/RobotsTxtWriter.h"

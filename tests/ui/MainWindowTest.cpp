@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "../store/StoreTestDb.h"
+#include "NoWizardLauncher.h"
 #include "RecordingCommands.h"
 #include "crawler/CrawlDriver.h"
 #include "foundation/Log.h"
@@ -33,7 +34,6 @@
 #include "store/Connections.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
-#include "ui/NoWizardLauncher.h"
 #include "ui/ProjectBinder.h"
 #include "ui/ProjectView.h"
 #include "ui/StatisticsTab.h"

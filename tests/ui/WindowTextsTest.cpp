@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "../store/StoreTestDb.h"
+#include "NoWizardLauncher.h"
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
@@ -31,7 +32,6 @@
 #include "ui/MainWindow.h"
 #include "ui/NewSiteFtpActions.h"
 #include "ui/NewSiteWizard.h"
-#include "ui/NoWizardLauncher.h"
 #include "ui/ProgramTranslations.h"
 
 using namespace Qt::Literals::StringLiterals;

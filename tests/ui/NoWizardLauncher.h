@@ -1,7 +1,7 @@
 #pragma once
 #include "ui/WizardLauncher.h"
 
-/// Stands in for the new-site wizard until the program has one: every run ends unfinished, so Add
+/// Stands in for the new-site wizard in tests of the main window: every run ends unfinished, so Add
 /// falls back to its blank project and the wizard command does nothing.
 class NoWizardLauncher final : public WizardLauncher
 {
