@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -33,10 +34,13 @@ double clamped(double value, double lower, double upper)
     return std::min(std::max(value, lower), upper);
 }
 
-/// A decimal box: read in the user's number format (no number counts as 0), limited to the bounds.
+/// A decimal box: read in the user's number format (no number counts as 0), limited to the bounds. The
+/// format's group separator is no separator of its own wherever it stands: "2,5" reads 25 in English.
 double decimalValue(const QString& text, double lower, double upper)
 {
-    return clamped(SqlValues::nzDouble(text), lower, upper);
+    QString digits = text;
+    digits.remove(QLocale().groupSeparator());
+    return clamped(SqlValues::nzDouble(digits), lower, upper);
 }
 
 /// A whole-number box: read and rounded (halves to even; no number or beyond 32 bits counts as 0), limited
