@@ -553,6 +553,8 @@ void UrlListTab::refresh()
     m_delegate->commitOpenEditor();
     if (!m_context.commit())
         Log::write(QStringLiteral("UrlListTab::refresh"), QStringLiteral("pending edits not stored"), 0);
+    // What changed behind the tabs (a crawl, an import) shows on every tab, not only in this list.
+    m_context.reshowProject();
     reload();
     makeCurrent(current);
     if (currentRow() < 0 && m_model->rowCount() > 0)
