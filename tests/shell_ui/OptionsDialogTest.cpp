@@ -100,6 +100,8 @@ TEST_F(OptionsDialogTest, NumbersAreReadAndLimitedWhenSaved)
         {"txtSplitKByte", "12000", english, splitKByte, 9999},
         {"txtSplitUrlCount", "50000", english, splitUrls, 49999},
         {"txtSplitUrlCount", "99", english, splitUrls, 100},
+        {"txtSplitUrlCount", "1,0,00", english, splitUrls, 1000},
+        {"txtSplitUrlCount", "2.500", german, splitUrls, 2500},
         {"txtSplitUrlCount", "99999999999", english, splitUrls, 100},
         {"txtMaxPageSizeKb", "20000", english, pageSize, 10000},
         {"txtCrawlerRefresh", "1", english, refresh, 2},
