@@ -19,6 +19,7 @@
 #include "generators/PublishUploader.h"
 #include "generators/SitemapWriter.h"
 #include "generators/UrlListWriter.h"
+#include "generators/WriteReport.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 
@@ -131,7 +132,8 @@ void PublishingRun::run(const Request& request)
     if (!flags.silent) {
         const QString text = Translator::text(kTextWritten) + QLatin1Char('\n')
                              + written.files.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
-                             + Translator::text(kTextOpenFolder);
+                             + WriteReport::countLines(written).join(QLatin1Char('\n'))
+                             + QStringLiteral("\n\n") + Translator::text(kTextOpenFolder);
         if (Prompt::yesNo(text))
             host.openFolder(folderOf(target));
     } else if (flags.useOptions && flags.openFolder) {
@@ -144,6 +146,8 @@ void PublishingRun::run(const Request& request)
             if (info.exists())
                 AutoLog::write(path + QStringLiteral(" -- ") + Files::formatSize(double(info.size())));
         }
+        for (const QString& line : WriteReport::countLines(written))
+            AutoLog::write(line);
         AutoLog::write(QStringLiteral(" "));
     }
 

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kTextNothingToWrite = 197;
 constexpr int kTextWriteFailed = 198;
+constexpr int kTextUrlsWritten = 6415;
+constexpr int kTextUrlsSkipped = 6416;
+constexpr int kTextUrlsDuplicate = 6417;
 
 } // namespace
 
@@ -46,4 +49,14 @@ void WriteReport::report(const QString& place, const QString& targetPath, const 
                         Prompt::Icon::Critical);
         return;
     }
+}
+
+QStringList WriteReport::countLines(const WriteResult& result)
+{
+    QStringList lines{Strings::replaceParams(Translator::text(kTextUrlsWritten), result.urlsWritten)};
+    if (result.urlsSkipped > 0)
+        lines << Strings::replaceParams(Translator::text(kTextUrlsSkipped), result.urlsSkipped);
+    if (result.urlsDuplicate > 0)
+        lines << Strings::replaceParams(Translator::text(kTextUrlsDuplicate), result.urlsDuplicate);
+    return lines;
 }

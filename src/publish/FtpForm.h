@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "foundation/PasswordEntry.h"
+
 /// The proxy kind of the FTP settings (key `ProxyType`), one option button each.
 enum class FtpProxyKind
 {
@@ -14,20 +16,20 @@ enum class FtpProxyKind
 /// What the FTP controls of a window show; each field names its control.
 struct FtpFormValues
 {
-    bool ftpOn = false;     ///< chkFtpOn
-    bool ftpXml = false;    ///< chkFtpXml
-    bool ftpGz = false;     ///< chkFtpGz
-    bool ftpActive = false; ///< chkFtpActive
-    QString host;           ///< txtFtpHost
-    QString port;           ///< txtFtpPort
-    int serverType = 0;     ///< qxcFtpAuth: 0 plain, 1 explicit TLS, 2 implicit TLS
-    QString username;       ///< txtFtpUsername
-    QString password;       ///< txtFtpPassword: empty means "unchanged", a typed text replaces it
-    QString directory;      ///< txtFtpDirectory
-    QString proxyHost;      ///< txtFtpProxyHost
-    QString proxyPort;      ///< txtFtpProxyPort
-    QString proxyUsername;  ///< txtFtpProxyUsername
-    QString proxyPassword;  ///< txtFtpProxyPassword: as txtFtpPassword
+    bool ftpOn = false;          ///< chkFtpOn
+    bool ftpXml = false;         ///< chkFtpXml
+    bool ftpGz = false;          ///< chkFtpGz
+    bool ftpActive = false;      ///< chkFtpActive
+    QString host;                ///< txtFtpHost
+    QString port;                ///< txtFtpPort
+    int serverType = 0;          ///< qxcFtpAuth: 0 plain, 1 explicit TLS, 2 implicit TLS
+    QString username;            ///< txtFtpUsername
+    PasswordEntry password;      ///< txtFtpPassword: kept, replaced by a typed text, or cleared
+    QString directory;           ///< txtFtpDirectory
+    QString proxyHost;           ///< txtFtpProxyHost
+    QString proxyPort;           ///< txtFtpProxyPort
+    QString proxyUsername;       ///< txtFtpProxyUsername
+    PasswordEntry proxyPassword; ///< txtFtpProxyPassword: as txtFtpPassword
     FtpProxyKind proxyKind = FtpProxyKind::None;
 };
 

@@ -39,12 +39,14 @@ QString flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-/// The stored form of a password box: a typed text protected, an empty box the previous value (an old
-/// clear one protected now).
-QString storedPassword(const QString& typed, const QString& previous, bool& notStored)
+/// The stored form of a password box: a typed text protected, a cleared box nothing, a kept one the
+/// previous value (an old clear one protected now).
+QString storedPassword(const PasswordEntry& entry, const QString& previous, bool& notStored)
 {
-    if (!typed.isEmpty()) {
-        const QString sealed = SecretBox::protect(typed);
+    if (entry.state == PasswordEntry::State::Cleared)
+        return QString();
+    if (entry.state == PasswordEntry::State::Typed) {
+        const QString sealed = SecretBox::protect(entry.typed);
         if (!sealed.isEmpty())
             return sealed;
         notStored = true;
@@ -176,11 +178,12 @@ FtpFormResult FtpSettings::toForm(FtpForm& form, const QString& serialText)
     const int type = stored->number(kType);
     shown.serverType = type >= 0 && type <= 2 ? type : 0;
     shown.username = stored->value(names[7]);
-    shown.password.clear();
+    shown.password = stored->value(kPassword).isEmpty() ? PasswordEntry::cleared() : PasswordEntry::kept();
     shown.directory = stored->value(names[9]);
     shown.proxyHost = stored->value(names[10]);
     shown.proxyUsername = stored->value(names[11]);
-    shown.proxyPassword.clear();
+    shown.proxyPassword =
+        stored->value(kProxyPassword).isEmpty() ? PasswordEntry::cleared() : PasswordEntry::kept();
     shown.proxyPort = stored->value(kProxyPort);
     const int proxyType = stored->number(kProxyType);
     if (proxyType >= 0 && proxyType <= 4)

@@ -50,11 +50,13 @@ public:
     static std::shared_ptr<const FtpSettings> current();
 
     /// Builds the settings from the window's controls, makes them current, stores the serial text in the
-    /// window and returns it. Empty password boxes keep the window's stored passwords; the certificate pin
-    /// is kept while Host, Port and Type are unchanged.
+    /// window and returns it. A password box that kept its password keeps the window's stored one, a typed
+    /// one replaces it, a cleared one removes it; the certificate pin is kept while Host, Port and Type are
+    /// unchanged.
     [[nodiscard]] static FtpFormResult fromForm(FtpForm& form);
 
-    /// Shows a stored text in the window's controls (password boxes stay empty) and repacks it once.
+    /// Shows a stored text in the window's controls (a password box shows only whether a password is
+    /// stored) and repacks it once.
     [[nodiscard]] static FtpFormResult toForm(FtpForm& form, const QString& serialText);
 
 private:

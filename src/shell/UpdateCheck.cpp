@@ -162,7 +162,7 @@ QString pageToOpen(const QString& download, const QUrl& root)
     const bool onSite =
         url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && url.userInfo().isEmpty() && url.host().compare(root.host(), Qt::CaseInsensitive) == 0
-        && url.port(443) == root.port(443) && url.path().startsWith(root.path());
+        && url.port(443) == root.port(443) && url.path().startsWith(root.path(), Qt::CaseInsensitive);
     return onSite ? url.toString() : root.toString();
 }
 

@@ -21,7 +21,7 @@ namespace UpdateCheck {
 QString versionCode(const QString& versionText);
 
 /// The page that accepting a newer version opens: the download address when it is https on the root's host
-/// (any letter case) and port, under the root's path; else the root address itself.
+/// and port, under the root's path (host and path in any letter case); else the root address itself.
 QString pageToOpen(const QString& download, const QUrl& root);
 
 /// Runs the check. False only when a newer version was found and the user chose to get it: the download

@@ -227,8 +227,11 @@ void FiltersTab::refilter()
     m_busy = true;
     // Refuses itself while the crawler works; lets the windows run while it goes.
     BanUrlRefilter::refilter(projectId);
-    if (self)
-        m_busy = false;
+    if (!self)
+        return;
+    m_busy = false;
+    // The URL list shows what the re-filter left.
+    m_context.reshowProject();
 }
 
 void FiltersTab::reload(List list)

@@ -39,7 +39,7 @@ public:
     void importRobots();
 
     /// `cmdRefilter`: the entries still being typed written, then the filter lists applied to the
-    /// project's crawler queue and URL list.
+    /// project's crawler queue and URL list, and the project shown anew.
     void refilter();
 
     /// Reads a list again from the database.

@@ -15,6 +15,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/PasswordBox.h"
 #include "publish/FtpSettings.h"
 #include "ui/FtpTabActions.h"
 #include "ui/ProjectContext.h"
@@ -55,8 +56,7 @@ FtpTab::FtpTab(ProjectContext& context, QWidget* parent)
         m_serverType->addCode(Translator::text(kServerTypeTexts[code]), code);
     m_serverType->setValue(0);
     m_username = addBox("txtFtpUsername");
-    m_password = addBox("txtFtpPassword");
-    m_password->setEchoMode(QLineEdit::Password);
+    m_password = addPasswordBox("txtFtpPassword", m_frame);
     m_directory = addBox("txtFtpDirectory");
 
     auto* proxyFrame = new QGroupBox(QStringLiteral("FTP-Proxy settings"), m_frame);
@@ -67,9 +67,7 @@ FtpTab::FtpTab(ProjectContext& context, QWidget* parent)
     m_proxyPort->setObjectName(QStringLiteral("txtFtpProxyPort"));
     m_proxyUsername = new QLineEdit(proxyFrame);
     m_proxyUsername->setObjectName(QStringLiteral("txtFtpProxyUsername"));
-    m_proxyPassword = new QLineEdit(proxyFrame);
-    m_proxyPassword->setObjectName(QStringLiteral("txtFtpProxyPassword"));
-    m_proxyPassword->setEchoMode(QLineEdit::Password);
+    m_proxyPassword = addPasswordBox("txtFtpProxyPassword", proxyFrame);
     m_proxyKinds = new QButtonGroup(this);
     const std::pair<const char*, QString> kinds[] = {
         {"optFtpNoProxy", QStringLiteral("No Proxy")},
@@ -87,7 +85,7 @@ FtpTab::FtpTab(ProjectContext& context, QWidget* parent)
     }
     kindRow->addStretch();
     m_proxyKinds->button(0)->setChecked(true);
-    for (QLineEdit* box : {m_proxyHost, m_proxyPort, m_proxyUsername, m_proxyPassword})
+    for (QLineEdit* box : {m_proxyHost, m_proxyPort, m_proxyUsername})
         connect(box, &QLineEdit::textChanged, this, &FtpTab::controlChanged);
 
     auto* proxyGrid = new QGridLayout(proxyFrame);
@@ -164,6 +162,14 @@ QLineEdit* FtpTab::addBox(const char* name)
     return box;
 }
 
+PasswordBox* FtpTab::addPasswordBox(const char* name, QWidget* parent)
+{
+    auto* box = new PasswordBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    connect(box, &PasswordBox::entryChanged, this, &FtpTab::controlChanged);
+    return box;
+}
+
 QCheckBox* FtpTab::addCheck(const char* name, const QString& caption)
 {
     auto* box = new QCheckBox(caption, m_frame);
@@ -224,12 +230,12 @@ FtpFormValues FtpTab::values() const
     shown.port = m_port->text();
     shown.serverType = m_serverType->value();
     shown.username = m_username->text();
-    shown.password = m_password->text();
+    shown.password = m_password->entry();
     shown.directory = m_directory->text();
     shown.proxyHost = m_proxyHost->text();
     shown.proxyPort = m_proxyPort->text();
     shown.proxyUsername = m_proxyUsername->text();
-    shown.proxyPassword = m_proxyPassword->text();
+    shown.proxyPassword = m_proxyPassword->entry();
     const int kind = m_proxyKinds->checkedId();
     shown.proxyKind = kind >= 0 && kind <= 3 ? FtpProxyKind(kind) : FtpProxyKind::Site;
     return shown;
@@ -248,11 +254,11 @@ void FtpTab::show(const FtpFormValues& values)
     m_serverType->setValue(0);
     m_serverType->setValue(values.serverType);
     m_username->setText(values.username);
-    m_password->setText(values.password);
+    m_password->setEntry(values.password);
     m_directory->setText(values.directory);
     m_proxyHost->setText(values.proxyHost);
     m_proxyUsername->setText(values.proxyUsername);
-    m_proxyPassword->setText(values.proxyPassword);
+    m_proxyPassword->setEntry(values.proxyPassword);
     m_proxyPort->setText(values.proxyPort);
     if (QAbstractButton* option = m_proxyKinds->button(int(values.proxyKind)))
         option->setChecked(true);

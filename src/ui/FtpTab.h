@@ -5,6 +5,7 @@
 
 class CodeComboBox;
 class FtpTabActions;
+class PasswordBox;
 class ProjectContext;
 class QButtonGroup;
 class QCheckBox;
@@ -44,6 +45,7 @@ signals:
 
 private:
     QLineEdit* addBox(const char* name);
+    PasswordBox* addPasswordBox(const char* name, QWidget* parent);
     QCheckBox* addCheck(const char* name, const QString& caption);
     QPushButton* addButton(const char* name, const QString& caption);
     void controlChanged();
@@ -70,11 +72,11 @@ private:
     QLineEdit* m_port = nullptr;
     CodeComboBox* m_serverType = nullptr;
     QLineEdit* m_username = nullptr;
-    QLineEdit* m_password = nullptr;
+    PasswordBox* m_password = nullptr;
     QLineEdit* m_directory = nullptr;
     QLineEdit* m_proxyHost = nullptr;
     QLineEdit* m_proxyPort = nullptr;
     QLineEdit* m_proxyUsername = nullptr;
-    QLineEdit* m_proxyPassword = nullptr;
+    PasswordBox* m_proxyPassword = nullptr;
     QButtonGroup* m_proxyKinds = nullptr;
 };

@@ -631,6 +631,11 @@ void MainWindow::bindDataViews()
     m_binder->reposition(currentProjectId());
 }
 
+void MainWindow::reshowProject()
+{
+    m_binder->reshow(currentProjectId());
+}
+
 void MainWindow::addProjectToEmptyList()
 {
     if (AppInfo::isAutomated()) {
@@ -648,8 +653,7 @@ void MainWindow::refreshUrlList()
         m_hooks.refreshUrlList();
         return;
     }
-    static_cast<void>(commit());
-    m_urlListTab->showProject(currentProjectId(), false);
+    m_urlListTab->refresh();
 }
 
 void MainWindow::showRecentDatabases()

@@ -79,6 +79,7 @@ public:
     [[nodiscard]] qint32 currentProjectId() const override;
     [[nodiscard]] bool commit() override;
     void reloadProjects(qint32 selectProjectId) override;
+    void reshowProject() override;
     void showTab(int index) override;
 
     MainWindowHooks& hooks() { return m_hooks; }

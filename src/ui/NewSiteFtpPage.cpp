@@ -12,6 +12,7 @@
 
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/PasswordBox.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ NewSiteFtpPage::NewSiteFtpPage(QWidget* parent)
     , m_userLabel(named(new QLabel(QStringLiteral("Username"), m_frame), "Label2(3)"))
     , m_user(named(new QLineEdit(m_frame), "txtFtpUsername"))
     , m_passwordLabel(named(new QLabel(QStringLiteral("Password"), m_frame), "Label3(7)"))
-    , m_password(named(new QLineEdit(m_frame), "txtFtpPassword"))
+    , m_password(named(new PasswordBox(m_frame), "txtFtpPassword"))
     , m_directoryLabel(named(new QLabel(QStringLiteral("Directory"), m_frame), "Label1(6)"))
     , m_directory(named(new QLineEdit(m_frame), "txtFtpDirectory"))
     , m_proxyFrame(named(new QGroupBox(QStringLiteral("FTP-Proxy settings"), m_frame), "Frame1"))
@@ -58,7 +59,7 @@ NewSiteFtpPage::NewSiteFtpPage(QWidget* parent)
     , m_proxyUserLabel(named(new QLabel(QStringLiteral("Proxy Username"), m_proxyFrame), "Label6"))
     , m_proxyUser(named(new QLineEdit(m_proxyFrame), "txtFtpProxyUsername"))
     , m_proxyPasswordLabel(named(new QLabel(QStringLiteral("Proxy Password"), m_proxyFrame), "Label7(2)"))
-    , m_proxyPassword(named(new QLineEdit(m_proxyFrame), "txtFtpProxyPassword"))
+    , m_proxyPassword(named(new PasswordBox(m_proxyFrame), "txtFtpProxyPassword"))
     , m_test(named(new QPushButton(QStringLiteral("Test FTP settings"), m_frame), "cmdTestFTP"))
     , m_verifyGoogle(
           named(new QPushButton(QStringLiteral("Create + Upload verification file"), m_frame), "cmdFtpValid"))
@@ -69,8 +70,6 @@ NewSiteFtpPage::NewSiteFtpPage(QWidget* parent)
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_proxyPassword->setEchoMode(QLineEdit::Password);
     m_port->setMaximumWidth(60);
     m_proxyPort->setMaximumWidth(60);
 
@@ -174,12 +173,12 @@ FtpFormValues NewSiteFtpPage::values() const
     shown.port = m_port->text();
     shown.serverType = m_type->value();
     shown.username = m_user->text();
-    shown.password = m_password->text();
+    shown.password = m_password->entry();
     shown.directory = m_directory->text();
     shown.proxyHost = m_proxyHost->text();
     shown.proxyPort = m_proxyPort->text();
     shown.proxyUsername = m_proxyUser->text();
-    shown.proxyPassword = m_proxyPassword->text();
+    shown.proxyPassword = m_proxyPassword->entry();
     // No choice reads as the last kind, as an unset group always has.
     shown.proxyKind = FtpProxyKind::Site;
     for (std::size_t i = 0; i < m_proxyKinds.size(); ++i) {
@@ -202,11 +201,11 @@ void NewSiteFtpPage::show(const FtpFormValues& values)
     m_port->setText(values.port);
     m_type->setValue(values.serverType);
     m_user->setText(values.username);
-    m_password->setText(values.password);
+    m_password->setEntry(values.password);
     m_directory->setText(values.directory);
     m_proxyHost->setText(values.proxyHost);
     m_proxyPort->setText(values.proxyPort);
     m_proxyUser->setText(values.proxyUsername);
-    m_proxyPassword->setText(values.proxyPassword);
+    m_proxyPassword->setEntry(values.proxyPassword);
     m_proxyKinds[std::size_t(values.proxyKind)]->setChecked(true);
 }

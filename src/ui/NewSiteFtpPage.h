@@ -7,6 +7,7 @@
 #include "ui/NewSiteFtpActions.h"
 
 class CodeComboBox;
+class PasswordBox;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -58,7 +59,7 @@ private:
     QLabel* m_userLabel;
     QLineEdit* m_user;
     QLabel* m_passwordLabel;
-    QLineEdit* m_password;
+    PasswordBox* m_password;
     QLabel* m_directoryLabel;
     QLineEdit* m_directory;
     QGroupBox* m_proxyFrame;
@@ -70,7 +71,7 @@ private:
     QLabel* m_proxyUserLabel;
     QLineEdit* m_proxyUser;
     QLabel* m_proxyPasswordLabel;
-    QLineEdit* m_proxyPassword;
+    PasswordBox* m_proxyPassword;
     QPushButton* m_test;
     QPushButton* m_verifyGoogle;
     QPushButton* m_verifyYahoo;

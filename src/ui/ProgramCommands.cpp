@@ -182,7 +182,8 @@ void ProgramCommands::importRobotsTxt(qint32 projectId)
 
 void ProgramCommands::reloadBanList()
 {
-    m_window.filtersTab().showProject(m_window.currentProjectId(), false);
+    // The lists show this project already: only the ban list is read again.
+    m_window.filtersTab().reload(FiltersTab::List::BanUrls);
 }
 
 void ProgramCommands::exportTemplate(qint32 projectId)

@@ -193,10 +193,19 @@ void ProjectBinder::ftpEdited(const QString& text)
 
 void ProjectBinder::reposition(qint32 projectId)
 {
+    show(projectId, projectId != m_projectId);
+}
+
+void ProjectBinder::reshow(qint32 projectId)
+{
+    show(projectId, true);
+}
+
+void ProjectBinder::show(qint32 projectId, bool changed)
+{
     const BusyPointer busy;
     // The edits belong to the row that is being left.
     (void)writeRow();
-    const bool changed = projectId != m_projectId;
     m_projectId = projectId;
     load();
 

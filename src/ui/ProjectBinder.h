@@ -36,6 +36,9 @@ public:
     /// first.
     void reposition(qint32 projectId);
 
+    /// As `reposition`, with every view told that the project is a new one, so that each reads it again.
+    void reshow(qint32 projectId);
+
     /// The Update button: writes every pending edit; false when something could not be stored.
     [[nodiscard]] bool commit();
 
@@ -61,6 +64,7 @@ private:
         ViewKind kind;
     };
 
+    void show(qint32 projectId, bool changed);
     void bindControls();
     void load();
     void edited(const QString& field, const QVariant& value);

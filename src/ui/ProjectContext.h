@@ -19,6 +19,10 @@ public:
     /// first row by name).
     virtual void reloadProjects(qint32 selectProjectId) = 0;
 
+    /// Reads the current project into the tabs again as if it had just been chosen: its fields and FTP
+    /// settings, the filter lists, the URL list and the statistics.
+    virtual void reshowProject() = 0;
+
     /// Shows a tab of the main tab control (0 Project, 1 Settings, 2 Filters, 3 URL list, 4 Statistics).
     virtual void showTab(int index) = 0;
 };

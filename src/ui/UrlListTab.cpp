@@ -51,6 +51,7 @@
 #include "ui/ProjectContext.h"
 #include "ui/UrlBulkEdit.h"
 #include "ui/UrlListModel.h"
+#include "ui/UrlSearchPattern.h"
 #include "ui/UrlSort.h"
 
 /// The grid's editing: remembers the open editor, so that a commit can write what is typed in it.
@@ -552,6 +553,8 @@ void UrlListTab::refresh()
     m_delegate->commitOpenEditor();
     if (!m_context.commit())
         Log::write(QStringLiteral("UrlListTab::refresh"), QStringLiteral("pending edits not stored"), 0);
+    // What changed behind the tabs (a crawl, an import) shows on every tab, not only in this list.
+    m_context.reshowProject();
     reload();
     makeCurrent(current);
     if (currentRow() < 0 && m_model->rowCount() > 0)
@@ -592,7 +595,8 @@ void UrlListTab::search(SearchMove move)
         QApplication::beep();
         return;
     }
-    // Every character counts literally, letter case aside; the field name comes from a fixed list.
+    // The text is a pattern, letter case aside; the field name comes from a fixed list.
+    const QRegularExpression pattern = UrlSearchPattern::expression(text);
     QSet<qint64> matches;
     {
         QSqlQuery rows =
@@ -601,7 +605,7 @@ void UrlListTab::search(SearchMove move)
                                    + QStringLiteral(" FROM [TAB]URLs WHERE ProjectId = ?"),
                                {m_projectId});
         while (rows.next()) {
-            if (SqlValues::nzString(rows.value(1)).contains(text, Qt::CaseInsensitive))
+            if (pattern.match(SqlValues::nzString(rows.value(1))).hasMatch())
                 matches.insert(rows.value(0).toLongLong());
         }
     }

@@ -32,7 +32,8 @@ public:
     void showProject(qint32 projectId, bool projectChanged) override;
     [[nodiscard]] bool writePending() override;
 
-    /// "Refresh Table": pending edits committed, the list read again, the current URL row kept. The end
+    /// "Refresh Table": pending edits committed, the project shown anew on every tab, the list read again,
+    /// the current URL row kept. The end
     /// of a crawl calls it too.
     void refresh();
 

@@ -131,6 +131,9 @@ TEST(CrawlWatchWindow, QueueListShowsTheWaitingEntriesThatFit)
     WatchTestEntry{1, QStringLiteral("http://example.com/done"), QueueState::Crawled, 9000}.add();
     for (int n = 0; n < 50; ++n)
         WatchTestEntry{1, url(n), QueueState::Waiting, 100 - n, 0, 45000.5}.add();
+    // Two entries in the buffer or a worker: still to do, listed after the waiting ones.
+    for (int n = 50; n < 52; ++n)
+        WatchTestEntry{1, url(n), QueueState::Taken, 200}.add();
     CrawlWatchWindow window;
     window.resize(800, 600);
     window.show();
@@ -147,13 +150,13 @@ TEST(CrawlWatchWindow, QueueListShowsTheWaitingEntriesThatFit)
         expected << url(n);
     EXPECT_EQ(firstColumn(queue), expected);
 
-    // Waiting 50 of 51: the bar shows the one done.
+    // 52 of 53 still to do: the bar shows the one done.
     const auto* bar = control<QProgressBar>(window, "pbStatus");
-    EXPECT_EQ(bar->maximum(), 51);
+    EXPECT_EQ(bar->maximum(), 53);
     EXPECT_EQ(bar->value(), 1);
     EXPECT_TRUE(control<QLabel>(window, "lblQueueInfo")
                     ->text()
-                    .startsWith(Translator::text(230) + QStringLiteral(" 50, ")));
+                    .startsWith(Translator::text(230) + QStringLiteral(" 52, ")));
 }
 
 TEST(CrawlWatchWindow, ShowsTheCrawlState)

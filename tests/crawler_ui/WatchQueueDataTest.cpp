@@ -25,7 +25,7 @@ QString url(int n)
 TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
 {
     CrawlTestWorld world;
-    // Taken, crawled and aborted entries with high priorities never show.
+    // Crawled and aborted entries with high priorities never show; a taken one follows the waiting ones.
     WatchTestEntry{1, QStringLiteral("http://example.com/taken"), 1, 500}.add();
     WatchTestEntry{1, QStringLiteral("http://example.com/done"), 2, 500}.add();
     WatchTestEntry{1, QStringLiteral("http://example.com/aborted"), 3, 500}.add();
@@ -34,7 +34,9 @@ TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
     WatchTestEntry{1, url(3), 0, 0}.add();
 
     const QList<WatchQueueRow> three = WatchQueueData::readQueueHead(20);
-    EXPECT_EQ(urlsOf(three), (QStringList{url(2), url(1), url(3)})); // priority first, then queued order
+    // priority first, then queued order
+    EXPECT_EQ(urlsOf(three),
+              (QStringList{url(2), url(1), url(3), QStringLiteral("http://example.com/taken")}));
     EXPECT_EQ(three[1].errorCount, 2);
     EXPECT_EQ(three[1].dateAdded, 45000.25);
     EXPECT_EQ(three[0].priority, 10);
@@ -100,6 +102,7 @@ TEST(WatchQueueData, RatesCountEveryProjectWithinTheWindowAndCountsTheQueue)
     EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateCrawled, 2), 2.0);
     EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateAborted, 2), 0.5);
     EXPECT_DOUBLE_EQ(WatchQueueData::ratePerMinute(WatchRateField::DateAdded, 5), 7.0 / 5);
-    EXPECT_EQ(WatchQueueData::countQueue(false), 2);
-    EXPECT_EQ(WatchQueueData::countQueue(true), 8);
+    WatchTestEntry{1, url(22), 1}.add(); // taken
+    EXPECT_EQ(WatchQueueData::countQueue(false), 3);
+    EXPECT_EQ(WatchQueueData::countQueue(true), 9);
 }

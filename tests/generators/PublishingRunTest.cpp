@@ -11,6 +11,7 @@
 #include "PublishFixture.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Files.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/WebEscape.h"
 #include "generators/HostWriteProgress.h"
@@ -152,10 +153,12 @@ TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUpl
 
     const QString target = sitemapOf(site);
     const QString folder = QFileInfo(target).absolutePath();
-    ASSERT_GE(m_autoLog.size(), 9);
+    ASSERT_GE(m_autoLog.size(), 10);
     EXPECT_EQ(m_autoLog[0], target + u" -- "_s + Files::formatSize(double(QFileInfo(target).size())));
     EXPECT_EQ(m_autoLog[1],
               target + u".gz -- "_s + Files::formatSize(double(QFileInfo(target + u".gz"_s).size())));
+    EXPECT_EQ(m_autoLog[2], Strings::replaceParams(Translator::text(6415), 3));
+    m_autoLog.removeAt(2);
     EXPECT_EQ(m_autoLog[2], u" "_s);
     EXPECT_EQ(m_autoLog[3], u"FTP: "_s + target);
     EXPECT_EQ(m_autoLog[4], u"FTP: "_s + target + u".gz"_s);
@@ -173,6 +176,32 @@ TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUpl
     // The style sheet went up from the sitemap's folder, as the program ships it.
     EXPECT_EQ(readFile(folder + u"/vqs.xsl"_s),
               readFile(QDir(QStringLiteral(QUARRIMONDEL_SOURCE_DIR)).filePath(u"resources/vqs.xsl"_s)));
+}
+
+TEST_F(PublishingRunTest, SkippedAndLeftOutUrlsAreCountedForTheUserAndTheLogs)
+{
+    const qint32 site = addSite(2, ftpText(u"0"_s));
+    // One address too long to publish; a raw "ä" and its percent-encoded twin publish alike.
+    addUrl(site, m_site.url(u"/"_s) + QString(2100, u'x'));
+    addUrl(site, m_site.url(u"/m\u00e4rz.html"_s));
+    addUrl(site, m_site.url(u"/m%C3%A4rz.html"_s));
+    const QStringList counts{Strings::replaceParams(Translator::text(6415), 3),
+                             Strings::replaceParams(Translator::text(6416), 1),
+                             Strings::replaceParams(Translator::text(6417), 1)};
+
+    // The completion message, before its question.
+    m_prompter.script({Answer::No});
+    m_run.generateSitemap(site, {});
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    const QString text = m_prompter.requests[0].text;
+    EXPECT_TRUE(text.contains(counts.join(u'\n') + u"\n\n"_s + Translator::text(162))) << qPrintable(text);
+
+    // The unattended logs, after the written files.
+    AppInfo::setAutomated(true);
+    m_run.generateSitemap(site, {true, true, false, false, false, false});
+    AppInfo::setAutomated(false);
+    ASSERT_GE(m_autoLog.size(), 6);
+    EXPECT_EQ(m_autoLog.mid(2, 4), counts + QStringList{u" "_s});
 }
 
 TEST_F(PublishingRunTest, StyleSheetOffCopiesNone)
@@ -248,7 +277,7 @@ TEST_F(PublishingRunTest, AFailedCheckShowsTheErrorAndSkipsThePing)
               Translator::text(169) + u"\nERROR checking '"_s + address + u"': Error code: -1404 - "_s
                   + m_prompter.requests[0].text.section(u" - "_s, 1));
     EXPECT_EQ(m_prompter.requests[0].icon, Prompt::Icon::Critical);
-    EXPECT_TRUE(m_autoLog.contains(address + u" = 404 !"_s)) << qPrintable(m_autoLog.join(u'\n'));
+    EXPECT_TRUE(m_autoLog.contains(address + u" = 404 !"_s));
 }
 
 TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
@@ -260,8 +289,7 @@ TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
     EXPECT_TRUE(m_ping.requests().isEmpty());
     ASSERT_EQ(m_prompter.requests.size(), 2); // the folder and the upload; no ping question
     EXPECT_EQ(m_prompter.requests[1].text, Translator::text(163));
-    EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s))
-        << qPrintable(m_autoLog.join(u'\n'));
+    EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s));
 }
 
 TEST_F(PublishingRunTest, AFailedPingShowsItsMessageAndOpensTheWebmasterPage)

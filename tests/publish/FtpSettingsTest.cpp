@@ -165,8 +165,8 @@ TEST(FtpSettings, PasswordsStayProtected)
 {
     TestForm form;
     form.shown.host = QStringLiteral("h");
-    form.shown.password = QStringLiteral("s3cret=&\tpass");
-    form.shown.proxyPassword = QStringLiteral("proxy-pass");
+    form.shown.password = PasswordEntry::typedText(QStringLiteral("s3cret=&\tpass"));
+    form.shown.proxyPassword = PasswordEntry::typedText(QStringLiteral("proxy-pass"));
 
     const FtpFormResult typed = FtpSettings::fromForm(form);
 
@@ -180,17 +180,25 @@ TEST(FtpSettings, PasswordsStayProtected)
     EXPECT_EQ(stored.readPassword(QStringLiteral("Password")), QStringLiteral("s3cret=&\tpass"));
     EXPECT_EQ(stored.readPassword(QStringLiteral("ProxyPassword")), QStringLiteral("proxy-pass"));
 
-    // Shown again, the boxes stay empty; an untouched box keeps the stored password.
+    // Shown again, the boxes only say that a password is stored; an untouched box keeps it.
     const FtpFormResult shown = FtpSettings::toForm(form, typed.serialText);
-    EXPECT_EQ(form.shown.password, QString());
-    EXPECT_EQ(form.shown.proxyPassword, QString());
+    EXPECT_EQ(form.shown.password, PasswordEntry::kept());
+    EXPECT_EQ(form.shown.proxyPassword, PasswordEntry::kept());
     EXPECT_EQ(FtpSettings(shown.serialText).readPassword(QStringLiteral("Password")),
               QStringLiteral("s3cret=&\tpass"));
 
-    // A typed password replaces it.
-    form.shown.password = QStringLiteral("new");
+    // A typed password replaces it; a cleared box removes it.
+    form.shown.password = PasswordEntry::typedText(QStringLiteral("new"));
     EXPECT_EQ(FtpSettings(FtpSettings::fromForm(form).serialText).readPassword(QStringLiteral("Password")),
               QStringLiteral("new"));
+    form.shown.proxyPassword = PasswordEntry::cleared();
+    const FtpSettings cleared(FtpSettings::fromForm(form).serialText);
+    EXPECT_EQ(cleared.value(QStringLiteral("ProxyPassword")), QString());
+    EXPECT_EQ(cleared.readPassword(QStringLiteral("Password")), QStringLiteral("new"));
+
+    // Without a stored password a box shows none.
+    (void)FtpSettings::toForm(form, QStringLiteral("Host=h"));
+    EXPECT_EQ(form.shown.password, PasswordEntry::cleared());
 }
 
 TEST(FtpSettings, OldClearPasswordIsReadAndStoredProtectedAtTheNextRepack)

@@ -269,7 +269,7 @@ TEST_F(PublishingRoadTest, WithoutAProjectTheFileAndLogGoToThePrivateFolderAndTh
     page.m_values.host = u"127.0.0.1"_s;
     page.m_values.port = QString::number(m_ftp.port());
     page.m_values.username = u"user"_s;
-    page.m_values.password = u"secret"_s;
+    page.m_values.password = PasswordEntry::typedText(u"secret"_s);
     ASSERT_FALSE(FtpSettings::fromForm(page).serialText.isEmpty());
 
     m_prompter.scriptInput(u"y_key.html"_s);

@@ -104,6 +104,7 @@ TEST(UpdateCheckCode, DownloadPageOnlyOnTheProductSite)
         {"https://www.product.test/tool/get/v2.html", "https://www.product.test/tool/get/v2.html"},
         {"HTTPS://WWW.Product.TEST/tool/get.html", "https://www.product.test/tool/get.html"},
         {"https://www.product.test:443/tool/x", "https://www.product.test:443/tool/x"},
+        {"https://www.product.test/TOOL/Get.html", "https://www.product.test/TOOL/Get.html"},
         {"", "https://www.product.test/tool/"},
         {"http://www.product.test/tool/get.html", "https://www.product.test/tool/"},
         {"https://elsewhere.test/tool/get.html", "https://www.product.test/tool/"},

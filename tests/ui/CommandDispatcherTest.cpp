@@ -25,6 +25,8 @@ public:
 
     void showTab(int index) override { calls << QStringLiteral("tab %1").arg(index); }
 
+    void reshowProject() override { calls << QStringLiteral("reshow"); }
+
     qint32 projectId = 7;
     QStringList calls;
     RecordingCommands work{calls};

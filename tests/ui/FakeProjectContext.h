@@ -24,6 +24,13 @@ public:
 
     void showTab(int index) override { shownTab = index; }
 
+    void reshowProject() override
+    {
+        ++reshows;
+        for (ProjectView* view : views)
+            view->showProject(projectId, true);
+    }
+
     /// The project list's current row moves to the project.
     void select(qint32 id)
     {
@@ -36,5 +43,6 @@ public:
     qint32 projectId = 0;
     int commits = 0;
     int shownTab = -1;
+    int reshows = 0;
     std::vector<ProjectView*> views;
 };

@@ -5,11 +5,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "ProjectTabsFixture.h"
+#include "foundation/SecretBox.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/PasswordBox.h"
 #include "publish/FtpSettings.h"
 #include "store/Connections.h"
 
@@ -122,4 +125,75 @@ TEST_F(FtpTabTest, UploadNowUsesTheHostJustTyped)
                            QStringLiteral("yahoo %1").arg(id),
                            QStringLiteral("test window")}));
     EXPECT_EQ(FtpSettings::current()->value(QStringLiteral("Host")), QStringLiteral("new.example.com"));
+}
+
+TEST_F(FtpTabTest, PasswordBoxesShowAStoredPasswordAndKeepReplaceOrClearItAsTheUserDoes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*act)(PasswordBox& box);
+        /// What is stored after the commit; empty: no password.
+        const char* stored;
+    };
+
+    const Case kCases[] = {
+        {"untouched", [](PasswordBox&) {}, "old"},
+        {"typed over the dots",
+         [](PasswordBox& box) {
+             box.selectAll();
+             QTest::keyClicks(&box, QStringLiteral("new"));
+         },
+         "new"},
+        {"typed after the dots",
+         [](PasswordBox& box) {
+             box.end(false);
+             QTest::keyClicks(&box, QStringLiteral("z"));
+         },
+         "z"},
+        {"typed, then deleted key by key",
+         [](PasswordBox& box) {
+             box.selectAll();
+             QTest::keyClicks(&box, QStringLiteral("xy"));
+             QTest::keyClick(&box, Qt::Key_Backspace);
+             QTest::keyClick(&box, Qt::Key_Backspace);
+         },
+         ""},
+        {"one key deleted from the dots",
+         [](PasswordBox& box) {
+             box.end(false);
+             QTest::keyClick(&box, Qt::Key_Backspace);
+         },
+         ""},
+    };
+    for (const char* boxName : {"txtFtpPassword", "txtFtpProxyPassword"}) {
+        const QString key = QString::fromLatin1(boxName).mid(6);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(boxName) + ", " + c.name);
+            const qint32 id = projectWithFtp(QStringLiteral("FtpOn=1\tHost=h\t") + key + QLatin1Char('=')
+                                             + SecretBox::protect(QStringLiteral("old")));
+            m_window->select(id);
+            auto* box = m_window->find<PasswordBox>(boxName);
+            ASSERT_NE(box, nullptr);
+            // A stored password shows as dots, never as its text.
+            EXPECT_EQ(box->entry(), PasswordEntry::kept());
+            EXPECT_FALSE(box->text().isEmpty());
+            EXPECT_FALSE(box->text().contains(QStringLiteral("old")));
+
+            c.act(*box);
+            ASSERT_TRUE(m_window->commit());
+
+            const bool none = *c.stored == '\0';
+            EXPECT_EQ(stored(id).readPassword(key), QString::fromUtf8(c.stored));
+            if (none) {
+                EXPECT_EQ(stored(id).value(key), QString());
+                EXPECT_TRUE(box->text().isEmpty());
+            }
+            // Read again, the box tells whether a password is stored.
+            m_window->select(addProject());
+            m_window->select(id);
+            EXPECT_EQ(box->entry(), none ? PasswordEntry::cleared() : PasswordEntry::kept());
+            EXPECT_EQ(box->text().isEmpty(), none);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <QAction>
@@ -26,14 +27,19 @@
 #include "NoWizardLauncher.h"
 #include "RecordingCommands.h"
 #include "crawler/CrawlDriver.h"
+#include "foundation/KeyedList.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
+#include "store/PageRecord.h"
+#include "store/StoreHost.h"
+#include "store/UrlStore.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
+#include "support/TestHttpServer.h"
 #include "ui/ProjectBinder.h"
 #include "ui/ProjectView.h"
 #include "ui/StatisticsTab.h"
@@ -116,6 +122,31 @@ protected:
     static QString settingInFile(const char* key)
     {
         return Settings::readKey(QStringLiteral("Settings"), QString::fromLatin1(key), {});
+    }
+
+    /// The rows a grid of the window shows.
+    static int shownRows(const MainWindow& window, const char* grid)
+    {
+        const auto* view = window.findChild<QTableView*>(QString::fromLatin1(grid));
+        return view ? view->model()->rowCount() : -1;
+    }
+
+    /// The texts of a grid's column as the window shows them.
+    static QStringList shownTexts(const MainWindow& window, const char* grid, int column)
+    {
+        const auto* view = window.findChild<QTableView*>(QString::fromLatin1(grid));
+        QStringList texts;
+        for (int row = 0; view && row < view->model()->rowCount(); ++row)
+            texts << view->model()->index(row, column).data().toString();
+        return texts;
+    }
+
+    static void storeUrl(qint32 projectId, const QString& url)
+    {
+        PageRecord page;
+        page.projectId = projectId;
+        page.url = url;
+        ASSERT_TRUE(UrlStore::save(page));
     }
 
     ProcessStateReset m_reset;
@@ -513,5 +544,84 @@ TEST_F(MainWindowTest, ARecentDatabaseRebindsTheListCaptionAndRecentItems)
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" [Other.db3]")));
     EXPECT_EQ(window->item(QStringLiteral("DB_01"))->text(), Settings::recentDatabaseCaption(1));
     EXPECT_TRUE(window->item(QStringLiteral("DB_02"))->isVisible());
+    window->close();
+}
+
+TEST_F(MainWindowTest, RefreshShowsTheProjectAnewOnEveryTab)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    ASSERT_EQ(window->currentProjectId(), 2);
+    auto* host = window->findChild<QLineEdit*>(QStringLiteral("txtFtpHost"));
+    ASSERT_NE(host, nullptr);
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> refresh;
+    };
+
+    const Way ways[] = {
+        {"Refresh Table",
+         [&] { window->findChild<QPushButton*>(QStringLiteral("cmdUrlsRefresh"))->click(); }},
+        {"end of a crawl", [] { StoreHost::current().refreshUrlList(); }},
+    };
+    int round = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ++round;
+        // Changed behind the tabs, as a crawl or an import does, with nothing pending in the window.
+        ASSERT_TRUE(window->commit());
+        const QString suffix = QString::number(round);
+        ASSERT_EQ(Connections::execute(QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (2, ?)"),
+                                       {QStringLiteral("http://alpha.example.com/ban") + suffix}),
+                  1);
+        ASSERT_EQ(
+            Connections::execute(QStringLiteral("INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (2, ?)"),
+                                 {QStringLiteral("drop") + suffix}),
+            1);
+        KeyedList ftp;
+        ftp.add(QStringLiteral("Host"), QStringLiteral("ftp%1.alpha.example.com").arg(round));
+        ASSERT_EQ(
+            Connections::execute(QStringLiteral("UPDATE Projects SET FtpSettings = ? WHERE ProjectId = 2"),
+                                 {ftp.serialText()}),
+            1);
+        storeUrl(2, QStringLiteral("http://alpha.example.com/page%1.html").arg(round));
+
+        way.refresh();
+
+        EXPECT_EQ(shownRows(*window, "tdgBanUrls"), round);
+        EXPECT_EQ(shownRows(*window, "tdgParamDrop"), round);
+        EXPECT_EQ(host->text(), QStringLiteral("ftp%1.alpha.example.com").arg(round));
+        EXPECT_EQ(shownRows(*window, "tdgUrls"), round);
+    }
+    window->close();
+}
+
+TEST_F(MainWindowTest, TheToolbarRobotsImportAndTheRefilterShowTheirRowsAtOnce)
+{
+    TestHttpServer server;
+    server.addPage("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
+    m_db.makePair(kThreeProjects
+                  + QStringLiteral("UPDATE Projects SET MainUrl = '%1' WHERE ProjectId = 2;")
+                        .arg(server.url(QStringLiteral("/"))));
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    ASSERT_EQ(window->currentProjectId(), 2);
+    storeUrl(2, server.url(QStringLiteral("/private/a.html")));
+    storeUrl(2, server.url(QStringLiteral("/public.html")));
+    window->findChild<QPushButton*>(QStringLiteral("cmdUrlsRefresh"))->click();
+    ASSERT_EQ(shownRows(*window, "tdgUrls"), 2);
+
+    window->runCommand(QStringLiteral("IMPORT_ROBOTS"));
+    EXPECT_EQ(shownTexts(*window, "tdgBanUrls", 0), QStringList{server.url(QStringLiteral("/private/"))});
+
+    window->findChild<QPushButton*>(QStringLiteral("cmdRefilter"))->click();
+    EXPECT_EQ(shownRows(*window, "tdgUrls"), 1);
     window->close();
 }

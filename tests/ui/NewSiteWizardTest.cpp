@@ -24,6 +24,7 @@
 #include "crawler/CrawlDriver.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/PasswordBox.h"
 #include "generators/ProjectDbFixture.h"
 #include "publish/FtpSettings.h"
 #include "sources/SiteSearchImport.h"
@@ -290,6 +291,21 @@ TEST_F(NewSiteWizardTest, FtpPageReadsProxyKindAndServerTypeByControl)
         EXPECT_EQ(settings.number(QStringLiteral("ProxyType")), kind);
         EXPECT_EQ(settings.number(QStringLiteral("Type")), kind % 3);
     }
+}
+
+TEST_F(NewSiteWizardTest, FtpPageStoresThePasswordTheBoxShowsAtTheEnd)
+{
+    NewSiteWizard wizard(m_actions);
+    auto* page = wizard.findChild<NewSiteFtpPage*>(QStringLiteral("apSetting(2)"));
+    ASSERT_NE(page, nullptr);
+    auto* box = find<PasswordBox>(wizard, "txtFtpPassword");
+    QTest::keyClicks(box, QStringLiteral("xy"));
+    EXPECT_EQ(FtpSettings(FtpSettings::fromForm(*page).serialText).readPassword(QStringLiteral("Password")),
+              QStringLiteral("xy"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(FtpSettings(FtpSettings::fromForm(*page).serialText).value(QStringLiteral("Password")),
+              QString());
 }
 
 TEST_F(NewSiteWizardTest, ServerCheckPresetsCaseSensitivityFromTheHeaders)

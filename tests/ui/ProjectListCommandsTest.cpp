@@ -261,33 +261,35 @@ TEST_F(ProjectCommandsTest, AddToListStoresTheMainUrlOnceAsTypedAndTheCrawlFinds
               QStringLiteral("-1|Crawled"));
 }
 
-TEST_F(ProjectCommandsTest, TheTestButtonStartsTheCommandWithoutAShell)
+TEST_F(ProjectCommandsTest, TheTestButtonStartsTheCommandThroughTheShell)
 {
     m_window->select(addProject());
     auto* command = m_window->find<QLineEdit>("txtAutoEndCommand");
     auto* test = m_window->find<QAbstractButton>("cmdTestAutoEndCommand");
     RecordingPrompter prompter;
+    const QString folder = m_db.file(QStringLiteral("cmd"));
+    ASSERT_TRUE(QDir().mkpath(folder));
 
-    command->setText(QStringLiteral("/no/such/program --now"));
+    // A second line would run unseen behind the one the box shows: nothing starts.
+    command->setText(QStringLiteral("true\ntouch %1/hidden").arg(folder));
     test->click();
     ASSERT_EQ(prompter.requests.size(), 1);
     EXPECT_TRUE(prompter.requests[0].text.startsWith(QStringLiteral("Error: ")));
     EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
 
-    // A shell would run the inner command and create "made"; without one "touch" gets the words as names.
-    const QString folder = m_db.file(QStringLiteral("cmd"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    command->setText(QStringLiteral("touch \"%1/quoted name\" %1/x$(touch %1/made)").arg(folder));
+    // A pipe, a redirection, quotes and "&&" work as written.
+    command->setText(QStringLiteral("echo abc | tr a x > \"%1/piped file\" && touch %1/done").arg(folder));
     test->click();
     EXPECT_EQ(prompter.requests.size(), 1);
     // The command runs on its own; its last file tells that it has finished.
     QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(folder + QStringLiteral("/made)")) && !deadline.hasExpired())
+    while (!QFileInfo::exists(folder + QStringLiteral("/done")) && !deadline.hasExpired())
         QTest::qWait(20);
-    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/made)")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/quoted name")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/x$(touch")));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/made")));
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/done")));
+    QFile piped(folder + QStringLiteral("/piped file"));
+    ASSERT_TRUE(piped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(piped.readAll(), QByteArray("xbc\n"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/hidden")));
 }
 
 TEST_F(ProjectCommandsTest, TheUrlIndexCheckCommitsAndOpensForTheProject)

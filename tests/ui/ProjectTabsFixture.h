@@ -90,6 +90,8 @@ public:
 
     void showTab(int index) override { tabs->setCurrentIndex(index); }
 
+    void reshowProject() override { binder.reshow(m_current); }
+
     /// The user picks a project in the list.
     void select(qint32 projectId);
 

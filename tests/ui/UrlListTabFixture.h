@@ -34,9 +34,12 @@ public:
 
     void showTab(int) override {}
 
+    void reshowProject() override { ++reshows; }
+
     qint32 projectId = 0;
     ProjectView* view = nullptr;
     int commits = 0;
+    int reshows = 0;
 };
 
 /// A URL row as a test writes it.

@@ -43,17 +43,18 @@ const QString kA = QStringLiteral("http://www.example.com/a.html");
 const QString kB = QStringLiteral("http://www.example.com/b.html");
 const QString kC = QStringLiteral("http://www.example.com/c.html");
 
-TEST_F(UrlListTabTest, SearchMatchesEveryCharacterLiterally)
+TEST_F(UrlListTabTest, SearchTextIsALikePattern)
 {
     const QString apostrophe = QStringLiteral("http://www.example.com/it's.html");
     const QString percent = QStringLiteral("http://www.example.com/100%.html");
     const QString underscore = QStringLiteral("http://www.example.com/a_b.html");
-    for (const QString& url : {apostrophe,
-                               percent,
-                               underscore,
-                               QStringLiteral("http://www.example.com/100x.html"),
-                               QStringLiteral("http://www.example.com/axb.html"),
-                               QStringLiteral("http://www.example.com/its.html")})
+    const QString hundredX = QStringLiteral("http://www.example.com/100x.html");
+    const QString axb = QStringLiteral("http://www.example.com/axb.html");
+    const QString its = QStringLiteral("http://www.example.com/its.html");
+    const QString bracket = QStringLiteral("http://www.example.com/[ab.html");
+    const QString page1 = QStringLiteral("http://www.example.com/page1.html");
+    const QString page12 = QStringLiteral("http://www.example.com/page12.html");
+    for (const QString& url : {apostrophe, percent, underscore, hundredX, axb, its, bracket, page1, page12})
         addUrl(TestUrl{url});
     openTab();
 
@@ -63,10 +64,17 @@ TEST_F(UrlListTabTest, SearchMatchesEveryCharacterLiterally)
         QStringList selected;
     };
 
+    // The database's own pattern characters keep their meaning; those of other databases are literal.
     const Case cases[] = {
         {QStringLiteral("IT'S"), {apostrophe}},
         {QStringLiteral("100%"), {percent}},
         {QStringLiteral("a_b"), {underscore}},
+        {QStringLiteral("A?B"), {underscore, axb}},
+        {QStringLiteral("it*s."), {apostrophe, its}},
+        {QStringLiteral("page#.html"), {page1}},
+        {QStringLiteral("100[%y]"), {percent}},
+        {QStringLiteral("/a[!_]b"), {axb}},
+        {QStringLiteral("/[ab"), {bracket}},
         {QStringLiteral("nowhere"), {}},
     };
     auto* box = m_tab->findChild<QLineEdit*>(QStringLiteral("txtSearchUrl"));

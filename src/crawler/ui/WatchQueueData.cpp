@@ -29,13 +29,14 @@ QList<WatchQueueRow> WatchQueueData::readQueueHead(int maxRows)
     QList<WatchQueueRow> rows;
     if (maxRows < 1)
         return rows;
-    // The saved query sorts by state first, so the waiting entries lead; the first other one ends them.
+    // The saved query sorts by state first, so the waiting and then the taken entries lead; the first
+    // entry done ends them.
     QSqlQuery query = Connections::query(
         Connections::queue(),
         QStringLiteral("SELECT URL, DateAdded, ErrorCount, Priority, State FROM [TAB]CW_Open LIMIT ?"),
         {maxRows});
     while (query.next()) {
-        if (SqlValues::nzLong(query.value(4)) != QueueState::Waiting)
+        if (SqlValues::nzLong(query.value(4)) > QueueState::Taken)
             break;
         rows.append({SqlValues::nzString(query.value(0)),
                      SqlValues::nzDouble(query.value(1)),
@@ -80,8 +81,8 @@ qint64 WatchQueueData::countQueue(bool all)
     QString sql = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue");
     QVariantList values;
     if (!all) {
-        sql += QStringLiteral(" WHERE State = ?");
-        values << QueueState::Waiting;
+        sql += QStringLiteral(" WHERE State IN (?, ?)");
+        values << QueueState::Waiting << QueueState::Taken;
     }
     const QVariant count = Connections::scalar(Connections::queue(), sql, values);
     return count.toLongLong();

@@ -35,8 +35,9 @@ enum class WatchRateField
 
 namespace WatchQueueData {
 
-/// The waiting entries at the head of the queue (`CW_Open`), at most `maxRows`: highest priority first,
-/// then in the order they were queued. Entries taken or done are never shown.
+/// The open entries at the head of the queue (`CW_Open`), at most `maxRows`: the waiting ones, then those
+/// taken into the buffer or a worker; each highest priority first, then in the order they were queued.
+/// Entries done are never shown.
 QList<WatchQueueRow> readQueueHead(int maxRows);
 
 /// Every aborted entry of every project, ordered by URL.
@@ -46,7 +47,8 @@ QList<WatchAbortedRow> readAborted();
 /// per minute.
 double ratePerMinute(WatchRateField field, int minutes);
 
-/// The number of queue entries: all of them, or only the waiting ones.
+/// The number of queue entries: all of them, or only those still to do (waiting, or taken into the
+/// buffer or a worker but not yet done).
 qint64 countQueue(bool all);
 
 } // namespace WatchQueueData

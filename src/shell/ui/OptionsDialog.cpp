@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -33,17 +34,26 @@ double clamped(double value, double lower, double upper)
     return std::min(std::max(value, lower), upper);
 }
 
+/// A number box's text without the group separators of the user's number format, wherever they stand:
+/// "2,5" reads 25 under an English format, "1.000" 1000 under a German one.
+QString withoutGroupSeparators(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QLocale().groupSeparator());
+    return digits;
+}
+
 /// A decimal box: read in the user's number format (no number counts as 0), limited to the bounds.
 double decimalValue(const QString& text, double lower, double upper)
 {
-    return clamped(SqlValues::nzDouble(text), lower, upper);
+    return clamped(SqlValues::nzDouble(withoutGroupSeparators(text)), lower, upper);
 }
 
 /// A whole-number box: read and rounded (halves to even; no number or beyond 32 bits counts as 0), limited
 /// to the bounds.
 qint32 wholeValue(const QString& text, int lower, int upper)
 {
-    return static_cast<qint32>(clamped(SqlValues::nzLong(text), lower, upper));
+    return static_cast<qint32>(clamped(SqlValues::nzLong(withoutGroupSeparators(text)), lower, upper));
 }
 
 /// A decimal value rounded to a whole number, halves to even.
