@@ -164,14 +164,14 @@ int main(int argc, char** argv)
             return Run{};
         const qint32 project = freshProject();
         return measure([&] {
-            const SitemapReadResult read = SitemapImport::readFile(path, 40000);
-            return SitemapImport::store(project, read.entries, false) ? qint64(read.entries.size())
-                                                                      : qint64(-1);
+            const SitemapReadResult counted = SitemapImport::readFile(path, 40000, {});
+            const Result<SitemapReadResult> stored = SitemapImport::store(project, path, 40000, false);
+            return stored && stored->entries == counted.entries ? stored->entries : qint64(-1);
         });
     };
     const qint64 sitemapUrls = qint64(50000 * scale);
     const Run sitemapHalf = sitemapRun(sitemapUrls / 2);
-    report("Sitemap file (parse and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
+    report("Sitemap file (count, then read again and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
 
     const auto logRun = [&](qint64 lines) {
         const QString path = dir.filePath(QStringLiteral("access-%1.log").arg(lines));
