@@ -1,5 +1,6 @@
 // URL imports benchmark: each import at half and at full size (a 50,000-URL sitemap part from the
-// sitemap writer, a server log of 1,000,000 lines with bare line feeds, a folder tree of 100,000 files);
+// sitemap writer, a server log of 1,000,000 lines with bare line feeds, a folder tree of 100,000 files, a
+// robots.txt of 68,000 Disallow lines into an empty ban list);
 // prints URLs or lines per second, the time ratio of the two sizes (linear: at most 2.2) and the peak
 // memory above the start of each run (the log reader's must not grow with the log).
 //
@@ -18,6 +19,7 @@
 #include "foundation/Settings.h"
 #include "generators/SitemapWriter.h"
 #include "sources/FolderTreeImport.h"
+#include "sources/RobotsTxtImport.h"
 #include "sources/ServerLogImport.h"
 #include "sources/SitemapImport.h"
 #include "store/Connections.h"
@@ -201,6 +203,23 @@ int main(int argc, char** argv)
     const qint64 treeFiles = qint64(100000 * scale);
     const Run treeHalf = treeRun(treeFiles / 2);
     report("Folder tree (walk and store)", "files", treeHalf, treeRun(treeFiles));
+
+    const auto robotsRun = [&](qint64 lines) {
+        QString body = QStringLiteral("User-agent: *\n");
+        for (qint64 i = 0; i < lines; ++i)
+            body += QStringLiteral("Disallow: /d%1\n").arg(i);
+        const qint32 project = freshProject();
+        const QString address = QStringLiteral("https://www.example.com/robots.txt");
+        return measure([&] {
+            const Result<BanListFill> filled = RobotsTxtImport::fillBanList(project, address, body, host);
+            return filled ? filled->handed : qint64(-1);
+        });
+    };
+    const qint64 robotsLines = qint64(68000 * scale);
+    const Run robotsHalf = robotsRun(robotsLines / 2);
+    const Run robotsFull = robotsRun(robotsLines);
+    report("robots.txt into the ban list", "lines", robotsHalf, robotsFull);
+    std::printf("  %lld lines in %.3f s (target: well under 1 s)\n", robotsFull.items, robotsFull.seconds);
 
     Connections::close();
     return 0;
