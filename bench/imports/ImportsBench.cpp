@@ -4,7 +4,7 @@
 // prints URLs or lines per second, the time ratio of the two sizes (linear: at most 2.2) and the peak
 // memory above the start of each run (the log reader's must not grow with the log).
 //
-//   imports_bench [scale in percent]
+//   imports_bench [scale in percent] [sitemap|log|tree|robots: that import alone]
 
 #include <cstdio>
 
@@ -148,6 +148,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double scale = (argc > 1 ? QByteArray(argv[1]).toDouble() : 100.0) / 100.0;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const auto wanted = [&only](const char* name) { return only.isEmpty() || only == name; };
     QTemporaryDir work;
     qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
     Settings::read();
@@ -160,66 +162,77 @@ int main(int argc, char** argv)
     const QDir dir(work.path());
     ImportHost host;
 
-    const auto sitemapRun = [&](qint64 urls) {
-        const QString path = dir.filePath(QStringLiteral("sitemap-%1.xml").arg(urls));
-        if (!writeSitemap(path, urls))
-            return Run{};
-        const qint32 project = freshProject();
-        return measure([&] {
-            const SitemapReadResult counted = SitemapImport::readFile(path, 40000, {});
-            const Result<SitemapReadResult> stored = SitemapImport::store(project, path, 40000, false);
-            return stored && stored->entries == counted.entries ? stored->entries : qint64(-1);
-        });
-    };
-    const qint64 sitemapUrls = qint64(50000 * scale);
-    const Run sitemapHalf = sitemapRun(sitemapUrls / 2);
-    report("Sitemap file (count, then read again and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
+    if (wanted("sitemap")) {
+        const auto sitemapRun = [&](qint64 urls) {
+            const QString path = dir.filePath(QStringLiteral("sitemap-%1.xml").arg(urls));
+            if (!writeSitemap(path, urls))
+                return Run{};
+            const qint32 project = freshProject();
+            return measure([&] {
+                const SitemapReadResult counted = SitemapImport::readFile(path, 40000, {});
+                const Result<SitemapReadResult> stored = SitemapImport::store(project, path, 40000, false);
+                return stored && stored->entries == counted.entries ? stored->entries : qint64(-1);
+            });
+        };
+        const qint64 sitemapUrls = qint64(50000 * scale);
+        const Run sitemapHalf = sitemapRun(sitemapUrls / 2);
+        report(
+            "Sitemap file (count, then read again and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
+    }
 
-    const auto logRun = [&](qint64 lines) {
-        const QString path = dir.filePath(QStringLiteral("access-%1.log").arg(lines));
-        if (!writeLog(path, lines))
-            return Run{};
-        const qint32 project = freshProject();
-        return measure([&] {
-            const ImportOutcome outcome = ServerLogImport::importFile(project, path, ImportMode::Queue, host);
-            return outcome.status == ImportStatus::Done ? lines : qint64(-1);
-        });
-    };
-    const qint64 logLines = qint64(1000000 * scale);
-    const Run logHalf = logRun(logLines / 2);
-    report("Server log, bare line feeds (read, filter, queue)", "lines", logHalf, logRun(logLines));
+    if (wanted("log")) {
+        const auto logRun = [&](qint64 lines) {
+            const QString path = dir.filePath(QStringLiteral("access-%1.log").arg(lines));
+            if (!writeLog(path, lines))
+                return Run{};
+            const qint32 project = freshProject();
+            return measure([&] {
+                const ImportOutcome outcome =
+                    ServerLogImport::importFile(project, path, ImportMode::Queue, host);
+                return outcome.status == ImportStatus::Done ? lines : qint64(-1);
+            });
+        };
+        const qint64 logLines = qint64(1000000 * scale);
+        const Run logHalf = logRun(logLines / 2);
+        report("Server log, bare line feeds (read, filter, queue)", "lines", logHalf, logRun(logLines));
+    }
 
-    const auto treeRun = [&](qint64 files) {
-        const QString root = dir.filePath(QStringLiteral("tree-%1").arg(files));
-        if (!makeTree(root, files))
-            return Run{};
-        const qint32 project = freshProject();
-        return measure([&] {
-            return FolderTreeImport::importTree(
-                       project, root, QStringLiteral("https://www.example.com/"), ImportMode::Add, host)
-                .count;
-        });
-    };
-    const qint64 treeFiles = qint64(100000 * scale);
-    const Run treeHalf = treeRun(treeFiles / 2);
-    report("Folder tree (walk and store)", "files", treeHalf, treeRun(treeFiles));
+    if (wanted("tree")) {
+        const auto treeRun = [&](qint64 files) {
+            const QString root = dir.filePath(QStringLiteral("tree-%1").arg(files));
+            if (!makeTree(root, files))
+                return Run{};
+            const qint32 project = freshProject();
+            return measure([&] {
+                return FolderTreeImport::importTree(
+                           project, root, QStringLiteral("https://www.example.com/"), ImportMode::Add, host)
+                    .count;
+            });
+        };
+        const qint64 treeFiles = qint64(100000 * scale);
+        const Run treeHalf = treeRun(treeFiles / 2);
+        report("Folder tree (walk and store)", "files", treeHalf, treeRun(treeFiles));
+    }
 
-    const auto robotsRun = [&](qint64 lines) {
-        QString body = QStringLiteral("User-agent: *\n");
-        for (qint64 i = 0; i < lines; ++i)
-            body += QStringLiteral("Disallow: /d%1\n").arg(i);
-        const qint32 project = freshProject();
-        const QString address = QStringLiteral("https://www.example.com/robots.txt");
-        return measure([&] {
-            const Result<BanListFill> filled = RobotsTxtImport::fillBanList(project, address, body, host);
-            return filled ? filled->handed : qint64(-1);
-        });
-    };
-    const qint64 robotsLines = qint64(68000 * scale);
-    const Run robotsHalf = robotsRun(robotsLines / 2);
-    const Run robotsFull = robotsRun(robotsLines);
-    report("robots.txt into the ban list", "lines", robotsHalf, robotsFull);
-    std::printf("  %lld lines in %.3f s (target: well under 1 s)\n", robotsFull.items, robotsFull.seconds);
+    if (wanted("robots")) {
+        const auto robotsRun = [&](qint64 lines) {
+            QString body = QStringLiteral("User-agent: *\n");
+            for (qint64 i = 0; i < lines; ++i)
+                body += QStringLiteral("Disallow: /d%1\n").arg(i);
+            const qint32 project = freshProject();
+            const QString address = QStringLiteral("https://www.example.com/robots.txt");
+            return measure([&] {
+                const Result<BanListFill> filled = RobotsTxtImport::fillBanList(project, address, body, host);
+                return filled ? filled->handed : qint64(-1);
+            });
+        };
+        const qint64 robotsLines = qint64(68000 * scale);
+        const Run robotsHalf = robotsRun(robotsLines / 2);
+        const Run robotsFull = robotsRun(robotsLines);
+        report("robots.txt into the ban list", "lines", robotsHalf, robotsFull);
+        std::printf(
+            "  %lld lines in %.3f s (target: well under 1 s)\n", robotsFull.items, robotsFull.seconds);
+    }
 
     Connections::close();
     return 0;

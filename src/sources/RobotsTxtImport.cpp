@@ -1,5 +1,7 @@
 #include "sources/RobotsTxtImport.h"
 
+#include <utility>
+
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -109,6 +111,8 @@ QString RobotsTxtImport::robotsAddress(const QString& mainUrl)
 QString RobotsTxtImport::banEntry(const QString& robotsUrl, const QString& value, int patternMatchMode)
 {
     const QString entry = UrlRules::resolve(robotsUrl, value);
+    if (SafeText::hasControlCharacters(entry))
+        return {};
     return patternMatchMode == PatternMatchRegExp ? QRegularExpression::escape(entry) : entry;
 }
 
@@ -116,6 +120,7 @@ Result<qint64> RobotsTxtImport::addBanEntries(qint32 projectId, const QStringLis
 {
     const QSqlDatabase db = Connections::main();
     QSet<QString> held;
+    held.reserve(entries.size());
     QSqlQuery stored = Connections::query(
         db, QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ?"), {projectId});
     if (!stored.isActive())
@@ -129,16 +134,16 @@ Result<qint64> RobotsTxtImport::addBanEntries(qint32 projectId, const QStringLis
         return Error{0, transaction.error().text()};
     QSqlQuery insert =
         Connections::prepare(db, QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)"));
+    insert.bindValue(1, projectId); // stays bound from one row to the next
     qint64 added = 0;
     for (const QString& entry : entries) {
-        const QString key = banListKey(entry);
-        if (held.contains(key))
+        const qsizetype heldBefore = held.size();
+        held.insert(banListKey(entry));
+        if (held.size() == heldBefore)
             continue;
         insert.bindValue(0, entry);
-        insert.bindValue(1, projectId);
         if (!insert.exec())
             return Error{0, insert.lastError().text()};
-        held.insert(key);
         ++added;
     }
     if (!transaction.commit())
@@ -160,7 +165,8 @@ Result<BanListFill> RobotsTxtImport::fillBanList(qint32 projectId,
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i % kProgressLines == 0 && paths.size() > kProgressLines)
             host.progress(caption, robotsUrl, i, paths.size());
-        if (SafeText::hasControlCharacters(UrlRules::resolve(robotsUrl, paths[i]))) {
+        QString entry = banEntry(robotsUrl, paths[i], mode);
+        if (entry.isEmpty()) {
             ++fill.refused;
             Log::write(QStringLiteral("RobotsTxtImport"),
                        QStringLiteral("Disallow value refused, it holds control characters: ")
@@ -168,7 +174,7 @@ Result<BanListFill> RobotsTxtImport::fillBanList(qint32 projectId,
                        2);
             continue;
         }
-        entries.append(banEntry(robotsUrl, paths[i], mode));
+        entries.append(std::move(entry));
     }
     host.progressDone();
     const Result<qint64> added = addBanEntries(projectId, entries);

@@ -46,7 +46,8 @@ QStringList disallowedPaths(const QString& body);
 QString robotsAddress(const QString& mainUrl);
 
 /// The ban entry of a Disallow value: the value resolved against the robots.txt address; escaped to
-/// match literally when the ban list matches by regular expressions (`patternMatchMode` 2).
+/// match literally when the ban list matches by regular expressions (`patternMatchMode` 2). Empty when
+/// the address would hold control characters.
 QString banEntry(const QString& robotsUrl, const QString& value, int patternMatchMode);
 
 /// Adds to the project's ban list, in one transaction, the entries it does not hold yet (compared as the
