@@ -1,10 +1,11 @@
 // URL imports benchmark: each import at half and at full size (a 50,000-URL sitemap part from the
 // sitemap writer, a server log of 1,000,000 lines with bare line feeds, a folder tree of 100,000 files, a
-// robots.txt of 68,000 Disallow lines into an empty ban list);
+// robots.txt of 68,000 Disallow lines into an empty ban list), and the sitemap reader's peak memory on two
+// hostile files of 245 MB;
 // prints URLs or lines per second, the time ratio of the two sizes (linear: at most 2.2) and the peak
 // memory above the start of each run (the log reader's must not grow with the log).
 //
-//   imports_bench [scale in percent] [sitemap|log|tree|robots: that import alone]
+//   imports_bench [scale in percent] [sitemap|sitemap-hostile|log|tree|robots: that part alone]
 
 #include <cstdio>
 
@@ -107,6 +108,20 @@ bool writeSitemap(const QString& path, qint64 urls)
     return file.flush();
 }
 
+/// A sitemap of `bytes` that is hostile to a reader: one loc of that length, or elements nested that deep.
+bool writeHostileSitemap(const QString& path, qint64 bytes, bool nested)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("<urlset><url><loc>http://www.example.com/first</loc></url><url><loc>");
+    const QByteArray block = QByteArray(nested ? "<a>" : "x").repeated(nested ? 349525 : 1048576);
+    for (qint64 written = 0; written < bytes; written += block.size())
+        file.write(block);
+    file.write("</loc></url></urlset>");
+    return file.flush();
+}
+
 bool writeLog(const QString& path, qint64 lines)
 {
     QFile file(path);
@@ -178,6 +193,32 @@ int main(int argc, char** argv)
         const Run sitemapHalf = sitemapRun(sitemapUrls / 2);
         report(
             "Sitemap file (count, then read again and store)", "URLs", sitemapHalf, sitemapRun(sitemapUrls));
+    }
+
+    if (wanted("sitemap-hostile")) {
+        // Files just under the size cap: memory must stay bounded, and the entry before the fault stays.
+        for (const bool nested : {false, true}) {
+            const QString path = dir.filePath(QStringLiteral("hostile.xml"));
+            const qint64 bytes = qint64(245.0 * 1048576.0 * scale);
+            if (!writeHostileSitemap(path, bytes, nested))
+                return 1;
+            QString fault;
+            const Run run = measure([&] {
+                const SitemapReadResult read = SitemapImport::readFile(path, 40000, {});
+                fault = read.fault;
+                return read.entries;
+            });
+            std::printf(
+                "Sitemap of %.0f MB, %s: %lld entry kept in %.2f s, peak memory +%.1f MB (target: a few MB)\n"
+                "  %s\n",
+                double(bytes) / 1048576.0,
+                nested ? "elements nested in its second loc" : "a second loc of that length",
+                run.items,
+                run.seconds,
+                double(run.memoryAbove) / 1048576.0,
+                qPrintable(fault));
+            QFile::remove(path);
+        }
     }
 
     if (wanted("log")) {

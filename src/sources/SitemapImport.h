@@ -40,7 +40,7 @@ struct SitemapReadResult
 /// before anything changes, then again to store them; deleting the project's URLs first and storing the
 /// entries is one transaction. Memory stays bounded whatever the file holds: the reader takes the file in
 /// blocks and refuses any single piece of markup or text above `kMaxPieceBytes` and nesting deeper than
-/// `kMaxDepth`.
+/// `kMaxDepth`, so the reader holds about `kMaxPieceBytes` of input at most (a few MB in all).
 namespace SitemapImport {
 
 /// Files above this size are refused (the protocol allows 50 MB).
