@@ -323,8 +323,9 @@ SitemapImport::store(qint32 projectId, const QString& path, DateSerial defaultDa
         return Error{0, Connections::main().lastError().text()};
     SitemapReadResult read = readFile(
         path, defaultDateUtc, [projectId](const SitemapEntry& entry) { saveEntry(projectId, entry); });
-    // A file that cannot be read now changes nothing; the rollback undoes the delete too.
-    if (!read.error.isEmpty())
+    // A file that cannot be read now, or that changed and holds no entry any more, changes nothing; the
+    // rollback undoes the delete too.
+    if (!read.error.isEmpty() || read.entries == 0)
         return read;
     if (!transaction.commit())
         return Error{0, transaction.error().text()};
@@ -363,9 +364,11 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
                         Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
     }
-    if (!stored->error.isEmpty()) {
-        Prompt::message(
-            Strings::replaceParams(Translator::text(6101), path, stored->error), {}, Prompt::Icon::Critical);
+    if (!stored->error.isEmpty() || stored->entries == 0) {
+        const QString why = !stored->error.isEmpty() ? stored->error : stored->fault;
+        Prompt::message(Strings::replaceParams(Translator::text(why.isEmpty() ? 6102 : 6101), path, why),
+                        {},
+                        Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
     }
     Prompt::message(Translator::text(179) + leftOutReport(*stored));

@@ -74,8 +74,8 @@ qint16 frequencyDays(const QString& word);
 double parsePriority(const QString& text);
 
 /// Reads the file again and stores its entries (after deleting the project's URL rows when
-/// `deleteFirst`) in one transaction; what was read, or an error when the database refused it (then
-/// nothing changed).
+/// `deleteFirst`) in one transaction; what was read, or an error when the database refused it. Nothing
+/// changes when the database refused, or the file now cannot be read or holds no entry.
 [[nodiscard]] Result<SitemapReadResult>
 store(qint32 projectId, const QString& path, DateSerial defaultDateUtc, bool deleteFirst);
 
