@@ -1,5 +1,6 @@
 #include "sources/RobotsTxtImport.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QRegularExpression>
@@ -31,6 +32,9 @@ bool agentApplies(const QString& agent)
 {
     return agent == QLatin1String("*") || agent.compare(QLatin1String("googlebot"), Qt::CaseInsensitive) == 0;
 }
+
+/// Ban-list rows added by one INSERT statement (two values each, well below SQLite's limit of values).
+constexpr qsizetype kRowsPerInsert = 200;
 
 /// Lines resolved between two progress reports.
 constexpr qsizetype kProgressLines = 5000;
@@ -129,22 +133,37 @@ Result<qint64> RobotsTxtImport::addBanEntries(qint32 projectId, const QStringLis
         held.insert(banListKey(stored.value(0).toString()));
     stored.finish();
 
-    DbTransaction transaction(db);
-    if (!transaction.isActive())
-        return Error{0, transaction.error().text()};
-    QSqlQuery insert =
-        Connections::prepare(db, QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)"));
-    insert.bindValue(1, projectId); // stays bound from one row to the next
-    qint64 added = 0;
+    QStringList fresh;
     for (const QString& entry : entries) {
         const qsizetype heldBefore = held.size();
         held.insert(banListKey(entry));
-        if (held.size() == heldBefore)
-            continue;
-        insert.bindValue(0, entry);
+        if (held.size() > heldBefore)
+            fresh.append(entry);
+    }
+
+    DbTransaction transaction(db);
+    if (!transaction.isActive())
+        return Error{0, transaction.error().text()};
+    // Rows go in by statements of many rows each: one statement per row costs more than the row.
+    const auto insertStatement = [&db](qsizetype rows) {
+        QString sql = QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)");
+        for (qsizetype i = 1; i < rows; ++i)
+            sql += QLatin1String(", (?, ?)");
+        return Connections::prepare(db, sql);
+    };
+    QSqlQuery insert = insertStatement(kRowsPerInsert);
+    qint64 added = 0;
+    while (added < fresh.size()) {
+        const qsizetype rows = std::min<qsizetype>(kRowsPerInsert, fresh.size() - added);
+        if (rows < kRowsPerInsert)
+            insert = insertStatement(rows); // the last, shorter statement
+        for (qsizetype i = 0; i < rows; ++i) {
+            insert.bindValue(int(2 * i), fresh[added + i]);
+            insert.bindValue(int(2 * i + 1), projectId);
+        }
         if (!insert.exec())
             return Error{0, insert.lastError().text()};
-        ++added;
+        added += rows;
     }
     if (!transaction.commit())
         return Error{0, transaction.error().text()};

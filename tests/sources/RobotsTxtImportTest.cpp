@@ -158,6 +158,18 @@ TEST_F(RobotsTxtImportRun, BanEntriesAreAddedOnceWhateverTheirCase)
                            QStringLiteral("http://h.com/new/"),
                            QStringLiteral("http://h.com/\u00C4/"),
                            QStringLiteral("http://h.com/\u00E4/")}));
+
+    // Many entries, some repeated: each added once, in order.
+    QStringList many;
+    for (int i = 0; i < 450; ++i)
+        many << QStringLiteral("http://h.com/%1").arg(i % 430);
+    const Result<qint64> addedMany = RobotsTxtImport::addBanEntries(m_project, many);
+    ASSERT_TRUE(addedMany);
+    EXPECT_EQ(*addedMany, 430);
+    const QStringList list = banned(m_project);
+    ASSERT_EQ(list.size(), 434);
+    EXPECT_EQ(list[4], QStringLiteral("http://h.com/0"));
+    EXPECT_EQ(list.last(), QStringLiteral("http://h.com/429"));
 }
 
 TEST_F(RobotsTxtImportRun, DisallowValuesWithControlCharactersAreRefusedAndCounted)
