@@ -4,18 +4,20 @@
 #include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
-#include <QUrl>
 
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/UrlRules.h"
+#include "foundation/platform/FolderListing.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
@@ -42,15 +44,26 @@ void saveFile(qint32 projectId, const QString& url, DateSerial changedUtc)
 
 struct PendingFolder
 {
-    QString path;
+    QByteArray path;
     QString url;
 };
 
+/// A path for the log: readable, and on one line whatever its bytes.
+QString shownPath(const QByteArray& path)
+{
+    return SafeText::singleLine(QFile::decodeName(path));
+}
+
+QByteArray childPath(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 } // namespace
 
-QString FolderTreeImport::encodeSegment(const QString& name)
+QString FolderTreeImport::encodeSegment(const QByteArray& name)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArrayLiteral("!$&'()*+,;=:@")));
+    return QString::fromLatin1(name.toPercentEncoding(QByteArrayLiteral("!$&'()*+,;=:@")));
 }
 
 void FolderTreeImport::bounce(int& value, int& direction)
@@ -65,58 +78,81 @@ void FolderTreeImport::bounce(int& value, int& direction)
     }
 }
 
-qint64 FolderTreeImport::walk(const QString& startFolder,
-                              const QString& baseUrl,
-                              const FolderImportRules& rules,
-                              const std::function<void(const QString& folder)>& onFolder,
-                              const std::function<void(const FolderFile& file)>& onFile)
+FolderWalk FolderTreeImport::walk(const QString& startFolder,
+                                  const QString& baseUrl,
+                                  const FolderImportRules& rules,
+                                  const std::function<void(const QString& folder)>& onFolder,
+                                  const std::function<void(const FolderFile& file)>& onFile)
 {
-    qint64 count = 0;
-    QSet<QString> visited;
+    const QString place = QStringLiteral("FolderTreeImport");
+    FolderWalk walked;
+    QSet<QByteArray> visited;
     // An explicit stack instead of recursion: depth is bounded only by the tree.
-    std::vector<PendingFolder> stack{{startFolder, baseUrl}};
+    std::vector<PendingFolder> stack{{QFile::encodeName(startFolder), baseUrl}};
+    QList<FolderListing::Entry> entries;
     while (!stack.empty()) {
         const PendingFolder folder = stack.back();
         stack.pop_back();
-        const QString canonical = QFileInfo(folder.path).canonicalFilePath();
-        if (canonical.isEmpty() || visited.contains(canonical))
+        const QByteArray canonical = FolderListing::canonicalPath(folder.path);
+        if (!canonical.isEmpty() && visited.contains(canonical))
             continue;
         visited.insert(canonical);
-        onFolder(folder.path);
+        onFolder(QFile::decodeName(folder.path));
 
-        const QDir dir(folder.path);
-        // Names in exact order, so "A.TXT" and "a.txt" stay two files.
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        QString error;
+        if (canonical.isEmpty() || !FolderListing::list(folder.path, entries, error)) {
+            ++walked.unreadableFolders;
+            Log::write(
+                place, QStringLiteral("folder not read (%1): %2").arg(error, shownPath(folder.path)), 2);
+            continue;
+        }
         std::vector<PendingFolder> subfolders;
-        for (const QFileInfo& entry : entries) {
-            if (entry.fileName().startsWith(QLatin1Char('.')))
+        for (const FolderListing::Entry& entry : entries) {
+            if (entry.name.startsWith('.'))
                 continue;
-            if (entry.isDir()) {
-                if (!entry.isSymLink())
-                    subfolders.push_back(
-                        {entry.filePath(), folder.url + encodeSegment(entry.fileName()) + QLatin1Char('/')});
+            const QString segment = encodeSegment(entry.name);
+            if (entry.kind == FolderListing::EntryKind::Folder) {
+                subfolders.push_back(
+                    {childPath(folder.path, entry.name), folder.url + segment + QLatin1Char('/')});
                 continue;
             }
-            if (!ImportRules::extensionAccepted(entry.fileName(), rules.extensionLists))
+            if (entry.kind == FolderListing::EntryKind::FolderLink)
                 continue;
-            QString url = folder.url + encodeSegment(entry.fileName());
+            if (entry.kind != FolderListing::EntryKind::File) {
+                ++walked.skippedFiles;
+                Log::write(place,
+                           QStringLiteral("skipped, not a file that can be read: ")
+                               + shownPath(childPath(folder.path, entry.name)),
+                           2);
+                continue;
+            }
+            if (!ImportRules::extensionAccepted(QFile::decodeName(entry.name), rules.extensionLists))
+                continue;
+            QString url = folder.url + segment;
             if (!UrlRules::isAllowed(url, rules.caseSensitive, rules.banList, rules.patternMatchMode))
                 continue;
             url = UrlRules::applyParamDrop(url, rules.dropList);
             if (url.isEmpty())
                 continue;
-            onFile({url, entry.filePath()});
-            ++count;
+            if (SafeText::hasControlCharacters(url)) {
+                ++walked.refused;
+                Log::write(place,
+                           QStringLiteral("URL refused, it holds control characters: ")
+                               + SafeText::singleLine(url),
+                           2);
+                continue;
+            }
+            onFile({url, entry.modifiedUtc});
+            ++walked.files;
         }
         // Pushed in reverse so that the first subfolder is walked first.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
             stack.push_back(*it);
     }
-    return count;
+    return walked;
 }
 
-ImportOutcome FolderTreeImport::importTree(
+FolderImportResult FolderTreeImport::importTree(
     qint32 projectId, const QString& startFolder, const QString& baseUrl, ImportMode mode, ImportHost& host)
 {
     ProjectRecord project;
@@ -160,24 +196,23 @@ ImportOutcome FolderTreeImport::importTree(
                            QStringLiteral("URL not queued: ") + queued.error().detail,
                            2);
         } else {
-            const QDateTime changed = QFileInfo(file.path).lastModified();
-            if (changed.isValid())
-                saveFile(projectId, file.url, toDateSerial(changed.toUTC()));
+            if (file.modifiedUtc.isValid())
+                saveFile(projectId, file.url, toDateSerial(file.modifiedUtc));
         }
         if (++inBatch >= ImportRules::kBatchSize)
             commitBatch();
     };
     const QString base = baseUrl.endsWith(QLatin1Char('/')) ? baseUrl : baseUrl + QLatin1Char('/');
-    const qint64 count = walk(startFolder, base, rules, onFolder, onFile);
+    const FolderWalk walked = walk(startFolder, base, rules, onFolder, onFile);
     commitBatch();
     host.progressDone();
     if (failed) {
         Prompt::message(Strings::replaceParams(Translator::text(6103), db.lastError().text()),
                         {},
                         Prompt::Icon::Critical);
-        return {ImportStatus::Failed, count};
+        return {ImportStatus::Failed, walked.files, walked};
     }
-    return {ImportStatus::Done, count};
+    return {ImportStatus::Done, walked.files, walked};
 }
 
 ImportOutcome FolderTreeImport::run(qint32 projectId, ImportHost& host)
@@ -192,12 +227,20 @@ ImportOutcome FolderTreeImport::run(qint32 projectId, ImportHost& host)
     if (!baseUrl || baseUrl->trimmed().isEmpty())
         return {};
     const ImportMode mode = ImportRules::askMode();
-    const ImportOutcome outcome =
+    const FolderImportResult result =
         importTree(projectId, QFileInfo(picked).absolutePath(), baseUrl->trimmed(), mode, host);
-    if (outcome.status == ImportStatus::Done)
-        host.notice(
-            Translator::text(143),
-            Strings::replaceParams(Translator::text(mode == ImportMode::Queue ? 141 : 142), outcome.count),
-            10);
-    return outcome;
+    if (result.status == ImportStatus::Done) {
+        QString text =
+            Strings::replaceParams(Translator::text(mode == ImportMode::Queue ? 141 : 142), result.count);
+        const FolderWalk& walked = result.walk;
+        if (walked.unreadableFolders > 0 || walked.skippedFiles > 0)
+            text += QLatin1Char('\n')
+                    + Strings::replaceParams(
+                        Translator::text(6109), walked.unreadableFolders, walked.skippedFiles);
+        if (walked.refused > 0)
+            text += QLatin1Char('\n') + Strings::replaceParams(Translator::text(6108), walked.refused);
+        Log::write(QStringLiteral("FolderTreeImport"), SafeText::singleLine(text), 1);
+        host.notice(Translator::text(143), text, 10);
+    }
+    return {result.status, result.count};
 }

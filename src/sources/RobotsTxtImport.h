@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/Result.h"
 #include "sources/ImportHost.h"
 
 /// How the robots.txt import was asked for.
@@ -11,6 +12,15 @@ struct RobotsTxtOptions
     bool saveOnly = false;
     /// No input box for the address and no failure message (the new-site wizard).
     bool silent = false;
+};
+
+/// What filling the ban list from one robots.txt gave.
+struct BanListFill
+{
+    /// Disallow values handed to the ban list (those it held already included).
+    qint64 handed = 0;
+    /// Disallow values refused because they hold control characters.
+    qint64 refused = 0;
 };
 
 /// The robots.txt import: fetches the robots.txt at the root of the project's host, keeps a copy in the
@@ -36,10 +46,28 @@ QStringList disallowedPaths(const QString& body);
 QString robotsAddress(const QString& mainUrl);
 
 /// The ban entry of a Disallow value: the value resolved against the robots.txt address; escaped to
-/// match literally when the ban list matches by regular expressions (`patternMatchMode` 2).
+/// match literally when the ban list matches by regular expressions (`patternMatchMode` 2). Empty when
+/// the address would hold control characters.
 QString banEntry(const QString& robotsUrl, const QString& value, int patternMatchMode);
 
-/// The import; the count is the number of Disallow values handed to the ban list.
+/// Adds to the project's ban list, in one transaction, the entries it does not hold yet (compared as the
+/// list compares, letters A to Z in any case; repeats within `entries` count once). The list is read once,
+/// so the work grows with the number of entries only. The number added, or the database's error (then
+/// nothing was added).
+[[nodiscard]] Result<qint64> addBanEntries(qint32 projectId, const QStringList& entries);
+
+/// Turns the Disallow values of a robots.txt body that apply to us into ban entries of the project,
+/// resolved against `robotsUrl`; reports progress through `host` for a long file before the one
+/// transaction of `addBanEntries`.
+[[nodiscard]] Result<BanListFill>
+fillBanList(qint32 projectId, const QString& robotsUrl, const QString& body, ImportHost& host);
+
+/// The import, showing the progress of a long file through `host`; the count is the number of Disallow
+/// values handed to the ban list. Entries holding control characters are refused, counted in the log and,
+/// unless silent, in a message.
+[[nodiscard]] ImportOutcome run(qint32 projectId, const RobotsTxtOptions& options, ImportHost& host);
+
+/// `run` without a progress window.
 [[nodiscard]] ImportOutcome run(qint32 projectId, const RobotsTxtOptions& options);
 
 } // namespace RobotsTxtImport

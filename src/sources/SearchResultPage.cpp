@@ -1,7 +1,9 @@
 #include "sources/SearchResultPage.h"
 
+#include "foundation/SafeText.h"
 #include "foundation/UrlRules.h"
 #include "foundation/WebEscape.h"
+#include "sources/UrlScope.h"
 
 namespace {
 
@@ -62,8 +64,12 @@ SearchResultPage::parse(const QString& pageText, const QString& baseUrl, const Q
         // "&amp;" in the markup is "&" in the address.
         const QString url =
             UrlRules::stripFragment(UrlRules::resolve(baseUrl, WebEscape::htmlDecode(entry.link)));
-        if (!UrlRules::isInside(url, keepUrl, false))
+        if (!UrlScope::isUnder(url, keepUrl, false))
             continue;
+        if (SafeText::hasControlCharacters(url)) {
+            ++parsed.refused;
+            continue;
+        }
         parsed.links.append({url, entry.hasSnippet});
     }
     parsed.hasMoreResults = text.contains(kNextPageMarker);

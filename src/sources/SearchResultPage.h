@@ -24,6 +24,8 @@ struct Parsed
 {
     QList<Found> links; ///< in page order, duplicates kept
     bool hasMoreResults = false;
+    /// Links inside `keepUrl` refused because they hold control characters.
+    qint64 refused = 0;
 };
 
 /// The entries of the text in page order: each starts at "<p class=g>" and runs to the next one or to the
@@ -32,7 +34,8 @@ struct Parsed
 QList<Entry> entries(const QString& text);
 
 /// The page without its comments, read as result entries: links entity-decoded, resolved against
-/// `baseUrl`, cut at "#" and kept only inside `keepUrl` (any letter case).
+/// `baseUrl`, cut at "#" and kept only under `keepUrl` (same scheme, host and port; the path in any letter
+/// case) and without control characters.
 Parsed parse(const QString& pageText, const QString& baseUrl, const QString& keepUrl);
 
 } // namespace SearchResultPage

@@ -12,6 +12,7 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
@@ -136,10 +137,18 @@ LogReadResult ServerLogImport::read(QIODevice& input,
             const QStringList tokens = lineTokens(Files::decodeText(line));
             for (const QString& token : tokens) {
                 const QString url = acceptedUrl(token, rules);
-                if (!url.isEmpty()) {
-                    onUrl(url);
-                    ++result.urls;
+                if (url.isEmpty())
+                    continue;
+                if (SafeText::hasControlCharacters(url)) {
+                    ++result.refused;
+                    Log::write(QStringLiteral("ServerLogImport"),
+                               QStringLiteral("URL refused, it holds control characters: ")
+                                   + SafeText::singleLine(url).left(200),
+                               2);
+                    continue;
                 }
+                onUrl(url);
+                ++result.urls;
             }
         }
         line.clear();
@@ -275,6 +284,11 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
         text += QLatin1Char('\n')
                 + Strings::replaceParams(
                     Translator::text(6104), read.longLines, Files::formatSize(double(kMaxLineBytes)));
+    if (read.refused > 0) {
+        const QString refused = Strings::replaceParams(Translator::text(6108), read.refused);
+        Log::write(QStringLiteral("ServerLogImport"), refused, 2);
+        text += QLatin1Char('\n') + refused;
+    }
     host.notice(Translator::text(131), text, 10);
     return {ImportStatus::Done, read.urls};
 }

@@ -33,6 +33,8 @@ struct LogReadResult
     qint64 urls = 0;
     /// Lines longer than `kMaxLineBytes`, skipped whole.
     qint64 longLines = 0;
+    /// Accepted URLs refused because they hold control characters (NUL included).
+    qint64 refused = 0;
     /// Why the file could not be read; empty when it was read to its end.
     QString error;
     bool failedToStore = false;
@@ -59,7 +61,8 @@ QStringList lineTokens(const QString& line);
 QString acceptedUrl(const QString& token, const LogImportRules& rules);
 
 /// Reads the log line by line (lines end at CR, LF or CR LF; memory does not grow with the file) and
-/// hands each accepted URL to `onUrl`; `onLines` after every `kProgressLines` lines and at the end.
+/// hands each accepted URL to `onUrl` (a URL holding control characters is refused, logged and counted
+/// instead); `onLines` after every `kProgressLines` lines and at the end.
 LogReadResult read(QIODevice& input,
                    const LogImportRules& rules,
                    const std::function<void(const QString& url)>& onUrl,

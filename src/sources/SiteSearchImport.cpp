@@ -3,12 +3,14 @@
 #include "crawler/CrawlStep.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/TextList.h"
 #include "foundation/Translator.h"
 #include "foundation/UrlRules.h"
 #include "foundation/WebEscape.h"
+#include "sources/UrlScope.h"
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
@@ -74,7 +76,7 @@ SiteSearchImport::requestAddress(const QString& engineUrl, const QString& host, 
 
 QString SiteSearchImport::acceptedLink(const QString& link, const LinkRules& rules)
 {
-    if (!UrlRules::isInside(link, rules.mainUrl, rules.caseSensitive))
+    if (!UrlScope::isUnder(link, rules.mainUrl, rules.caseSensitive))
         return {};
     QString url = UrlRules::stripFragment(link);
     if (!ImportRules::extensionAccepted(UrlRules::split(url).File, rules.extensionLists))
@@ -152,10 +154,19 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
     }
 
     qint64 count = 0;
+    qint64 refused = 0;
     for (const QString& link : page.links) {
         const QString url = acceptedLink(link, rules);
         if (url.isEmpty())
             continue;
+        if (SafeText::hasControlCharacters(url)) {
+            ++refused;
+            Log::write(QStringLiteral("SiteSearchImport"),
+                       QStringLiteral("URL refused, it holds control characters: ")
+                           + SafeText::singleLine(url),
+                       2);
+            continue;
+        }
         if (const Result<void> queued = CrawlerQueue::add(projectId, url, QLatin1String(kSourceMarker), true);
             !queued) {
             Log::write(QStringLiteral("SiteSearchImport"),
@@ -165,8 +176,13 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
         }
         ++count;
     }
+    QString text = Strings::replaceParams(Translator::text(125), count);
+    if (refused > 0) {
+        const QString refusedText = Strings::replaceParams(Translator::text(6108), refused);
+        Log::write(QStringLiteral("SiteSearchImport"), refusedText, 2);
+        text += QLatin1Char('\n') + refusedText;
+    }
     if (!silent)
-        StoreHost::current().showNotice(
-            Translator::text(124), Strings::replaceParams(Translator::text(125), count), kNoticeSeconds);
+        StoreHost::current().showNotice(Translator::text(124), text, kNoticeSeconds);
     return {ImportStatus::Done, count};
 }

@@ -9,6 +9,8 @@
 #include "foundation/DateText.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/Result.h"
+#include "foundation/SafeText.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
@@ -24,12 +26,6 @@ bool nameIs(QStringView name, const char* wanted)
     return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
 }
 
-bool isWebAddress(const QString& url)
-{
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-           || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 /// The one place where an entry reaches the URL store.
 void saveEntry(qint32 projectId, const SitemapEntry& entry)
 {
@@ -43,46 +39,187 @@ void saveEntry(qint32 projectId, const SitemapEntry& entry)
     ImportRules::storePage(page, QStringLiteral("SitemapImport"));
 }
 
-/// Reads the children of one url element (the reader stands on its start tag) into an entry.
-/// Returns false when the entry has no usable loc.
-bool readUrl(QXmlStreamReader& xml, SitemapEntry& entry, DateSerial defaultDateUtc)
+/// The XML reader fed block by block, so that neither a long piece of markup nor deep nesting makes it
+/// hold more than a bounded amount: a piece that needs more than `kMaxPieceBytes` of input, or nesting
+/// deeper than `kMaxDepth`, is a fault like any other in the file.
+class BoundedXmlReader final
+{
+public:
+    explicit BoundedXmlReader(QIODevice& input)
+        : m_input(input)
+    {
+    }
+
+    /// The next token; Invalid at the end of the file or at a fault.
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token != QXmlStreamReader::Invalid) {
+                m_fedSinceToken = 0;
+                return checked(token);
+            }
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
+                return QXmlStreamReader::Invalid;
+        }
+    }
+
+    QXmlStreamReader& xml() { return m_xml; }
+
+    int depth() const { return m_depth; }
+
+    /// Where and why reading stopped; empty when the file was read to its end.
+    QString fault() const
+    {
+        if (!m_xml.hasError() || m_complete)
+            return {};
+        return QStringLiteral("line %1, column %2: %3")
+            .arg(m_xml.lineNumber())
+            .arg(m_xml.columnNumber() + 1)
+            .arg(m_xml.errorString());
+    }
+
+    void stop(const QString& why) { m_xml.raiseError(why); }
+
+private:
+    QXmlStreamReader::TokenType checked(QXmlStreamReader::TokenType token)
+    {
+        if (token == QXmlStreamReader::DTD) {
+            stop(QStringLiteral("document type declarations are not accepted"));
+            return QXmlStreamReader::Invalid;
+        }
+        if (token == QXmlStreamReader::StartElement && ++m_depth > SitemapImport::kMaxDepth) {
+            stop(QStringLiteral("elements nested deeper than %1 levels").arg(SitemapImport::kMaxDepth));
+            return QXmlStreamReader::Invalid;
+        }
+        if (token == QXmlStreamReader::EndElement && --m_depth == 0)
+            m_rootEnded = true;
+        return token;
+    }
+
+    /// Gives the reader the next block; false at the end of the input or at a fault (then raised).
+    bool feed()
+    {
+        if (m_fedSinceToken > SitemapImport::kMaxPieceBytes) {
+            stop(QStringLiteral("a piece of markup or text longer than %1 KB")
+                     .arg(SitemapImport::kMaxPieceBytes / 1024));
+            return false;
+        }
+        QByteArray block(kBlockBytes, Qt::Uninitialized);
+        const qint64 got = m_input.read(block.data(), kBlockBytes);
+        if (got < 0) {
+            stop(QStringLiteral("the file could not be read: ") + m_input.errorString());
+            return false;
+        }
+        // At the end of the input the reader, fed block by block, still waits for more. That is no fault
+        // once the root element has ended; otherwise the file ends inside an element.
+        if (got == 0) {
+            m_complete = m_rootEnded;
+            return false;
+        }
+        block.truncate(got);
+        m_fedSinceToken += got;
+        m_xml.addData(block);
+        return true;
+    }
+
+    static constexpr qint64 kBlockBytes = 64 * 1024;
+
+    QIODevice& m_input;
+    QXmlStreamReader m_xml;
+    qint64 m_fedSinceToken = 0;
+    int m_depth = 0;
+    bool m_rootEnded = false;
+    bool m_complete = false;
+};
+
+/// The four fields of one url entry as read.
+struct EntryTexts
 {
     QString loc;
     QString lastmod;
     QString changefreq;
     QString priority;
-    int depth = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (token == QXmlStreamReader::StartElement) {
-            // Direct children only; anything nested deeper (an alternate-language link, an image block)
-            // is read past.
-            if (depth == 0) {
-                const QStringView name = xml.name();
-                QString* target = nameIs(name, "loc")          ? &loc
-                                  : nameIs(name, "lastmod")    ? &lastmod
-                                  : nameIs(name, "changefreq") ? &changefreq
-                                  : nameIs(name, "priority")   ? &priority
-                                                               : nullptr;
-                if (target) {
-                    *target = xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-                    continue;
+
+    QString* field(QStringView name)
+    {
+        return nameIs(name, "loc")          ? &loc
+               : nameIs(name, "lastmod")    ? &lastmod
+               : nameIs(name, "changefreq") ? &changefreq
+               : nameIs(name, "priority")   ? &priority
+                                            : nullptr;
+    }
+};
+
+/// Reads the children of one url element (the reader stands on its start tag) without recursion: the
+/// text of its direct loc, lastmod, changefreq and priority children; anything nested deeper (an
+/// alternate-language link, an image block) is read past. False when the file ends or faults before the
+/// entry's end tag.
+bool readEntryTexts(BoundedXmlReader& reader, EntryTexts& texts)
+{
+    const int entryDepth = reader.depth();
+    QString* target = nullptr;
+    for (;;) {
+        const auto token = reader.next();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (reader.depth() == entryDepth + 1)
+                target = texts.field(reader.xml().name());
+            break;
+        case QXmlStreamReader::Characters:
+            if (target && reader.depth() == entryDepth + 1) {
+                if (target->size() + reader.xml().text().size() > SitemapImport::kMaxPieceBytes) {
+                    reader.stop(QStringLiteral("a value longer than %1 KB")
+                                    .arg(SitemapImport::kMaxPieceBytes / 1024));
+                    return false;
                 }
+                target->append(reader.xml().text());
             }
-            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (reader.depth() < entryDepth)
+                return true;
+            if (reader.depth() == entryDepth)
+                target = nullptr;
+            break;
+        default:
+            break;
         }
     }
-    entry.loc = loc;
+}
+
+SitemapEntry toEntry(const EntryTexts& texts, DateSerial defaultDateUtc)
+{
+    SitemapEntry entry;
+    entry.loc = texts.loc.simplified();
+    const QString lastmod = texts.lastmod.simplified();
     // A lastmod that is missing or cannot be read takes the default, not the zero date.
     const DateSerial lastmodLocal = lastmod.isEmpty() ? 0.0 : DateText::parseW3c(lastmod);
     entry.lastModUtc = lastmodLocal == 0.0 ? defaultDateUtc : DateText::localToUtc(lastmodLocal);
-    entry.priority = SitemapImport::parsePriority(priority);
-    entry.frequencyDays = SitemapImport::frequencyDays(changefreq);
-    return isWebAddress(loc);
+    entry.priority = SitemapImport::parsePriority(texts.priority);
+    entry.frequencyDays = SitemapImport::frequencyDays(texts.changefreq);
+    return entry;
+}
+
+bool isWebAddress(const QString& url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+/// Text lines for what an import left out, each only when it left something out.
+QString leftOutReport(const SitemapReadResult& read)
+{
+    QString text;
+    if (!read.fault.isEmpty())
+        text += QLatin1Char('\n') + Strings::replaceParams(Translator::text(6106), read.fault);
+    if (read.skipped > 0)
+        text += QLatin1Char('\n') + Strings::replaceParams(Translator::text(6107), read.skipped);
+    if (read.refused > 0)
+        text += QLatin1Char('\n') + Strings::replaceParams(Translator::text(6108), read.refused);
+    return text;
 }
 
 } // namespace
@@ -116,42 +253,50 @@ double SitemapImport::parsePriority(const QString& text)
     return std::clamp(value, 0.0, 1.0);
 }
 
-SitemapReadResult SitemapImport::parse(QIODevice& input, DateSerial defaultDateUtc)
+SitemapReadResult SitemapImport::parse(QIODevice& input, DateSerial defaultDateUtc, const EntrySink& onEntry)
 {
     SitemapReadResult result;
-    QXmlStreamReader xml(&input);
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
-            xml.raiseError(QStringLiteral("document type declarations are not accepted"));
+    BoundedXmlReader reader(input);
+    for (;;) {
+        const auto token = reader.next();
+        if (token == QXmlStreamReader::Invalid)
             break;
-        }
-        if (token != QXmlStreamReader::StartElement || !nameIs(xml.name(), "url"))
+        if (token != QXmlStreamReader::StartElement || !nameIs(reader.xml().name(), "url"))
             continue;
-        SitemapEntry entry;
-        if (!readUrl(xml, entry, defaultDateUtc)) {
+        EntryTexts texts;
+        if (!readEntryTexts(reader, texts))
+            break;
+        const SitemapEntry entry = toEntry(texts, defaultDateUtc);
+        if (SafeText::hasControlCharacters(entry.loc)) {
+            ++result.refused;
+            Log::write(QStringLiteral("SitemapImport"),
+                       QStringLiteral("url entry refused, its loc holds control characters: ")
+                           + SafeText::singleLine(entry.loc).left(200),
+                       2);
+            continue;
+        }
+        if (!isWebAddress(entry.loc)) {
             ++result.skipped;
             Log::write(
                 QStringLiteral("SitemapImport"), QStringLiteral("url entry skipped, loc: ") + entry.loc, 2);
             continue;
         }
-        if (result.entries.size() >= kMaxEntries) {
-            xml.raiseError(QStringLiteral("more than %1 url entries").arg(kMaxEntries));
+        if (result.entries >= kMaxEntries) {
+            reader.stop(QStringLiteral("more than %1 url entries").arg(kMaxEntries));
             break;
         }
-        result.entries.append(entry);
+        if (onEntry)
+            onEntry(entry);
+        ++result.entries;
     }
-    if (xml.hasError()) {
-        result.entries.clear();
-        result.error = QStringLiteral("line %1, column %2: %3")
-                           .arg(xml.lineNumber())
-                           .arg(xml.columnNumber())
-                           .arg(xml.errorString());
-    }
+    result.fault = reader.fault();
+    if (!result.fault.isEmpty())
+        Log::write(QStringLiteral("SitemapImport"), QStringLiteral("reading stopped at ") + result.fault, 2);
     return result;
 }
 
-SitemapReadResult SitemapImport::readFile(const QString& path, DateSerial defaultDateUtc)
+SitemapReadResult
+SitemapImport::readFile(const QString& path, DateSerial defaultDateUtc, const EntrySink& onEntry)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -164,20 +309,27 @@ SitemapReadResult SitemapImport::readFile(const QString& path, DateSerial defaul
         result.error = QStringLiteral("the file is larger than %1 MB").arg(kMaxFileBytes / (1024 * 1024));
         return result;
     }
-    return parse(file, defaultDateUtc);
+    return parse(file, defaultDateUtc, onEntry);
 }
 
-bool SitemapImport::store(qint32 projectId, const QList<SitemapEntry>& entries, bool deleteFirst)
+Result<SitemapReadResult>
+SitemapImport::store(qint32 projectId, const QString& path, DateSerial defaultDateUtc, bool deleteFirst)
 {
     DbTransaction transaction(Connections::main());
     if (!transaction.isActive())
-        return false;
+        return Error{0, transaction.error().text()};
     if (deleteFirst
         && Connections::execute(QStringLiteral("DELETE FROM [TAB]URLs WHERE ProjectId = ?"), {projectId}) < 0)
-        return false;
-    for (const SitemapEntry& entry : entries)
-        saveEntry(projectId, entry);
-    return transaction.commit();
+        return Error{0, Connections::main().lastError().text()};
+    SitemapReadResult read = readFile(
+        path, defaultDateUtc, [projectId](const SitemapEntry& entry) { saveEntry(projectId, entry); });
+    // A file that cannot be read now, or that changed and holds no entry any more, changes nothing; the
+    // rollback undoes the delete too.
+    if (!read.error.isEmpty() || read.entries == 0)
+        return read;
+    if (!transaction.commit())
+        return Error{0, transaction.error().text()};
+    return read;
 }
 
 ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
@@ -189,26 +341,36 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
         Prompt::message(Translator::text(177));
         return {};
     }
-    // The whole file is read before the project changes, so a file that is not a sitemap costs nothing.
+    // The file is read once before the project changes, so a file that is not a sitemap costs nothing.
     const DateSerial yesterdayUtc = DateText::localToUtc() - 1.0;
-    const SitemapReadResult read = readFile(path, yesterdayUtc);
-    if (!read.error.isEmpty()) {
+    const SitemapReadResult counted = readFile(path, yesterdayUtc, {});
+    const QString unreadable = !counted.error.isEmpty() ? counted.error : counted.fault;
+    if (counted.entries == 0 && !unreadable.isEmpty()) {
         Prompt::message(
-            Strings::replaceParams(Translator::text(6101), path, read.error), {}, Prompt::Icon::Critical);
+            Strings::replaceParams(Translator::text(6101), path, unreadable), {}, Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
     }
-    if (read.entries.isEmpty()) {
-        Prompt::message(Strings::replaceParams(Translator::text(6102), path), {}, Prompt::Icon::Warning);
+    if (counted.entries == 0) {
+        Prompt::message(Strings::replaceParams(Translator::text(6102), path) + leftOutReport(counted),
+                        {},
+                        Prompt::Icon::Warning);
         return {ImportStatus::Failed, 0};
     }
     const bool deleteFirst = Prompt::yesNo(Translator::text(178));
-    if (!store(projectId, read.entries, deleteFirst)) {
-        Prompt::message(
-            Strings::replaceParams(Translator::text(6103), Connections::main().lastError().text()),
-            {},
-            Prompt::Icon::Critical);
+    const Result<SitemapReadResult> stored = store(projectId, path, yesterdayUtc, deleteFirst);
+    if (!stored) {
+        Prompt::message(Strings::replaceParams(Translator::text(6103), stored.error().detail),
+                        {},
+                        Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
     }
-    Prompt::message(Translator::text(179));
-    return {ImportStatus::Done, read.entries.size()};
+    if (!stored->error.isEmpty() || stored->entries == 0) {
+        const QString why = !stored->error.isEmpty() ? stored->error : stored->fault;
+        Prompt::message(Strings::replaceParams(Translator::text(why.isEmpty() ? 6102 : 6101), path, why),
+                        {},
+                        Prompt::Icon::Critical);
+        return {ImportStatus::Failed, 0};
+    }
+    Prompt::message(Translator::text(179) + leftOutReport(*stored));
+    return {ImportStatus::Done, stored->entries};
 }

@@ -397,6 +397,10 @@ void UrlIndexCheck::onFetched(const FetchResult& fetched)
         return;
     }
     const SearchResultPage::Parsed parsed = SearchResultPage::parse(contents, realUrl, query.text);
+    if (parsed.refused > 0)
+        Log::write(kPlace,
+                   QStringLiteral("result links with control characters refused: %1").arg(parsed.refused),
+                   2);
     QSqlDatabase writer = db;
     writer.transaction();
     for (const SearchResultPage::Found& found : parsed.links) {
@@ -439,13 +443,28 @@ void UrlIndexCheck::dropFetcher()
 UrlIndexCheck::QueryTexts UrlIndexCheck::queryTexts(const QString& url, bool caseSensitive)
 {
     const UrlParts parts = UrlRules::split(url);
-    QString folder = parts.Scheme + parts.Host + QLatin1Char('/') + parts.Path;
+    // The port stays (another port is another site), unless it is the scheme's default.
+    const bool defaultPort =
+        parts.Port.isEmpty()
+        || (parts.Port == QLatin1String("80")
+            && parts.Scheme.compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0)
+        || (parts.Port == QLatin1String("443")
+            && parts.Scheme.compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0);
+    const QString root = parts.Scheme + parts.Host + (defaultPort ? QString() : QLatin1Char(':') + parts.Port)
+                         + QLatin1Char('/');
+    QString folder = root + parts.Path;
     QString page = folder + parts.File;
     if (!caseSensitive) {
         folder = folder.toLower();
         page = page.toLower();
     }
-    return {withoutFinalSlash(page), withoutFinalSlash(folder)};
+    // A final "/" goes, except the one of the root: "http://host" would also be the start of other hosts.
+    const auto belowRootWithoutFinalSlash = [&root](QString text) {
+        if (text.size() > root.size() && text.endsWith(QLatin1Char('/')))
+            text.chop(1);
+        return text;
+    };
+    return {belowRootWithoutFinalSlash(page), belowRootWithoutFinalSlash(folder)};
 }
 
 QString UrlIndexCheck::hostSuffix(const QString& url)

@@ -120,5 +120,6 @@ void ImportCommands::robotsTxt(qint32 projectId)
     RobotsTxtOptions options;
     options.saveOnly = false;
     options.silent = false;
-    static_cast<void>(RobotsTxtImport::run(projectId, options));
+    WindowImportHost host(nullptr);
+    static_cast<void>(RobotsTxtImport::run(projectId, options, host));
 }

@@ -1,5 +1,9 @@
 #include "sources/FolderTreeImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -19,10 +23,12 @@ const QString kBase = QStringLiteral("http://www.example.com/site/");
 
 TEST(FolderTreeRules, SegmentsAreEncodedAndTheBarBounces)
 {
-    EXPECT_EQ(FolderTreeImport::encodeSegment(QStringLiteral("with blank#1?.html")),
+    EXPECT_EQ(FolderTreeImport::encodeSegment("with blank#1?.html"),
               QStringLiteral("with%20blank%231%3F.html"));
-    EXPECT_EQ(FolderTreeImport::encodeSegment(QStringLiteral("100%_ü+x.html")),
+    EXPECT_EQ(FolderTreeImport::encodeSegment("100%_\xc3\xbc+x.html"),
               QStringLiteral("100%25_%C3%BC+x.html"));
+    EXPECT_EQ(FolderTreeImport::encodeSegment("caf\xe9\n.html"), QStringLiteral("caf%E9%0A.html"))
+        << "a name that is not UTF-8 is encoded byte for byte";
 
     int value = 1;
     int direction = -1;
@@ -98,7 +104,7 @@ protected:
 
 TEST_F(FolderTreeImportRun, QueuesFilesBeforeSubfoldersWithTheProjectsRules)
 {
-    const ImportOutcome outcome = FolderTreeImport::importTree(
+    const FolderImportResult outcome = FolderTreeImport::importTree(
         m_project, m_tree.path(), QStringLiteral("http://www.example.com/site"), ImportMode::Queue, m_host);
     EXPECT_EQ(outcome.status, ImportStatus::Done);
     EXPECT_EQ(outcome.count, 9);
@@ -116,7 +122,7 @@ TEST_F(FolderTreeImportRun, QueuesFilesBeforeSubfoldersWithTheProjectsRules)
 
 TEST_F(FolderTreeImportRun, AddsFilesWithTheirDatesInUtc)
 {
-    const ImportOutcome outcome =
+    const FolderImportResult outcome =
         FolderTreeImport::importTree(m_project, m_tree.path(), kBase, ImportMode::Add, m_host);
     EXPECT_EQ(outcome.count, 9);
     EXPECT_EQ(urls(m_project), expectedUrls());
@@ -147,4 +153,34 @@ TEST_F(FolderTreeImportRun, CommandAsksBaseUrlAndModeAndReportsTheCount)
     m_host.file.clear();
     EXPECT_EQ(FolderTreeImport::run(m_project, m_host).status, ImportStatus::Cancelled);
     EXPECT_EQ(m_host.notices.size(), 1);
+}
+
+TEST_F(FolderTreeImportRun, NamesThatAreNotUtf8AreImportedAndWhatCannotBeReadIsReported)
+{
+    const QByteArray root = QFile::encodeName(m_tree.path());
+    ASSERT_EQ(::mkdir(root + "/caf\xe9", 0755), 0);
+    for (const QByteArray& file : {root + "/caf\xe9/men\xfc.html", root + "/\xff.html"}) {
+        const int handle = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(handle, 0);
+        ::close(handle);
+    }
+    ASSERT_TRUE(QFile::link(m_tree.filePath(QStringLiteral("gone-away.html")),
+                            m_tree.filePath(QStringLiteral("dangling.html"))));
+    touch(QStringLiteral("locked/inside.html"));
+    const LockedFolder locked(m_tree.filePath(QStringLiteral("locked")));
+
+    m_host.file = m_tree.filePath(QStringLiteral("index.html"));
+    m_prompter.scriptInput(kBase);
+    m_prompter.script({Prompt::Answer::No});
+    const ImportOutcome outcome = FolderTreeImport::run(m_project, m_host);
+    EXPECT_EQ(outcome.status, ImportStatus::Done);
+    QStringList expected = expectedUrls();
+    expected.insert(7, kBase + QStringLiteral("%FF.html"));
+    expected.insert(8, kBase + QStringLiteral("caf%E9/men%FC.html"));
+    EXPECT_EQ(queued(m_project), expected);
+    EXPECT_EQ(outcome.count, expected.size());
+    ASSERT_EQ(m_host.notices.size(), 1);
+    EXPECT_TRUE(
+        m_host.notices[0].contains(QStringLiteral("\n1 folders could not be read and 1 files were skipped")))
+        << m_host.notices[0].toStdString();
 }

@@ -1,9 +1,48 @@
 #include "ImportTestSupport.h"
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QSqlQuery>
 
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
+
+namespace {
+
+/// Switches the capabilities that let root ignore file modes off or on again in the effective set.
+bool setFileOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const auto bits = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+    if (on)
+        data[0].effective |= bits & data[0].permitted;
+    else
+        data[0].effective &= ~bits;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+LockedFolder::LockedFolder(const QString& folder)
+    : m_folder(QFile::encodeName(folder))
+{
+    ::chmod(m_folder.constData(), 0);
+    m_capabilitiesDropped = ::geteuid() == 0 && setFileOverride(false);
+}
+
+LockedFolder::~LockedFolder()
+{
+    if (m_capabilitiesDropped)
+        setFileOverride(true);
+    ::chmod(m_folder.constData(), 0755);
+}
 
 QString FakeImportHost::chooseFile(const QString& title, const QString& filter)
 {

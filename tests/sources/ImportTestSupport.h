@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +24,21 @@ public:
     QList<qint64> progressValues;
     int progressClosed = 0;
     QStringList notices;
+};
+
+/// A folder nobody may list while this lives, root included: its mode is 000 and this process drops the
+/// capabilities that let root read past modes; both come back at the end.
+class LockedFolder final
+{
+public:
+    explicit LockedFolder(const QString& folder);
+    ~LockedFolder();
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+private:
+    QByteArray m_folder;
+    bool m_capabilitiesDropped = false;
 };
 
 /// A project database with helpers that read back what an import stored.

@@ -141,3 +141,47 @@ TEST_F(RobotsTxtImportRun, FailedFetchChangesNothingAndSpeaksOnlyWhenNotSilent)
     EXPECT_EQ(banned(m_project), QStringList{QStringLiteral("http://kept/")});
     EXPECT_EQ(copyText(), QString());
 }
+
+TEST_F(RobotsTxtImportRun, BanEntriesAreAddedOnceWhateverTheirCase)
+{
+    addListEntry(QStringLiteral("UrlBan"), m_project, QStringLiteral("http://h.com/Held/"));
+    const Result<qint64> added = RobotsTxtImport::addBanEntries(m_project,
+                                                                {QStringLiteral("http://h.com/held/"),
+                                                                 QStringLiteral("http://h.com/new/"),
+                                                                 QStringLiteral("HTTP://H.COM/NEW/"),
+                                                                 QStringLiteral("http://h.com/\u00C4/"),
+                                                                 QStringLiteral("http://h.com/\u00E4/")});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 3) << "only A to Z ignore their case, as in the list's own comparison";
+    EXPECT_EQ(banned(m_project),
+              (QStringList{QStringLiteral("http://h.com/Held/"),
+                           QStringLiteral("http://h.com/new/"),
+                           QStringLiteral("http://h.com/\u00C4/"),
+                           QStringLiteral("http://h.com/\u00E4/")}));
+
+    // Many entries, some repeated: each added once, in order.
+    QStringList many;
+    for (int i = 0; i < 450; ++i)
+        many << QStringLiteral("http://h.com/%1").arg(i % 430);
+    const Result<qint64> addedMany = RobotsTxtImport::addBanEntries(m_project, many);
+    ASSERT_TRUE(addedMany);
+    EXPECT_EQ(*addedMany, 430);
+    const QStringList list = banned(m_project);
+    ASSERT_EQ(list.size(), 434);
+    EXPECT_EQ(list[4], QStringLiteral("http://h.com/0"));
+    EXPECT_EQ(list.last(), QStringLiteral("http://h.com/429"));
+}
+
+TEST_F(RobotsTxtImportRun, DisallowValuesWithControlCharactersAreRefusedAndCounted)
+{
+    static const char body[] = "User-agent: *\nDisallow: /a\0b\nDisallow: /c\x0b"
+                               "d\nDisallow: /ok\n";
+    m_server.addPage("/robots.txt", QByteArray(body, sizeof body - 1), "text/plain");
+    const ImportOutcome outcome = RobotsTxtImport::run(m_project, {false, false});
+    EXPECT_EQ(outcome.status, ImportStatus::Done);
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(banned(m_project), QStringList{m_server.url(QStringLiteral("/ok"))});
+    ASSERT_EQ(m_prompter.requests.size(), 2); // the address, then what was refused
+    EXPECT_TRUE(m_prompter.requests[1].text.startsWith(QStringLiteral("2 ")))
+        << m_prompter.requests[1].text.toStdString();
+}

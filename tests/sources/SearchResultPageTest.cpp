@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/UrlScope.h"
+
 namespace {
 
 QString joined(const SearchResultPage::Parsed& parsed)
@@ -15,6 +17,51 @@ QString joined(const SearchResultPage::Parsed& parsed)
 }
 
 } // namespace
+
+TEST(SearchResultPage, KeepsOnlyLinksOfTheQuerysSchemeHostAndPort)
+{
+    struct Case
+    {
+        const char* link;
+        const char* prefix;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        {"http://127.0.0.1:18200/a.html", "http://127.0.0.1:18200/", true},
+        {"http://127.0.0.1:18200", "http://127.0.0.1:18200/", true},
+        {"http://127.0.0.1:18200?q=1", "http://127.0.0.1:18200/", true},
+        {"HTTP://Ex.COM/Shop/x", "http://ex.com/shop", true},
+        {"http://ex.com:80/shop/x", "http://ex.com/shop", true},
+        {"https://ex.com:443/x", "https://ex.com/", true},
+        {"http://127.0.0.1:18200.evil.test/a.html", "http://127.0.0.1:18200/", false},
+        {"http://127.0.0.1:182000/a.html", "http://127.0.0.1:18200/", false},
+        {"http://127.0.0.1:18200@127.0.0.2:18201/a.html", "http://127.0.0.1:18200/", false},
+        {"http://user@127.0.0.1:18200/a.html", "http://127.0.0.1:18200/", false},
+        {"http://127.0.0.1/a.html", "http://127.0.0.1:18200/", false},
+        {"http://127.0.0.1:18201/a.html", "http://127.0.0.1:18200/", false},
+        {"https://127.0.0.1:18200/a.html", "http://127.0.0.1:18200/", false},
+        {"http://ex.com.evil.test/shop/x", "http://ex.com/shop", false},
+        {"http://ex.com:8080/shop/x", "http://ex.com/shop", false},
+        {"http://ex.com/other/x", "http://ex.com/shop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(UrlScope::isUnder(QString::fromLatin1(c.link), QString::fromLatin1(c.prefix), false),
+                  c.kept);
+    }
+    EXPECT_FALSE(UrlScope::isUnder(
+        QStringLiteral("http://ex.com/Shop/x"), QStringLiteral("http://ex.com/shop"), true));
+
+    // A kept link with a control character is refused and counted.
+    const SearchResultPage::Parsed parsed = SearchResultPage::parse(
+        QStringLiteral(
+            "<p class=g><a href=\"http://ex.com/a&#1;b\">A</a><p class=g><a href=\"http://ex.com/c\">C</a>"),
+        QStringLiteral("http://engine/"),
+        QStringLiteral("http://ex.com/"));
+    EXPECT_EQ(joined(parsed), QStringLiteral("-http://ex.com/c"));
+    EXPECT_EQ(parsed.refused, 1);
+}
 
 TEST(SearchResultPage, KeepsTheEntriesInsideTheQueryWithTheirSnippetMark)
 {

@@ -223,3 +223,23 @@ TEST_F(ServerLogImportRun, AddsOrQueuesEveryAcceptedPath)
     m_host.file.clear();
     EXPECT_EQ(ServerLogImport::run(m_project, m_host).status, ImportStatus::Cancelled);
 }
+
+TEST_F(ServerLogImportRun, UrlsWithControlCharactersAreRefusedAndCounted)
+{
+    static const char log[] = "\"GET /a\0b.html HTTP/1.1\" 200\n\"GET /c\x01.html HTTP/1.1\" 200\n"
+                              "\"GET /ok.html HTTP/1.1\" 200\n";
+    QFile file(m_log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(log, sizeof log - 1), qint64(sizeof log - 1));
+    file.close();
+
+    m_host.file = m_log;
+    m_prompter.script({Prompt::Answer::Yes});
+    const ImportOutcome outcome = ServerLogImport::run(m_project, m_host);
+    EXPECT_EQ(outcome.status, ImportStatus::Done);
+    EXPECT_EQ(urls(m_project), QStringList{kMain + QStringLiteral("ok.html")});
+    ASSERT_EQ(m_host.notices.size(), 1);
+    EXPECT_TRUE(
+        m_host.notices[0].contains(QStringLiteral("\n2 URLs holding control characters have been refused")))
+        << m_host.notices[0].toStdString();
+}

@@ -101,6 +101,9 @@ TEST_F(SiteSearchImportRun, QueuesTheLinksOfTheSiteThatPassTheRules)
                      "<html><body>"
                      "<a href=\"http://example.com/a.html\">in the site</a>"
                      "<a href=\"http://other.com/b.html\">another site</a>"
+                     "<a href=\"http://example.com.evil.test/b.html\">a host that only begins alike</a>"
+                     "<a href=\"http://example.com:8080/b.html\">another port</a>"
+                     "<a href=\"http://example.com@evil.test/b.html\">a user part before another host</a>"
                      "<a href=\"/search?q=more\">the engine's own</a>"
                      "<a href=\"http://example.com/c.html#top\">fragment</a>"
                      "<a href=\"http://example.com/d.xyz\">unknown extension</a>"
@@ -143,6 +146,22 @@ TEST_F(SiteSearchImportRun, AsksHostAndLanguageAndTellsTheCount)
               QStringList{Translator::text(124) + QLatin1Char('|')
                           + Translator::text(125).replace(QStringLiteral("%1%"), QStringLiteral("1"))
                           + QStringLiteral("|10")});
+}
+
+TEST_F(SiteSearchImportRun, LinksWithControlCharactersAreRefusedAndCounted)
+{
+    m_server.addPage(kRequest,
+                     "<a href=\"http://example.com/a\x0b"
+                     "b.html\">a</a><a href=\"http://example.com/ok.html\">ok</a>");
+    m_prompter.scriptInput(QStringLiteral("example.com"));
+    m_prompter.scriptInput(QStringLiteral("en"));
+    const ImportOutcome outcome = SiteSearchImport::run(m_project, false);
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(queueRows().size(), 1);
+    ASSERT_EQ(m_storeHost.notices.size(), 1);
+    EXPECT_TRUE(m_storeHost.notices[0].contains(
+        QStringLiteral("\n1 URLs holding control characters have been refused")))
+        << m_storeHost.notices[0].toStdString();
 }
 
 TEST_F(SiteSearchImportRun, AFailedRequestQueuesNothing)

@@ -17,19 +17,28 @@ namespace {
 
 constexpr DateSerial kDefaultDate = 40000.25;
 
-SitemapReadResult parseText(const QByteArray& xml)
+struct Parsed
+{
+    SitemapReadResult result;
+    QList<SitemapEntry> entries;
+};
+
+Parsed parseText(const QByteArray& xml)
 {
     QBuffer buffer;
     buffer.setData(xml);
     buffer.open(QIODevice::ReadOnly);
-    return SitemapImport::parse(buffer, kDefaultDate);
+    Parsed parsed;
+    parsed.result = SitemapImport::parse(
+        buffer, kDefaultDate, [&parsed](const SitemapEntry& entry) { parsed.entries.append(entry); });
+    return parsed;
 }
 
 /// Each entry as "loc|priority|days|lastmod" ("default" for the default date), joined by ",".
-QString describe(const SitemapReadResult& result)
+QString describe(const Parsed& parsed)
 {
     QStringList parts;
-    for (const SitemapEntry& e : result.entries)
+    for (const SitemapEntry& e : parsed.entries)
         parts << QStringLiteral("%1|%2|%3|%4")
                      .arg(e.loc)
                      .arg(e.priority)
@@ -100,29 +109,82 @@ TEST(SitemapImportParse, ReadsUrlEntriesOfAnyLayout)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SitemapReadResult result = parseText(c.xml);
-        EXPECT_EQ(result.error, QString());
-        EXPECT_EQ(describe(result), QString::fromUtf8(c.entries));
-        EXPECT_EQ(result.skipped, c.skipped);
+        const Parsed parsed = parseText(c.xml);
+        EXPECT_EQ(parsed.result.fault, QString());
+        EXPECT_EQ(describe(parsed), QString::fromUtf8(c.entries));
+        EXPECT_EQ(parsed.result.entries, parsed.entries.size());
+        EXPECT_EQ(parsed.result.skipped, c.skipped);
     }
 }
 
-TEST(SitemapImportParse, RefusesWhatIsNotWellFormedSitemapXml)
+TEST(SitemapImportParse, StopsAtAFaultKeepingTheEntriesBeforeIt)
 {
-    const char* const cases[] = {
-        "<urlset><url><loc>http://a.com/1</loc></url><url><loc>http://a.com/2</loc></urlset>",
-        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xb3\x29\x2d\xca",
-        "<?xml version=\"1.0\"?><!DOCTYPE urlset [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-        "<urlset><url><loc>http://a.com/&x;</loc></url></urlset>",
-        "<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
-        "<urlset><url><loc>http://a.com/&b;</loc></url></urlset>",
+    const QByteArray nested = "<urlset><url><loc>http://a.com/1</loc></url><url><loc>"
+                              + QByteArray("<a>").repeated(SitemapImport::kMaxDepth)
+                              + "http://a.com/2</loc></url></urlset>";
+    const QByteArray longLoc = "<urlset><url><loc>http://a.com/1</loc></url>\n<url><loc>http://a.com/"
+                               + QByteArray(SitemapImport::kMaxPieceBytes + 1, 'x') + "</loc></url></urlset>";
+
+    struct Case
+    {
+        const char* name;
+        QByteArray xml;
+        const char* entries;
+        const char* fault;
     };
-    for (const char* xml : cases) {
-        SCOPED_TRACE(xml);
-        const SitemapReadResult result = parseText(xml);
-        EXPECT_FALSE(result.error.isEmpty());
-        EXPECT_TRUE(result.entries.isEmpty()) << "a broken file imports nothing, not half of it";
+
+    const Case cases[] = {
+        {"a raw ampersand",
+         "<urlset><url><loc>http://a.com/1</loc></url>\n<url><loc>http://a.com/?a=1&b=2</loc></url>"
+         "<url><loc>http://a.com/3</loc></url></urlset>",
+         "http://a.com/1|0.5|7|default",
+         "line 2, column "},
+        {"an unterminated entry",
+         "<urlset><url><loc>http://a.com/1</loc></url><url><loc>http://a.com/2</loc></urlset>",
+         "http://a.com/1|0.5|7|default",
+         "line 1, column "},
+        {"junk after the root",
+         "<urlset><url><loc>http://a.com/1</loc></url><url><loc>http://a.com/2</loc></url></urlset>junk",
+         "http://a.com/1|0.5|7|default,http://a.com/2|0.5|7|default",
+         "line 1, column "},
+        {"a file that ends inside the root",
+         "<urlset><url><loc>http://a.com/1</loc></url>",
+         "http://a.com/1|0.5|7|default",
+         "line 1, column "},
+        {"nesting deeper than the bound", nested, "http://a.com/1|0.5|7|default", "nested deeper than"},
+        {"a loc longer than the bound", longLoc, "http://a.com/1|0.5|7|default", "line 2, column "},
+        {"gzip bytes", "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xb3\x29\x2d\xca", "", "line 1, column "},
+        {"an external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE urlset [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         "<urlset><url><loc>http://a.com/&x;</loc></url></urlset>",
+         "",
+         "document type declarations"},
+        {"entity expansion",
+         "<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+         "<urlset><url><loc>http://a.com/&b;</loc></url></urlset>",
+         "",
+         "document type declarations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed parsed = parseText(c.xml);
+        EXPECT_EQ(describe(parsed), QString::fromUtf8(c.entries));
+        EXPECT_TRUE(parsed.result.fault.contains(QString::fromUtf8(c.fault)))
+            << parsed.result.fault.toStdString();
+        EXPECT_EQ(parsed.result.entries, parsed.entries.size());
     }
+}
+
+TEST(SitemapImportParse, RefusesLocsWithControlCharacters)
+{
+    // XML admits no NUL and no other C0 control but tab and line ends, which become blanks like U+0085
+    // and U+2028; DEL passes XML and must be refused here.
+    const Parsed parsed = parseText("<urlset><url><loc>http://a.com/a&#x7F;b</loc></url>"
+                                    "<url><loc>http://a.com/\x7f</loc></url>"
+                                    "<url><loc>http://a.com/ok</loc></url></urlset>");
+    EXPECT_EQ(describe(parsed), QStringLiteral("http://a.com/ok|0.5|7|default"));
+    EXPECT_EQ(parsed.result.refused, 2);
+    EXPECT_EQ(parsed.result.fault, QString());
 }
 
 TEST(SitemapImportParse, FrequencyWordsAndPriorities)
@@ -264,4 +326,25 @@ TEST_F(SitemapImportRun, CancelAndNoChangeNothing)
     EXPECT_EQ(urls(m_project),
               (QStringList{QStringLiteral("http://www.example.com/kept.html"),
                            QStringLiteral("http://www.example.com/new.html")}));
+}
+
+TEST_F(SitemapImportRun, FileWithAFaultKeepsItsFirstEntriesAndSaysWhereItStopped)
+{
+    addUrl(m_project, QStringLiteral("http://www.example.com/old.html"));
+    const QString sitemap = output(QStringLiteral("raw-ampersand.xml"));
+    writeBytes(sitemap,
+               "<urlset><url><loc>http://www.example.com/1</loc></url>\n"
+               "<url><loc>http://www.example.com/?a=1&b=2</loc></url>\n"
+               "<url><loc>http://www.example.com/3</loc></url></urlset>");
+    m_host.file = sitemap;
+    m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
+
+    const ImportOutcome outcome = SitemapImport::run(m_project, m_host);
+    EXPECT_EQ(outcome.status, ImportStatus::Done);
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_EQ(urls(m_project), QStringList{QStringLiteral("http://www.example.com/1")})
+        << "the delete question was answered Yes after the first entry was read";
+    ASSERT_EQ(m_prompter.requests.size(), 3);
+    EXPECT_TRUE(m_prompter.requests.last().text.contains(QStringLiteral("line 2, column ")))
+        << m_prompter.requests.last().text.toStdString();
 }
