@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/SafeText.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "generators/ReportPieces.h"
 #include "store/ProjectFiles.h"
@@ -14,6 +15,8 @@
 using ReportPieces::kCrLf;
 
 namespace {
+
+constexpr int kTextOwnFile = 6375;
 
 /// Where the path begins in a URL: the first "/" after the host; the length when there is none.
 qsizetype hostRootLength(const QString& url)
@@ -72,8 +75,8 @@ WriteResult RobotsTxtWriter::run(qint32 projectId)
                                            Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
         return {WriteStatus::NothingToWrite, {}, {}};
-    if (QString reason; !ProjectFiles::mayWrite(path, &reason))
-        return {WriteStatus::WriteFailed, {}, reason};
+    if (!ProjectFiles::mayWrite(path))
+        return {WriteStatus::WriteFailed, {}, Strings::replaceParams(Translator::text(kTextOwnFile), path)};
     const QString content =
         text({project.mainUrl(), AppInfo::version(), Clock::now()}, ProjectRows::banUrls(projectId).texts());
     WriteResult result = ReportPieces::writeFile(QStringLiteral("RobotsTxtWriter"), path, content);

@@ -49,6 +49,7 @@ const QString kFtpPinKey = QStringLiteral("TlsPin");
 // Interface texts.
 constexpr int kTextPathQuestion = 6371;
 constexpr int kTextTooLarge = 6372;
+constexpr int kTextOwnFile = 6375;
 
 /// The longest URL taken from a file, and the longest FTP settings text.
 constexpr qsizetype kMaxUrlChars = 8192;
@@ -588,6 +589,12 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
         path = host.pickSaveFile(proposed, Translator::text(134) + QStringLiteral("|*.*"));
         if (path.isEmpty())
             return;
+    }
+    if (!ProjectFiles::mayWrite(path)) {
+        Log::write(kPlace, QStringLiteral("Export refused, one of the program's files: ") + path);
+        Prompt::message(
+            Strings::replaceParams(Translator::text(kTextOwnFile), path), {}, Prompt::Icon::Critical);
+        return;
     }
     const bool includeFtp = includeFtpSettings(project, ask, scope);
 

@@ -72,13 +72,26 @@ bool isProgramFile(const QString& path)
     const QString target = resolved(path);
     if (target.isEmpty())
         return false;
-    const QString folder = QFileInfo(target).path();
-    for (const QString& own : {AppPaths::dataDir(), AppPaths::configDir()}) {
-        if (folder == resolved(own))
+    // Folders whose every file is the program's: languages and templates, certificates.
+    for (const QString& own : {AppPaths::resourceDir(),
+                               AppPaths::dataDir() + QStringLiteral("/templates"),
+                               AppPaths::userCertificatesDir(),
+                               AppPaths::machineCertificatesDir()}) {
+        if (isSameOrInside(target, resolved(own)))
             return true;
     }
-    if (isSameOrInside(target, resolved(AppPaths::resourceDir())))
-        return true;
+    // Databases with their side files, lock files, logs, settings and key in the data and settings folders.
+    static const char* const kOwnEndings[] = {
+        ".db3", ".db3-wal", ".db3-shm", ".db3-journal", ".lock", ".log", ".ini", ".key"};
+    const QFileInfo info(target);
+    const QString folder = info.path();
+    if (folder == resolved(AppPaths::dataDir()) || folder == resolved(AppPaths::configDir())) {
+        for (const char* ending : kOwnEndings) {
+            if (info.fileName().endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    // The open database wherever it lies.
     for (const QString& file : databaseFiles()) {
         if (target == resolved(file))
             return true;

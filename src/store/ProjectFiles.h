@@ -15,9 +15,10 @@ QString normalised(const QString& path);
 /// its nearest existing folder resolved and the rest appended.
 QString resolved(const QString& path);
 
-/// True when the path is one of the program's own files or lies in one of its own folders: a file directly
-/// in the data or settings folder, the open project database or its side files (queue database, journal,
-/// WAL, shared memory, lock file), or anything in the resource folder (languages, templates).
+/// True when the path is one of the program's own files or lies in one of its own folders: a database, its
+/// side files (journal, WAL, shared memory), a lock file, log, settings or key file in the data or settings
+/// folder; the open project database, its queue database and their side files wherever they lie; anything
+/// in the resource folder (languages, templates), the user's templates folder or a certificates folder.
 bool isProgramFile(const QString& path);
 
 /// True when a project output may be written to the path: it is none of the program's files, nor is the

@@ -341,7 +341,12 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
          u" Projects/../."_s,
          u"Quarrimondel.Ini"_s,
          Settings::filePath()},
+        {"a folder linked to the data folder",
+         u"Projects/linked"_s,
+         QFileInfo(m_db.mainPath()).fileName(),
+         m_db.mainPath()},
     };
+    ASSERT_TRUE(QFile::link(data, AppPaths::projectsDir() + u"/linked"_s));
     for (const OwnFileCase& c : cases) {
         SCOPED_TRACE(c.name);
         const qint32 site = addSite(2, ftpText(u"1"_s));

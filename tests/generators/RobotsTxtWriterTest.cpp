@@ -12,6 +12,9 @@
 #include "foundation/AppInfo.h"
 #include "foundation/SafeText.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 
@@ -210,6 +213,15 @@ TEST_F(RobotsTxtRunTest, CancellingOrAFailedWriteOpensNothing)
     const WriteResult result = RobotsTxtWriter::run(id);
     EXPECT_EQ(result.status, WriteStatus::WriteFailed);
     EXPECT_FALSE(result.detail.isEmpty());
+    EXPECT_TRUE(m_services.opened.isEmpty());
+
+    // The program's own files are never written, even when chosen in the dialog.
+    m_services.answer = Connections::dbFile(true);
+    const QByteArray database = readFile(m_services.answer);
+    const WriteResult refused = RobotsTxtWriter::run(id);
+    EXPECT_EQ(refused.status, WriteStatus::WriteFailed);
+    EXPECT_EQ(refused.detail, Strings::replaceParams(Translator::text(6375), m_services.answer));
+    EXPECT_EQ(readFile(m_services.answer), database);
     EXPECT_TRUE(m_services.opened.isEmpty());
 }
 

@@ -733,3 +733,15 @@ TEST_F(ProjectIOTest, OversizedValuesAndFilesAreNotTaken)
     EXPECT_EQ(snapshot(m_shop), before);
     EXPECT_EQ(projectCount(), projects);
 }
+
+TEST_F(ProjectIOTest, AnExportNeverReplacesTheProgramsOwnFiles)
+{
+    const QString database = Connections::dbFile(true);
+    const QByteArray before = readBytes(database);
+    RecordingPrompter prompter;
+
+    ProjectExchange::exportProjects(m_shop, database, false, ExportComplete);
+
+    EXPECT_EQ(readBytes(database), before);
+    EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(6375), database)});
+}
