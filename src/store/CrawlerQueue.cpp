@@ -18,7 +18,6 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/SafeText.h"
-#include "foundation/SafeText.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
