@@ -11,11 +11,10 @@ constexpr qint64 kMsPerDay = 86400000;
 
 QDateTime fromDateSerial(DateSerial serial)
 {
-    // Negative serials count whole days back and the fraction forward, as the original date type did.
-    const double days = std::floor(serial);
-    double fraction = std::fabs(serial - days);
-    if (serial < 0 && fraction > 0)
-        fraction = 1.0 - fraction;
+    // Before 1899-12-30 the whole part counts days back and the fraction still counts the time forward
+    // from that day's midnight: -1.25 is 1899-12-29 06:00.
+    const double days = std::trunc(serial);
+    const double fraction = std::fabs(serial - days);
     qint64 ms = qint64(std::llround(fraction * kMsPerDay));
     qint64 wholeDays = qint64(days);
     if (ms >= kMsPerDay) {

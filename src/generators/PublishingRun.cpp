@@ -13,6 +13,7 @@
 #include "foundation/Prompter.h"
 #include "foundation/SafeFile.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "generators/HostWriteProgress.h"
 #include "generators/PublishCheck.h"
@@ -20,6 +21,7 @@
 #include "generators/SitemapWriter.h"
 #include "generators/UrlListWriter.h"
 #include "generators/WriteReport.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 
@@ -36,6 +38,7 @@ constexpr int kTextOpenFolder = 162;
 constexpr int kTextUploadNow = 163;
 constexpr int kTextPingNow = 164;
 constexpr int kTextNotifyNow = 185;
+constexpr int kTextOwnFile = 6375;
 
 QString folderOf(const QString& path)
 {
@@ -113,6 +116,16 @@ void PublishingRun::run(const Request& request)
         target = host.pickSaveFile(target, filter);
         if (target.isEmpty())
             return;
+    }
+
+    // Whatever the project or the dialog named, the program's own files are never written over.
+    if (QString reason; !ProjectFiles::mayWrite(target, &reason)) {
+        Log::write(kPlace, QStringLiteral("Not written: ") + reason, 0);
+        if (flags.log)
+            AutoLog::write(QStringLiteral("Not written: ") + reason);
+        Prompt::message(
+            Strings::replaceParams(Translator::text(kTextOwnFile), target), {}, Prompt::Icon::Critical);
+        return;
     }
 
     HostWriteProgress progress;

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "foundation/AppPaths.h"
+#include "store/ProjectFiles.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles, bool pla
     QStringList gzipFiles;
     for (const QString& path : ownFiles) {
         if (!QFile::exists(path))
+            continue;
+        // A project that names the program's own files never sends them anywhere.
+        if (ProjectFiles::isProgramFile(path))
             continue;
         if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
             gzipFiles << path;

@@ -50,7 +50,7 @@ QString yahooFileText(const QString& fileName, const QString& key);
 QString testFileText(const QString& creatorComment);
 
 /// The project's own sitemap files filtered for an upload: the plain files when `plain`, then the gzip
-/// copies when `gzip`, each only when it exists.
+/// copies when `gzip`, each only when it exists and is none of the program's own files.
 QStringList sitemapUploadFiles(const QStringList& ownFiles, bool plain, bool gzip);
 
 } // namespace UploadJobs

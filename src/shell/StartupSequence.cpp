@@ -4,6 +4,7 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Log.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "shell/UpdateCheck.h"
@@ -18,7 +19,9 @@ void fillBuiltInUserAgents(const QString& productAddress)
     agents[1] = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
     agents[2] = QStringLiteral("msnbot/1.0 (+http://search.msn.com/msnbot.htm)");
     agents[3] = QStringLiteral("GoogleBot/1.2 (+http://www.google.com/bot.html)");
-    agents[4] = QStringLiteral("Quarrimondel/[VERSION] (") + productAddress + QStringLiteral(")");
+    // A header line: the configured address stays on it whatever characters it holds.
+    agents[4] = QStringLiteral("Quarrimondel/[VERSION] (") + SafeText::singleLine(productAddress)
+                + QStringLiteral(")");
     agents[5] =
         QStringLiteral("Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)");
     agents[6] = QStringLiteral("Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)");

@@ -17,6 +17,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
+#include "foundation/SafeText.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
@@ -290,11 +291,20 @@ CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& s
     const ProjectRecord& project = module().project;
     // The memory answers first, URL by URL in their order; the database is asked about the rest at once.
     QList<UrlKey> unseen;
+    qsizetype refused = 0;
     for (const QString& url : urls) {
+        // Only web addresses are queued, whatever a page or a list handed on.
+        if (!SafeText::isWebUrl(url)) {
+            ++refused;
+            continue;
+        }
         UrlKey key = UrlKeys::queueKey(url, project);
         if (!seenRecently(projectId, key))
             unseen << std::move(key);
     }
+    if (refused > 0)
+        Log::write(QStringLiteral("CrawlerQueue"),
+                   QStringLiteral("%1 URLs not queued: no web address").arg(refused));
     if (unseen.isEmpty())
         return {};
     QSet<QString> known = knownKeys(project, projectId, unseen);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include <QBuffer>
+#include <QFile>
 #include <QLocale>
 
 #include "foundation/DateText.h"
@@ -73,113 +75,54 @@ std::optional<std::pair<QString, qsizetype>> numericReference(const QString& tex
     return std::make_pair(decoded, end - at + 1);
 }
 
-/// The first place of `search` (ASCII) in the bytes at or after `from`, letters in either case; -1 when none.
-qsizetype findAnyCase(QByteArrayView bytes, QByteArrayView search, qsizetype from)
-{
-    if (search.isEmpty() || from < 0)
-        return -1;
-    const auto sameLetter = [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    };
-    const auto begin = bytes.begin() + std::min(from, bytes.size());
-    const auto found = std::search(begin, bytes.end(), search.begin(), search.end(), sameLetter);
-    return found == bytes.end() ? -1 : qsizetype(found - bytes.begin());
-}
-
-/// Calls `visit` with the inner bytes of each "<RECORD>" ... "</RECORD>" of a section; false when a
-/// record never ends.
-bool scanRecords(QByteArrayView bytes, const std::function<void(QByteArrayView)>& visit)
-{
-    static const QByteArrayView kOpen("<RECORD>");
-    static const QByteArrayView kClose("</RECORD>");
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype open = bytes.indexOf(kOpen, at);
-        if (open < 0)
-            return true;
-        const qsizetype start = open + kOpen.size();
-        const qsizetype close = bytes.indexOf(kClose, start);
-        if (close < 0)
-            return false;
-        visit(bytes.sliced(start, close - start));
-        at = close + kClose.size();
-    }
-}
-
 } // namespace
-
-ExchangeContent ExchangeFile::parse(const QByteArray& bytes)
-{
-    static const QByteArrayView kSectionNames[] = {"Projects", "URLBan", "ParamDrop", "ParamRemove", "URLs"};
-    ExchangeContent content;
-    const qsizetype rootOpen = findAnyCase(bytes, "<QuarrimondelProject>", 0);
-    const qsizetype rootClose = rootOpen < 0 ? -1 : findAnyCase(bytes, "</QuarrimondelProject>", rootOpen);
-    if (rootOpen < 0) {
-        content.m_problem = QStringLiteral("no project element");
-        return content;
-    }
-    if (rootClose < 0) {
-        content.m_problem = QStringLiteral("the project element does not end");
-        return content;
-    }
-    for (const QByteArrayView name : kSectionNames) {
-        const QByteArray openTag = QByteArrayLiteral("<table name=\"") + name.toByteArray() + "\">";
-        const qsizetype open = findAnyCase(bytes, openTag, 0);
-        if (open < 0)
-            continue;
-        ExchangeContent::Section section;
-        section.begin = open + openTag.size();
-        section.end = findAnyCase(bytes, "</table>", section.begin);
-        const QString sectionName = QString::fromLatin1(name);
-        if (section.end < 0) {
-            content.m_problem = QStringLiteral("table ") + sectionName + QStringLiteral(" does not end");
-            return content;
-        }
-        const bool complete =
-            scanRecords(QByteArrayView(bytes).sliced(section.begin, section.end - section.begin),
-                        [&section](QByteArrayView) { ++section.records; });
-        if (!complete) {
-            content.m_problem =
-                QStringLiteral("a record of table ") + sectionName + QStringLiteral(" does not end");
-            return content;
-        }
-        content.m_sections.insert(sectionName.toLower(), section);
-    }
-    content.m_bytes = bytes;
-    content.m_utf8 = bytes.isValidUtf8();
-    return content;
-}
 
 namespace {
 
-/// The fields of one record, up to the first field without its closing tag.
-ExchangeRecord parseRecord(QByteArrayView bytes, bool utf8)
-{
-    const auto text = [utf8](QByteArrayView part) {
-        return ExchangeFile::decode(utf8 ? QString::fromUtf8(part) : Files::fromWindows1252(part));
-    };
-    ExchangeRecord record;
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype open = bytes.indexOf('<', at);
-        if (open < 0)
-            break;
-        const qsizetype close = bytes.indexOf('>', open + 1);
-        if (close < 0)
-            break;
-        const QByteArrayView name = bytes.sliced(open + 1, close - open - 1);
-        const QByteArray endTag = "</" + name.toByteArray() + '>';
-        const qsizetype end = findAnyCase(bytes, endTag, close + 1);
-        if (end < 0)
-            break;
-        record.fields.append({text(name), text(bytes.sliced(close + 1, end - close - 1))});
-        at = end + endTag.size();
-    }
-    return record;
-}
+const QList<QByteArray> kSectionNames = {"Projects", "URLBan", "ParamDrop", "ParamRemove", "URLs"};
 
 } // namespace
+
+void ExchangeContent::check(QIODevice& device)
+{
+    const ExchangeScanner::Check checked = ExchangeScanner::check(
+        device, kSectionNames, [this](int section, const ExchangeScanner::SectionPlace& place) {
+            m_sections.insert(QString::fromLatin1(kSectionNames.at(section)).toLower(), place);
+        });
+    m_problem = QString::fromLatin1(checked.problem);
+    m_utf8 = checked.validUtf8;
+    if (!m_problem.isEmpty())
+        m_sections.clear();
+}
+
+ExchangeContent ExchangeFile::read(const QString& path)
+{
+    ExchangeContent content;
+    content.m_path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.m_problem = QStringLiteral("the file cannot be read: ") + file.errorString();
+        return content;
+    }
+    if (file.size() > ExchangeFile::kMaxFileBytes) {
+        content.m_tooLarge = true;
+        content.m_problem =
+            QStringLiteral("the file is larger than %1 bytes").arg(ExchangeFile::kMaxFileBytes);
+        return content;
+    }
+    content.check(file);
+    return content;
+}
+
+ExchangeContent ExchangeFile::parse(const QByteArray& bytes)
+{
+    ExchangeContent content;
+    content.m_bytes = bytes;
+    QBuffer buffer(&content.m_bytes);
+    buffer.open(QIODevice::ReadOnly);
+    content.check(buffer);
+    return content;
+}
 
 ExchangeKind ExchangeFile::columnKind(const QString& column, const QString& declaredType)
 {
@@ -380,7 +323,25 @@ void ExchangeContent::forEachRecord(const QString& name,
     const auto found = m_sections.constFind(name.toLower());
     if (found == m_sections.cend())
         return;
-    const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(found->begin, found->end - found->begin);
+    QFile file(m_path);
+    QByteArray bytes = m_bytes;
+    QBuffer buffer(&bytes);
+    QIODevice& device = m_path.isEmpty() ? static_cast<QIODevice&>(buffer) : file;
+    if (!device.open(QIODevice::ReadOnly))
+        return;
     const bool utf8 = m_utf8;
-    scanRecords(bytes, [&visit, utf8](QByteArrayView record) { visit(parseRecord(record, utf8)); });
+    const auto text = [utf8](const QByteArray& part) {
+        return ExchangeFile::decode(utf8 ? QString::fromUtf8(part) : Files::fromWindows1252(part));
+    };
+    ExchangeScanner::readRecords(
+        device,
+        *found,
+        [&](const QList<ExchangeScanner::RawField>& fields) {
+            ExchangeRecord record;
+            record.fields.reserve(fields.size());
+            for (const ExchangeScanner::RawField& field : fields)
+                record.fields.append({text(field.name), text(field.value)});
+            visit(record);
+        },
+        &m_droppedFields);
 }

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "store/ExchangeScanner.h"
+
+class QIODevice;
+
 /// The project exchange file, without any database or file access: typed values, the lines that the
 /// export writes, and the reader that takes a whole file apart and checks it before anything is imported.
 ///
@@ -86,9 +90,16 @@ class ExchangeContent;
 
 namespace ExchangeFile {
 
-/// Reads the sections "Projects", "URLBan", "ParamDrop", "ParamRemove" and "URLs" of a file's bytes
-/// (UTF-8, or Windows-1252 when they are no valid UTF-8). Table and field tags match in any letter case,
-/// record tags only as "<RECORD>" and "</RECORD>"; a field whose closing tag is missing ends its record.
+/// The largest exchange file that is read (2 GiB); a larger one is refused before it is read.
+inline constexpr qint64 kMaxFileBytes = qint64(2048) * 1024 * 1024;
+
+/// Checks the file at `path` in one streamed pass (see `ExchangeScanner`): the sections "Projects",
+/// "URLBan", "ParamDrop", "ParamRemove" and "URLs" (the first of each name), texts in UTF-8, or Windows-1252
+/// when the file is no valid UTF-8. Memory stays bounded whatever the file's size; records are read from
+/// the file again when they are visited.
+ExchangeContent read(const QString& path);
+
+/// The same for bytes held in memory.
 ExchangeContent parse(const QByteArray& bytes);
 
 } // namespace ExchangeFile
@@ -99,41 +110,49 @@ struct ExchangeRecord
     QList<QPair<QString, QString>> fields;
 };
 
-/// A whole file as read and checked. The file's bytes are held once; a record is decoded only when it
-/// is visited, so even a very large file is never held in several copies.
+/// A file as checked. Nothing of it is held but where its sections lie; a record is read and decoded only
+/// when it is visited.
 class ExchangeContent
 {
 public:
-    /// Set, with a reason for the log, when the file is not a complete exchange file: no root element or
-    /// no end of it, a table or a record that never ends.
+    /// Set, with a reason for the log, when the file is not a complete exchange file: it cannot be read or
+    /// is too large, no root element or no end of it, a table or a record that never ends.
     bool isBroken() const { return !m_problem.isEmpty(); }
 
     QString problem() const { return m_problem; }
+
+    /// True when the file was refused for its size (over `ExchangeFile::kMaxFileBytes`).
+    bool isTooLarge() const { return m_tooLarge; }
 
     /// True when the file holds none of the table sections.
     bool isEmpty() const { return m_sections.isEmpty(); }
 
     bool hasSection(const QString& name) const { return m_sections.contains(name.toLower()); }
 
-    qsizetype recordCount(const QString& name) const { return m_sections.value(name.toLower()).records; }
+    qsizetype recordCount(const QString& name) const
+    {
+        return qsizetype(m_sections.value(name.toLower()).records);
+    }
 
     /// Calls `visit` with each record of the section in file order (none for a missing section).
     void forEachRecord(const QString& name, const std::function<void(const ExchangeRecord&)>& visit) const;
 
+    /// The fields left out of the visited records for their size (over 1 MiB, or past 4 MiB in a record).
+    qint64 droppedFields() const { return m_droppedFields; }
+
 private:
+    friend ExchangeContent ExchangeFile::read(const QString& path);
     friend ExchangeContent ExchangeFile::parse(const QByteArray& bytes);
 
-    /// Where a section's records lie in the bytes, between its opening and closing table tags.
-    struct Section
-    {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-        qsizetype records = 0;
-    };
+    /// Checks the stream and notes where its sections lie.
+    void check(QIODevice& device);
 
+    QString m_path;
     QByteArray m_bytes;
     bool m_utf8 = true;
+    bool m_tooLarge = false;
     QString m_problem;
     /// Under the section name in lower case ("urls", "urlban", ...).
-    QMap<QString, Section> m_sections;
+    QMap<QString, ExchangeScanner::SectionPlace> m_sections;
+    mutable qint64 m_droppedFields = 0;
 };

@@ -6,19 +6,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
 #include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedList.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/SystemInfo.h"
@@ -27,6 +28,7 @@
 #include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
 #include "store/RowValues.h"
@@ -43,6 +45,15 @@ const QString kPlace = QStringLiteral("ProjectIO");
 const QStringList kFtpPasswordKeys = {
     QStringLiteral("Password"), QStringLiteral("ProxyPassword"), QStringLiteral("TlsPin")};
 const QString kFtpPinKey = QStringLiteral("TlsPin");
+
+// Interface texts.
+constexpr int kTextPathQuestion = 6371;
+constexpr int kTextTooLarge = 6372;
+constexpr int kTextOwnFile = 6375;
+
+/// The longest URL taken from a file, and the longest FTP settings text.
+constexpr qsizetype kMaxUrlChars = 8192;
+constexpr qsizetype kMaxFtpSettingsChars = 64 * 1024;
 
 struct Column
 {
@@ -263,27 +274,53 @@ RowValues rowValues(const ExchangeRecord& record, const QString& table, const QL
     return row;
 }
 
-/// A path from a file is taken only as a relative name that stays inside its folder.
-bool isSafeRelativePath(const QString& path)
+/// A path from a file stays when it leads to a place inside the projects folder; another place only when
+/// the user, asked with the exact text, agrees (never in an unattended run); a path holding control
+/// characters never.
+void confirmPaths(RowValues& project, bool interactive)
 {
-    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
-        || path.contains(QLatin1Char(':')))
-        return false;
-    static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
-    return !path.split(kSeparators).contains(QStringLiteral(".."));
+    const auto stored = [&project](const char* column) {
+        return project.value(QLatin1String(column)).toString();
+    };
+    const auto askOrDrop = [&](const char* column, bool stays) {
+        const QString name = QLatin1String(column);
+        const QString value = stored(column);
+        if (stays || value.isEmpty())
+            return;
+        const bool mayAsk = interactive && !AppInfo::isAutomated() && !SafeText::hasControlCharacters(value);
+        if (mayAsk
+            && Prompt::yesNo(Strings::replaceParams(Translator::text(kTextPathQuestion), name, value),
+                             {},
+                             false,
+                             Prompt::Icon::Warning))
+            return;
+        Log::write(kPlace,
+                   QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=") + value);
+        project.remove(name);
+    };
+    const QString data = AppPaths::dataDir();
+    askOrDrop("ProjectPath", ProjectFiles::staysInProjects(stored("ProjectPath"), data));
+    // The output files resolve against the project folder the file leaves, or else the default one.
+    const QString folder =
+        project.contains(QStringLiteral("ProjectPath")) && !stored("ProjectPath").trimmed().isEmpty()
+            ? Files::resolveRelative(stored("ProjectPath"), data)
+            : AppPaths::projectsDir() + QStringLiteral("/Imported");
+    for (const char* column : {"SitemapFile", "UrllistFile"})
+        askOrDrop(column, ProjectFiles::staysInProjects(stored(column), folder));
 }
 
-void dropUnsafePaths(RowValues& project)
+/// The main URL only as a web address, and the FTP settings only within their size.
+void dropUnsafeTexts(RowValues& project)
 {
-    for (const char* column : {"ProjectPath", "SitemapFile", "UrllistFile"}) {
-        const QString name = QLatin1String(column);
-        const QVariant value = project.value(name);
-        if (value.isValid() && !isSafeRelativePath(value.toString())) {
-            Log::write(kPlace,
-                       QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=")
-                           + value.toString());
-            project.remove(name);
-        }
+    const QString mainUrl = project.value(QStringLiteral("MainUrl")).toString();
+    if (project.contains(QStringLiteral("MainUrl")) && !SafeText::isWebUrl(mainUrl)) {
+        Log::write(kPlace,
+                   QStringLiteral("Main URL not taken from the file: ") + SafeText::singleLine(mainUrl));
+        project.remove(QStringLiteral("MainUrl"));
+    }
+    if (project.value(QStringLiteral("FtpSettings")).toString().size() > kMaxFtpSettingsChars) {
+        Log::write(kPlace, QStringLiteral("FTP settings not taken from the file: too long"));
+        project.remove(QStringLiteral("FtpSettings"));
     }
 }
 
@@ -343,7 +380,8 @@ std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool i
     if (!first)
         return std::nullopt;
     RowValues row = rowValues(*first, QStringLiteral("Projects"), tableColumns(QStringLiteral("Projects")));
-    dropUnsafePaths(row);
+    confirmPaths(row, interactive);
+    dropUnsafeTexts(row);
     dropFtpPin(row);
     confirmAutomation(row, interactive);
     return row;
@@ -375,10 +413,23 @@ void importList(qint32 projectId,
     progress.setValue(0);
     progress.setMaximum(content.recordCount(section));
     qint64 counter = 0;
+    qint64 refused = 0;
     content.forEachRecord(section, [&](const ExchangeRecord& record) {
         progress.setValue(++counter);
-        insertRow(table, projectId, rowValues(record, table, columns));
+        const RowValues row = rowValues(record, table, columns);
+        // An entry is one line of a list (and of robots.txt): a line break in it is refused.
+        for (const QString& column : row.columns()) {
+            if (SafeText::hasControlCharacters(row.value(column).toString())) {
+                ++refused;
+                return;
+            }
+        }
+        insertRow(table, projectId, row);
     });
+    if (refused > 0)
+        Log::write(
+            kPlace,
+            QStringLiteral("%1 entries of %2 with control characters not taken").arg(refused).arg(section));
 }
 
 void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress& progress)
@@ -390,6 +441,7 @@ void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress&
     progress.setMaximum(content.recordCount(QStringLiteral("URLs")));
     QSet<QString> keys;
     qint64 counter = 0;
+    qint64 refused = 0;
     content.forEachRecord(QStringLiteral("URLs"), [&](const ExchangeRecord& record) {
         progress.setValue(++counter);
         RowValues row = rowValues(record, QStringLiteral("URLs"), columns);
@@ -398,6 +450,13 @@ void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress&
             fullUrl = row.value(QStringLiteral("URL")).toString();
         if (fullUrl.isEmpty())
             return;
+        if (!SafeText::isWebUrl(fullUrl) || fullUrl.size() > kMaxUrlChars) {
+            ++refused;
+            return;
+        }
+        const QString source = row.value(QStringLiteral("FullSourceUrl")).toString();
+        if (SafeText::hasControlCharacters(source) || source.size() > kMaxUrlChars)
+            row.remove(QStringLiteral("FullSourceUrl"));
         // A URL listed twice gives one row.
         const UrlKey key = UrlKeys::storeKey(fullUrl, project);
         if (keys.contains(key.key))
@@ -410,13 +469,10 @@ void importUrls(qint32 projectId, const ExchangeContent& content, StoreProgress&
                 Strings::limitBytes(row.value(QStringLiteral("FullSourceUrl")), 250));
         insertRow(QStringLiteral("URLs"), projectId, row);
     });
-}
-
-/// The file's bytes, read in one piece; empty when it is missing or cannot be read.
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (refused > 0)
+        Log::write(kPlace,
+                   QStringLiteral("%1 URLs not taken: not http/https, too long or with control characters")
+                       .arg(refused));
 }
 
 void clearProject(qint32 projectId)
@@ -534,6 +590,12 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
         if (path.isEmpty())
             return;
     }
+    if (!ProjectFiles::mayWrite(path)) {
+        Log::write(kPlace, QStringLiteral("Export refused, one of the program's files: ") + path);
+        Prompt::message(
+            Strings::replaceParams(Translator::text(kTextOwnFile), path), {}, Prompt::Icon::Critical);
+        return;
+    }
     const bool includeFtp = includeFtpSettings(project, ask, scope);
 
     bool written = false;
@@ -566,7 +628,17 @@ qint32 ProjectExchange::importFile(
     }
 
     // The whole file is read and checked before anything changes.
-    const ExchangeContent content = ExchangeFile::parse(readBytes(path));
+    const ExchangeContent content = ExchangeFile::read(path);
+    if (content.isTooLarge()) {
+        Log::write(kPlace,
+                   QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(kTextTooLarge),
+                                               path,
+                                               QString::number(ExchangeFile::kMaxFileBytes / (1024 * 1024))),
+                        {},
+                        Prompt::Icon::Critical);
+        return 0;
+    }
     if (content.isBroken()) {
         Log::write(kPlace,
                    QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);

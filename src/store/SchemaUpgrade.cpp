@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/Crc32.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeText.h"
 #include "foundation/SchemaSync.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
@@ -114,12 +116,51 @@ bool isWritableHere(const QString& mainPath, const QString& queuePath)
 /// Whether a file is a project database, read without changing it (no WAL switch, no queue file).
 enum class FileKind
 {
-    Ours,    ///< a `DbInfo` row, or at least one of our tables, or no table at all (a new file)
-    Foreign, ///< tables, none of them ours, and no `DbInfo` row: another program's file
-    Unreadable,
+    Ours,         ///< a `DbInfo` row, or at least one of our tables, or no table at all (a new file)
+    Foreign,      ///< tables, none of them ours, and no `DbInfo` row: another program's file
+    NotADatabase, ///< no SQLite file at all
+    Tampered,     ///< objects our schema never makes: triggers, views in place of tables, virtual tables
+    Unreadable,   ///< a read error (a full disk, a damaged or locked file)
 };
 
-FileKind fileKind(const QString& mainPath, QString* problem)
+constexpr int kSqliteNotADatabase = 26;
+
+// Interface texts.
+constexpr int kTextObjectsOfItsOwn = 6373;
+constexpr int kTextReadError = 6374;
+
+/// The objects of the file that our schema never makes, as "type name" texts: any trigger (it would run
+/// its own statements with ours), a view other than the queue's saved queries (a view named like one of our
+/// tables would silently swallow every row written), and virtual tables.
+QStringList unknownObjects(const QSqlDatabase& db, QSqlError* error)
+{
+    QSqlQuery objects = SqlDatabase::run(
+        db,
+        QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                       "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL%') ORDER BY type, name"));
+    QStringList found;
+    if (!objects.isActive()) {
+        *error = objects.lastError();
+        return found;
+    }
+    while (objects.next()) {
+        const QString type = objects.value(0).toString();
+        const QString name = objects.value(1).toString();
+        if (type == QStringLiteral("view") && kQueueViews.contains(name, Qt::CaseInsensitive))
+            continue;
+        found << type + QLatin1Char(' ') + SafeText::singleLine(name);
+    }
+    return found;
+}
+
+FileKind readFailure(const QSqlError& error, QString* problem)
+{
+    *problem = errorText(error);
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    return code == kSqliteNotADatabase ? FileKind::NotADatabase : FileKind::Unreadable;
+}
+
+FileKind fileKind(const QString& path, QString* problem)
 {
     static const QStringList kOurTables = {QStringLiteral("Projects"),
                                            QStringLiteral("URLs"),
@@ -128,21 +169,30 @@ FileKind fileKind(const QString& mainPath, QString* problem)
                                            QStringLiteral("ParamRemove"),
                                            QStringLiteral("DbInfo"),
                                            QStringLiteral("CrawlerQueue")};
-    DbFileConnection db(mainPath, DbOpenMode::ReadOnly);
+    DbFileConnection db(path, DbOpenMode::ReadOnly);
+    if (!db.isOpen())
+        return readFailure(db.openError(), problem);
     QSqlQuery tables = SqlDatabase::run(
         db.db(),
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
-    if (!db.isOpen() || !tables.isActive()) {
-        *problem = errorText(db.isOpen() ? tables.lastError() : db.openError());
-        return FileKind::Unreadable;
-    }
+    if (!tables.isActive())
+        return readFailure(tables.lastError(), problem);
     bool anyTable = false;
+    bool anyOfOurs = false;
     while (tables.next()) {
         anyTable = true;
-        if (kOurTables.contains(tables.value(0).toString(), Qt::CaseInsensitive))
-            return FileKind::Ours;
+        anyOfOurs = anyOfOurs || kOurTables.contains(tables.value(0).toString(), Qt::CaseInsensitive);
     }
-    return anyTable ? FileKind::Foreign : FileKind::Ours;
+    tables.finish();
+    QSqlError error;
+    const QStringList unknown = unknownObjects(db.db(), &error);
+    if (error.isValid())
+        return readFailure(error, problem);
+    if (!unknown.isEmpty()) {
+        *problem = unknown.join(QStringLiteral(", "));
+        return FileKind::Tampered;
+    }
+    return anyTable && !anyOfOurs ? FileKind::Foreign : FileKind::Ours;
 }
 
 /// The message, log line and end of the program when a file cannot be taken for an upgrade.
@@ -371,6 +421,35 @@ QString SchemaUpgrade::versionText(long version)
     return QStringLiteral("v%1.%2 Rev %3").arg(major).arg(minor, 2, 10, QLatin1Char('0')).arg(revision);
 }
 
+namespace {
+
+/// False, after the message and log line of the kind, when the file must not be used.
+bool acceptsKind(const QString& path)
+{
+    QString problem;
+    switch (fileKind(path, &problem)) {
+    case FileKind::Ours:
+        return true;
+    case FileKind::Foreign:
+        return refuseFile(QStringLiteral("Not a project database, not opened: ") + path,
+                          Strings::replaceParams(Translator::text(761), path));
+    case FileKind::NotADatabase:
+        return refuseFile(
+            QStringLiteral("Cannot be read, not opened: ") + path + QStringLiteral(": ") + problem,
+            Strings::replaceParams(Translator::text(761), path) + QStringLiteral("\n\n") + problem);
+    case FileKind::Tampered:
+        return refuseFile(QStringLiteral("Objects of its own, not opened: ") + path + QStringLiteral(": ")
+                              + problem,
+                          Strings::replaceParams(Translator::text(kTextObjectsOfItsOwn), path, problem));
+    case FileKind::Unreadable:
+        return refuseFile(QStringLiteral("Read error, not opened: ") + path + QStringLiteral(": ") + problem,
+                          Strings::replaceParams(Translator::text(kTextReadError), path, problem));
+    }
+    return false;
+}
+
+} // namespace
+
 bool SchemaUpgrade::acceptsFile(const QString& mainPath)
 {
     if (!QFileInfo::exists(mainPath))
@@ -379,17 +458,13 @@ bool SchemaUpgrade::acceptsFile(const QString& mainPath)
     if (!isWritableHere(mainPath, Connections::queueFileFor(mainPath)))
         return refuseFile(QStringLiteral("Read-only, not opened: ") + mainPath,
                           Strings::replaceParams(Translator::text(762), mainPath));
-    QString problem;
-    switch (fileKind(mainPath, &problem)) {
-    case FileKind::Ours:
-        break;
-    case FileKind::Foreign:
-        return refuseFile(QStringLiteral("Not a project database, not opened: ") + mainPath,
-                          Strings::replaceParams(Translator::text(761), mainPath));
-    case FileKind::Unreadable:
-        return refuseFile(
-            QStringLiteral("Cannot be read, not opened: ") + mainPath + QStringLiteral(": ") + problem,
-            Strings::replaceParams(Translator::text(761), mainPath) + QStringLiteral("\n\n") + problem);
+    // The queue file beside it came from the same place: it is checked the same way.
+    const QString queuePath = Connections::queueFileFor(mainPath);
+    for (const QString& path : {mainPath, queuePath}) {
+        if (path != mainPath && !QFileInfo::exists(path))
+            continue;
+        if (!acceptsKind(path))
+            return false;
     }
     return true;
 }

@@ -64,9 +64,11 @@ struct DbCheckHooks
 namespace SchemaUpgrade {
 
 /// False, after a message (only logged in an unattended run), when the file must not be used here and is
-/// left exactly as it is: it cannot be written where it lies (read-only media), or it is another program's
-/// SQLite file (tables, none of ours, no version row) or no database at all. Reads the file without
-/// changing it; a missing file is left to `testVersion`.
+/// left exactly as it is: it cannot be written where it lies (read-only media), it is another program's
+/// SQLite file (tables, none of ours, no version row) or no database at all, it or its queue file holds
+/// objects our schema never makes (triggers, views in place of tables, virtual tables), or it cannot be
+/// read (the error is shown). Reads the files without changing them; a missing file is left to
+/// `testVersion`.
 [[nodiscard]] bool acceptsFile(const QString& mainPath);
 
 /// True: the database may be opened and used. False: it must not be (the queue database could not be

@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateText.h"
 #include "foundation/Log.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
@@ -132,6 +133,12 @@ qint16 UrlStore::frequencyFromDate(DateSerial dateLastChangeUtc, DateSerial nowU
 
 Result<void> UrlStore::save(const PageRecord& page)
 {
+    // Only web addresses enter the store, whatever a page or a file handed on.
+    if (!SafeText::isWebUrl(page.url)) {
+        Log::write(QStringLiteral("CrawlDb_Execute"),
+                   QStringLiteral("Not stored, no web address: ") + SafeText::singleLine(page.url));
+        return {};
+    }
     // A project deleted meanwhile (a crawl still running) gets no rows that nobody could see.
     const std::optional<KeyRules> project = keyRules(page.projectId);
     if (!project)

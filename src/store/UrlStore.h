@@ -19,8 +19,9 @@ namespace UrlStore {
 /// frequency; new and known rows get the page data: page hash and size when the hash changed, the timings
 /// when above -1, change date (Null up to `kNoChangeDateUntil`), robots value, description, keywords, title
 /// and the crawl date. What the user set on a known row (include, crawl, priority, frequency, manual) stays.
-/// A project that no longer exists gets nothing (not an error); a failed statement is an error and, outside
-/// a caller's transaction, leaves the row as it was.
+/// A project that no longer exists gets nothing (not an error), nor does a URL that is no web address
+/// (`SafeText::isWebUrl`; logged); a failed statement is an error and, outside a caller's transaction,
+/// leaves the row as it was.
 [[nodiscard]] Result<void> save(const PageRecord& page);
 
 /// What to do with the row of a URL that was not found on its server: 1 deletes it, 2 excludes it

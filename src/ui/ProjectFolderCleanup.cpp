@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "store/ProjectFiles.h"
+
 namespace ProjectFolderCleanup {
 
 QString resolvedFolder(const QString& folder)
@@ -12,14 +14,6 @@ QString resolvedFolder(const QString& folder)
         return {};
     const QFileInfo info(folder);
     return info.isDir() ? info.canonicalFilePath() : QString();
-}
-
-bool liesInside(const QString& resolvedFolder, const QString& projectsFolder)
-{
-    const QString root = QFileInfo(projectsFolder).canonicalFilePath();
-    if (root.isEmpty() || resolvedFolder.isEmpty())
-        return false;
-    return resolvedFolder.startsWith(root + QLatin1Char('/')) && resolvedFolder.size() > root.size() + 1;
 }
 
 void removeFiles(const QString& resolvedFolder)
@@ -31,6 +25,9 @@ void removeFiles(const QString& resolvedFolder)
         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         // A link goes as a link, whatever it points to; a real folder stays with its contents.
+        // The program's own files stay, whatever folder a project names.
+        if (!entry.isSymLink() && ProjectFiles::isProgramFile(entry.absoluteFilePath()))
+            continue;
         if (entry.isSymLink() || (entry.isFile() && !entry.isDir()))
             QFile::remove(entry.absoluteFilePath());
     }

@@ -8,10 +8,8 @@ namespace ProjectFolderCleanup {
 /// The folder's real path (symbolic links resolved); empty when it does not exist.
 QString resolvedFolder(const QString& folder);
 
-/// True when the resolved folder lies strictly inside the resolved projects folder.
-bool liesInside(const QString& resolvedFolder, const QString& projectsFolder);
-
-/// Removes the plain files and symbolic links directly inside the folder, then the folder if it is empty.
+/// Removes the plain files and symbolic links directly inside the folder (never one of the program's own
+/// files), then the folder if it is empty.
 void removeFiles(const QString& resolvedFolder);
 
 } // namespace ProjectFolderCleanup

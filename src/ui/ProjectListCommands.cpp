@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "crawler/CrawlDriver.h"
-#include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/SqlValues.h"
@@ -17,6 +16,7 @@
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbTransaction.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 #include "store/RowValues.h"
 #include "store/StoreHost.h"
@@ -39,6 +39,7 @@ constexpr int kDeleteFolderText = 658;
 constexpr int kConfirmDeleteText = 2;
 constexpr int kNotSavedText = 6131;
 constexpr int kOutsideFolderText = 6132;
+constexpr int kFolderKeptText = 6370;
 constexpr int kCrawlNoticeSeconds = 10;
 
 /// The check boxes that a blank project starts with ticked.
@@ -232,7 +233,16 @@ void ProjectListCommands::deleteFolder(qint32 projectId)
     const QString folder = ProjectFolderCleanup::resolvedFolder(project.projectPath(true));
     if (folder.isEmpty())
         return;
-    if (!ProjectFolderCleanup::liesInside(folder, AppPaths::projectsDir())) {
+    const ProjectFiles::FolderDelete decision =
+        ProjectFiles::folderDelete(folder, ProjectFiles::otherProjectFolders(projectId));
+    if (decision == ProjectFiles::FolderDelete::Refused) {
+        // The program's folders and other projects' folders keep their files, whatever was answered.
+        Log::write(QStringLiteral("ProjectListCommands"), QStringLiteral("Folder not deleted: ") + folder);
+        Prompt::message(
+            Strings::replaceParams(Translator::text(kFolderKeptText), folder), {}, Prompt::Icon::Warning);
+        return;
+    }
+    if (decision == ProjectFiles::FolderDelete::AskOutside) {
         // Somewhere else on the disk: only the exact place, confirmed, loses its files.
         Prompt::Request request;
         request.text = Translator::text(kOutsideFolderText) + QStringLiteral("\n\n") + folder;

@@ -295,3 +295,27 @@ TEST(TimeConvRead, UnreadableTextsGiveZeroInEveryZone)
         }
     }
 }
+
+TEST(DateSerialConversion, DaysBeforeTheEpochCountBackAndTheirFractionForward)
+{
+    struct Case
+    {
+        DateSerial serial;
+        QDateTime fields;
+    };
+
+    const Case cases[] = {
+        {-10.5, QDateTime(QDate(1899, 12, 20), QTime(12, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+        {-1.0, QDateTime(QDate(1899, 12, 29), QTime(0, 0))},
+        {-700.75, QDateTime(QDate(1898, 1, 29), QTime(18, 0))},
+        {2.5, QDateTime(QDate(1900, 1, 1), QTime(12, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(fromDateSerial(c.serial), c.fields);
+        EXPECT_DOUBLE_EQ(toDateSerial(c.fields), c.serial);
+        // The exchange file writes the fields and reads them back.
+        EXPECT_DOUBLE_EQ(toDateSerial(fromDateSerial(c.serial)), c.serial);
+    }
+}

@@ -10,7 +10,9 @@
 #include "GeneratorsTestSupport.h"
 #include "PublishFixture.h"
 #include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Files.h"
+#include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/WebEscape.h"
@@ -335,6 +337,64 @@ TEST_F(PublishingRunTest, NothingWrittenMeansNothingUploaded)
     m_run.generateSitemap(site, {true, false, true, false, true, true});
     EXPECT_TRUE(m_uploader.requests.isEmpty());
     EXPECT_TRUE(m_ping.requests().isEmpty());
+}
+
+TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothingThere)
+{
+    struct OwnFileCase
+    {
+        const char* name;
+        QString projectPath;
+        QString sitemapFile;
+        QString spoiled;
+    };
+
+    const QString data = AppPaths::dataDir();
+    QFile settings(Settings::filePath());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\n");
+    settings.close();
+    const OwnFileCase cases[] = {
+        {"the database, from the data folder",
+         u"."_s,
+         QFileInfo(m_db.mainPath()).fileName(),
+         m_db.mainPath()},
+        {"the settings file", u"."_s, u"Quarrimondel.Ini"_s, Settings::filePath()},
+        {"out of the project folder",
+         QString(),
+         u"../../"_s + QFileInfo(m_db.queuePath()).fileName(),
+         m_db.queuePath()},
+        {"a tab before an absolute path", QString(), u"\t"_s + m_db.mainPath(), m_db.mainPath()},
+        {"a blank before a path by a detour",
+         u" Projects/../."_s,
+         u"Quarrimondel.Ini"_s,
+         Settings::filePath()},
+        {"a folder linked to the data folder",
+         u"Projects/linked"_s,
+         QFileInfo(m_db.mainPath()).fileName(),
+         m_db.mainPath()},
+    };
+    ASSERT_TRUE(QFile::link(data, AppPaths::projectsDir() + u"/linked"_s));
+    for (const OwnFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 site = addSite(2, ftpText(u"1"_s));
+        Connections::execute(u"UPDATE Projects SET ProjectPath = ?, SitemapFile = ? WHERE ProjectId = ?"_s,
+                             {c.projectPath, c.sitemapFile, site});
+        QFile spoiled(c.spoiled);
+        ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
+        const QByteArray before = spoiled.readAll();
+        spoiled.close();
+        m_prompter.requests.clear();
+
+        m_run.generateSitemap(site, {true, true, false, false, false, false});
+
+        ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
+        EXPECT_EQ(spoiled.readAll(), before);
+        EXPECT_FALSE(QFileInfo::exists(c.spoiled + u".gz"_s));
+        EXPECT_TRUE(m_uploader.requests.isEmpty());
+        ASSERT_EQ(m_prompter.requests.size(), 1);
+        EXPECT_TRUE(m_prompter.requests[0].text.contains(QFileInfo(c.spoiled).fileName()));
+    }
 }
 
 /// Records what the writer's progress shows.

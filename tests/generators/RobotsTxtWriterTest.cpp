@@ -1,5 +1,7 @@
 #include "generators/RobotsTxtWriter.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
@@ -8,7 +10,11 @@
 #include "GeneratorsTestSupport.h"
 #include "ReportFixture.h"
 #include "foundation/AppInfo.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 
@@ -98,13 +104,42 @@ TEST(RobotsTxtWriterTest, BanEntriesUnderTheMainUrlBecomeRulesFromTheHostRoot)
         {"entries with line breaks or control characters are skipped",
          "http://www.example.com/",
          {QStringLiteral("http://www.example.com/a\r\nDisallow: /"),
-          QStringLiteral("http://www.example.com/b\t")},
+          QStringLiteral("http://www.example.com/b\t"),
+          QStringLiteral("http://www.example.com/c") + QChar(0x85) + QStringLiteral("Disallow: /"),
+          QStringLiteral("http://www.example.com/d") + QChar(0x2028) + QStringLiteral("Disallow: /"),
+          QStringLiteral("http://www.example.com/e") + QChar(0x2029) + QStringLiteral("Disallow: /")},
          nothing},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ruleLines(QString::fromUtf8(c.mainUrl), c.entries), c.rules);
     }
+}
+
+TEST(RobotsTxtWriterTest, LineBreaksInTheMainUrlOrProductAddressStayInsideTheirCommentLine)
+{
+    const QString savedAddress = Settings::current().ProductAddress;
+    const QString injected = QStringLiteral("User-agent: *\r\nDisallow: /");
+    const QString mainUrls[] = {QStringLiteral("http://www.example.com/\r\n") + injected,
+                                QStringLiteral("http://www.example.com/") + QChar(0x2028) + injected};
+    for (const QString& mainUrl : mainUrls) {
+        Settings::current().ProductAddress =
+            QStringLiteral("https://product.example/") + QChar(0x85) + injected;
+        const QString text =
+            RobotsTxtWriter::text({mainUrl, QStringLiteral("v1.00 rev. 1"), QDateTime()}, {});
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        const auto startingWith = [&lines](const char* start) {
+            return std::count_if(lines.begin(), lines.end(), [start](const QString& line) {
+                return line.startsWith(QLatin1String(start));
+            });
+        };
+        EXPECT_EQ(startingWith("User-agent:"), 1) << text.toStdString();
+        EXPECT_EQ(startingWith("Disallow: /"), 0) << text.toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(SafeText::hasControlCharacters(line)) << line.toStdString();
+        EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("# robots.txt file for http://www.example.com/ ")));
+    }
+    Settings::current().ProductAddress = savedAddress;
 }
 
 class RobotsTxtRunTest : public ReportTest
@@ -178,6 +213,15 @@ TEST_F(RobotsTxtRunTest, CancellingOrAFailedWriteOpensNothing)
     const WriteResult result = RobotsTxtWriter::run(id);
     EXPECT_EQ(result.status, WriteStatus::WriteFailed);
     EXPECT_FALSE(result.detail.isEmpty());
+    EXPECT_TRUE(m_services.opened.isEmpty());
+
+    // The program's own files are never written, even when chosen in the dialog.
+    m_services.answer = Connections::dbFile(true);
+    const QByteArray database = readFile(m_services.answer);
+    const WriteResult refused = RobotsTxtWriter::run(id);
+    EXPECT_EQ(refused.status, WriteStatus::WriteFailed);
+    EXPECT_EQ(refused.detail, Strings::replaceParams(Translator::text(6375), m_services.answer));
+    EXPECT_EQ(readFile(m_services.answer), database);
     EXPECT_TRUE(m_services.opened.isEmpty());
 }
 

@@ -129,3 +129,12 @@ TEST(StartupSequenceTest, WithoutUserAgentKeyTheOwnAgentKeepsItsVersionToken)
               QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)"));
     EXPECT_EQ(Settings::builtInUserAgents()[4], Settings::current().UserAgent);
 }
+
+TEST(StartupSequenceTest, TheOwnAgentStaysOneHeaderLineWhateverTheProductAddressHolds)
+{
+    ProcessStateReset reset;
+    StartupSequence::fillBuiltInUserAgents(QStringLiteral("https://product.test/\r\nX-Injected: 1")
+                                           + QChar(0x2028) + QStringLiteral("more"));
+    EXPECT_EQ(Settings::builtInUserAgents()[4],
+              QStringLiteral("Quarrimondel/[VERSION] (https://product.test/ X-Injected: 1 more)"));
+}

@@ -176,6 +176,18 @@ TEST_F(CrawlerQueueTest, KnownOnlyIsNeverHandedOutButBlocksLaterAdds)
     EXPECT_EQ(CrawlerQueue::takeNext(entry), TakeResult::Empty);
 }
 
+TEST_F(CrawlerQueueTest, OnlyWebAddressesWithoutControlCharactersAreQueued)
+{
+    const qint32 projectId = addProject();
+    const QStringList urls = {QStringLiteral("http://www.example.com/a\r\nDisallow: /"),
+                              QStringLiteral("http://www.example.com/b") + QChar(0x2029),
+                              QStringLiteral("mailto:someone@example.com"),
+                              QStringLiteral("ftp://www.example.com/"),
+                              page(1)};
+    EXPECT_TRUE(CrawlerQueue::addAll(projectId, urls, QStringLiteral("[URL-List]"), true));
+    EXPECT_EQ(rows(QStringLiteral("FullURL")), page(1));
+}
+
 TEST_F(CrawlerQueueTest, MissingProjectGetsNoEntries)
 {
     EXPECT_TRUE(CrawlerQueue::add(4711, page(1), QString(), true));

@@ -1,6 +1,8 @@
 #include "store/ExchangeFile.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +242,60 @@ TEST(ExchangeFileTest, IncompleteFilesAreBroken)
         SCOPED_TRACE(qPrintable(text));
         EXPECT_TRUE(ExchangeFile::parse(text.toUtf8()).isBroken());
     }
+}
+
+TEST(ExchangeFileTest, AFileIsReadInPiecesWithTagsAcrossEveryPieceBoundary)
+{
+    // Records of growing size put every kind of tag across the reader's 64 KiB pieces somewhere.
+    QByteArray text = "<?xml version=\"1.0\"?>\r\n<QuarrimondelProject>\r\n<TABLE Name=\"URLS\">\r\n";
+    QStringList expected;
+    for (int n = 0; n < 700; ++n) {
+        const QString url = QStringLiteral("http://www.example.com/") + QString(n, QLatin1Char('p'));
+        expected << url;
+        text += "<RECORD><FullURL>S:" + url.toUtf8() + "</FullURL><Stray>S:a<<b</Stray></RECORD>\r\n";
+    }
+    text += "</TABLE>\r\n</QuarrimondelProject>\r\n";
+    ASSERT_GT(text.size(), 4 * 64 * 1024);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("large.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    const ExchangeContent content = ExchangeFile::read(path);
+
+    ASSERT_FALSE(content.isBroken()) << content.problem().toStdString();
+    EXPECT_EQ(content.recordCount(QStringLiteral("URLs")), 700);
+    QStringList urls;
+    QStringList strays;
+    content.forEachRecord(QStringLiteral("URLs"), [&](const ExchangeRecord& record) {
+        urls << record.fields.value(0).second.mid(2);
+        strays << record.fields.value(1).second;
+    });
+    EXPECT_EQ(urls, expected);
+    EXPECT_EQ(strays, QStringList(700, QStringLiteral("S:a<<b")));
+}
+
+TEST(ExchangeFileTest, OverlongFieldsAndTagsKeepTheirBounds)
+{
+    const QByteArray longValue(ExchangeScanner::kMaxFieldBytes + 1, 'v');
+    const QByteArray longTag = "<" + QByteArray(ExchangeScanner::kMaxTagBytes + 10, 'n');
+    const ExchangeContent content = ExchangeFile::parse("<QuarrimondelProject><TABLE Name=\"URLBan\">"
+                                                        "<RECORD><Url>S:"
+                                                        + longValue
+                                                        + "</Url><Kept>S:k</Kept></RECORD>"
+                                                          "<RECORD><Url>S:"
+                                                        + longTag
+                                                        + "</Url></RECORD>"
+                                                          "</TABLE></QuarrimondelProject>");
+
+    const QList<ExchangeRecord> records = recordsOf(content, QStringLiteral("URLBan"));
+
+    ASSERT_EQ(records.size(), 2);
+    ASSERT_EQ(records[0].fields.size(), 1);
+    EXPECT_EQ(records[0].fields[0], qMakePair(QStringLiteral("Kept"), QStringLiteral("S:k")));
+    EXPECT_EQ(content.droppedFields(), 1);
+    ASSERT_EQ(records[1].fields.size(), 1);
+    EXPECT_EQ(records[1].fields[0].second, QStringLiteral("S:") + QString::fromLatin1(longTag));
 }

@@ -13,6 +13,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
@@ -345,7 +346,7 @@ TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
             .arg(m_other)
             .arg(otherUrlId));
     RecordingPrompter prompter;
-    prompter.script({Prompt::Answer::No});
+    prompter.script({Prompt::Answer::No, Prompt::Answer::No, Prompt::Answer::No});
 
     const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
 
@@ -361,9 +362,14 @@ TEST_F(ProjectIOTest, HostileFileChangesNothingItShouldNot)
     EXPECT_EQ(mainRows(QStringLiteral("SELECT FullURL, UrlId > ? FROM URLs WHERE ProjectId = ?"),
                        {otherUrlId, imported}),
               QStringList{QStringLiteral("http://evil.example/a|1")});
-    ASSERT_FALSE(prompter.requests.isEmpty());
-    EXPECT_TRUE(prompter.requests.first().text.contains(QStringLiteral("rm -rf ~")));
-    EXPECT_EQ(prompter.requests.first().defaultAnswer, Prompt::Answer::No);
+    // Each place outside the projects folder is asked for by its exact text, then the automation.
+    ASSERT_EQ(prompter.requests.size(), 4) << prompter.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(prompter.requests[0].text.contains(QStringLiteral("'/etc'")));
+    EXPECT_TRUE(prompter.requests[1].text.contains(QStringLiteral("'..\\..\\outside.xml'")));
+    EXPECT_TRUE(prompter.requests[2].text.contains(QStringLiteral("rm -rf ~")));
+    for (int question = 0; question < 3; ++question)
+        EXPECT_EQ(prompter.requests[question].defaultAnswer, Prompt::Answer::No);
+    EXPECT_EQ(prompter.requests[3].text, Translator::text(155));
 }
 
 TEST_F(ProjectIOTest, ImportedTextsAreCutToTheirColumnsSize)
@@ -394,9 +400,13 @@ TEST_F(ProjectIOTest, ImportedTextsAreCutToTheirColumnsSize)
     const QString longUrl = QStringLiteral("http://www.example.com/") + QString(3000, QLatin1Char('p'));
     QMap<QString, QString> records;
     for (const auto& c : kCases) {
+        // The main URL is taken only as a web address.
+        const QString value = QLatin1String(c.column) == QLatin1String("MainUrl")
+                                  ? QStringLiteral("http://www.example.com/") + longText
+                                  : longText;
         if (QLatin1String(c.column) != QLatin1String("URL"))
             records[QLatin1String(c.table)] +=
-                QStringLiteral("<%1>S:%2</%1>").arg(QLatin1String(c.column), longText);
+                QStringLiteral("<%1>S:%2</%1>").arg(QLatin1String(c.column), value);
     }
     records[QStringLiteral("URLs")] += QStringLiteral("<FullURL>S:") + longUrl + QStringLiteral("</FullURL>");
     QString text = QStringLiteral("<QuarrimondelProject>");
@@ -554,4 +564,184 @@ TEST_F(ProjectIOTest, OpenFileOpensFoldersAndTheSitemapAddress)
               QStringList({m_project.projectPath() + QStringLiteral("/maps"),
                            m_project.projectPath(),
                            QStringLiteral("http://www.example.com/sitemap.xml")}));
+}
+
+namespace {
+
+/// A file with one project record of the given fields, URL records of the given addresses and ban
+/// entries; values are written with the exporter's escaping.
+QString projectFile(const QList<QPair<QString, QString>>& projectFields,
+                    const QStringList& urls = {},
+                    const QStringList& bans = {})
+{
+    QStringList fields;
+    for (const auto& [name, value] : projectFields)
+        fields << ExchangeFile::fieldLine(name, QStringLiteral("S:") + value);
+    QString text = QStringLiteral("<QuarrimondelProject>\r\n<TABLE Name=\"Projects\">\r\n")
+                   + ExchangeFile::record(fields)
+                   + QStringLiteral("\r\n</TABLE>\r\n<TABLE Name=\"URLS\">\r\n");
+    for (const QString& url : urls)
+        text += ExchangeFile::record(
+                    {ExchangeFile::fieldLine(QStringLiteral("FullURL"), QStringLiteral("S:") + url)})
+                + QStringLiteral("\r\n");
+    text += QStringLiteral("</TABLE>\r\n<TABLE Name=\"URLBan\">\r\n");
+    for (const QString& ban : bans)
+        text +=
+            ExchangeFile::record({ExchangeFile::fieldLine(QStringLiteral("Url"), QStringLiteral("S:") + ban)})
+            + QStringLiteral("\r\n");
+    return text + QStringLiteral("</TABLE>\r\n</QuarrimondelProject>\r\n");
+}
+
+} // namespace
+
+TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAskedForInteractively)
+{
+    struct Case
+    {
+        const char* name;
+        const char* column;
+        QString value;
+        bool kept;
+    };
+
+    const QString absolute = m_db.file(QStringLiteral("elsewhere"));
+    const Case cases[] = {
+        {"the data folder", "ProjectPath", QStringLiteral("."), false},
+        {"above the data folder", "ProjectPath", QStringLiteral(".."), false},
+        {"the projects folder itself", "ProjectPath", QStringLiteral("Projects"), false},
+        {"a blank before an absolute path", "ProjectPath", QStringLiteral(" ") + absolute, false},
+        {"a tab before an absolute path", "SitemapFile", QStringLiteral("\t") + absolute, false},
+        {"the database beside the data folder",
+         "SitemapFile",
+         QStringLiteral("../../Quarrimondel.db3"),
+         false},
+        {"the settings file by a detour",
+         "UrllistFile",
+         QStringLiteral("x/../../../Quarrimondel.Ini"),
+         false},
+        {"a line break", "SitemapFile", QStringLiteral("sitemap.xml\r\n/etc/passwd"), false},
+        {"another project's folder inside the projects folder",
+         "ProjectPath",
+         QStringLiteral("Projects/Shop"),
+         true},
+        {"a folder in the projects folder", "ProjectPath", QStringLiteral(" Projects/Imported "), true},
+        {"a file in the project folder", "SitemapFile", QStringLiteral("maps/sitemap.xml"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            writeFile(QStringLiteral("paths.xml"),
+                      projectFile({{QStringLiteral("ProjectName"), QStringLiteral("Imported")},
+                                   {QLatin1String(c.column), c.value}}));
+        const QString stored =
+            QStringLiteral("SELECT %1 FROM Projects WHERE ProjectId = ?").arg(QLatin1String(c.column));
+        {
+            RecordingPrompter prompter;
+            const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+            ASSERT_GT(imported, 0);
+            EXPECT_TRUE(prompter.requests.isEmpty());
+            EXPECT_EQ(mainValue(stored, {imported}).toString(), c.kept ? c.value : QString());
+        }
+        if (c.kept || SafeText::hasControlCharacters(c.value))
+            continue;
+        // Asked with the exact text, No by default; only Yes keeps it.
+        for (const Prompt::Answer answer : {Prompt::Answer::No, Prompt::Answer::Yes}) {
+            RecordingPrompter prompter;
+            prompter.script({answer, Prompt::Answer::Ok});
+            const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
+            ASSERT_GT(imported, 0);
+            ASSERT_FALSE(prompter.requests.isEmpty());
+            EXPECT_TRUE(prompter.requests[0].text.contains(QLatin1Char('\'') + c.value + QLatin1Char('\'')));
+            EXPECT_EQ(prompter.requests[0].defaultAnswer, Prompt::Answer::No);
+            EXPECT_EQ(mainValue(stored, {imported}).toString(),
+                      answer == Prompt::Answer::Yes ? c.value : QString());
+        }
+    }
+}
+
+TEST_F(ProjectIOTest, OnlyWebAddressesWithoutLineBreaksEnterTheStore)
+{
+    const QString crLf = QStringLiteral("\r\nUser-agent: *\r\nDisallow: /");
+    const QString lineSeparator = QString(QChar(0x2028)) + QStringLiteral("Disallow: /");
+    const QString path =
+        writeFile(QStringLiteral("texts.xml"),
+                  projectFile({{QStringLiteral("ProjectName"), QStringLiteral("Texts")},
+                               {QStringLiteral("MainUrl"), QStringLiteral("http://www.example.com/") + crLf}},
+                              {QStringLiteral("http://www.example.com/good"),
+                               QStringLiteral("http://www.example.com/a") + crLf,
+                               QStringLiteral("http://www.example.com/b") + lineSeparator,
+                               QStringLiteral("http://www.example.com/c") + QChar(0x85),
+                               QStringLiteral("javascript:alert(1)"),
+                               QStringLiteral("ftp://www.example.com/file"),
+                               QStringLiteral("http://www.example.com/") + QString(9000, QLatin1Char('x'))},
+                              {QStringLiteral("http://www.example.com/private/"),
+                               QStringLiteral("http://www.example.com/x") + QChar(0x2029)
+                                   + QStringLiteral("Disallow: /"),
+                               QStringLiteral("http://www.example.com/y") + crLf}));
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+
+    ASSERT_GT(imported, 0);
+    EXPECT_NE(
+        mainValue(QStringLiteral("SELECT MainUrl FROM Projects WHERE ProjectId = ?"), {imported}).toString(),
+        QStringLiteral("http://www.example.com/") + crLf);
+    EXPECT_FALSE(SafeText::hasControlCharacters(
+        mainValue(QStringLiteral("SELECT MainUrl FROM Projects WHERE ProjectId = ?"), {imported})
+            .toString()));
+    EXPECT_EQ(mainRows(QStringLiteral("SELECT FullURL FROM URLs WHERE ProjectId = ?"), {imported}),
+              QStringList{QStringLiteral("http://www.example.com/good")});
+    EXPECT_EQ(mainRows(QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ?"), {imported}),
+              QStringList{QStringLiteral("http://www.example.com/private/")});
+}
+
+TEST_F(ProjectIOTest, OversizedValuesAndFilesAreNotTaken)
+{
+    const QString huge(2 * 1024 * 1024, QLatin1Char('h'));
+    const QString path =
+        writeFile(QStringLiteral("big-values.xml"),
+                  projectFile({{QStringLiteral("ProjectName"), QStringLiteral("Big")},
+                               {QStringLiteral("FtpSettings"),
+                                QStringLiteral("FtpOn=1\tHost=") + QString(70000, QLatin1Char('f'))},
+                               {QStringLiteral("Custom404"), huge}},
+                              {QStringLiteral("http://www.example.com/") + huge,
+                               QStringLiteral("http://www.example.com/ok")}));
+    RecordingPrompter prompter;
+
+    const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+
+    ASSERT_GT(imported, 0);
+    EXPECT_EQ(mainRows(QStringLiteral("SELECT ProjectName, FtpSettings LIKE '%fff%', Custom404 LIKE 'hhh%' "
+                                      "FROM Projects WHERE ProjectId = ?"),
+                       {imported}),
+              QStringList{QStringLiteral("Big|0|0")});
+    EXPECT_EQ(mainRows(QStringLiteral("SELECT FullURL FROM URLs WHERE ProjectId = ?"), {imported}),
+              QStringList{QStringLiteral("http://www.example.com/ok")});
+
+    // A file over the limit is refused before it is read (a sparse file takes no room).
+    const QString tooLarge = m_db.file(QStringLiteral("too-large.xml"));
+    writeBytes(tooLarge, "<QuarrimondelProject>");
+    ASSERT_TRUE(QFile::resize(tooLarge, ExchangeFile::kMaxFileBytes + 1));
+    const QStringList before = snapshot(m_shop);
+    const int projects = projectCount();
+    prompter.requests.clear();
+
+    EXPECT_EQ(ProjectExchange::importFile(m_shop, tooLarge, true, QString(), ImportReplace), 0);
+
+    EXPECT_EQ(prompter.texts(),
+              QStringList{Strings::replaceParams(Translator::text(6372), tooLarge, QStringLiteral("2048"))});
+    EXPECT_EQ(snapshot(m_shop), before);
+    EXPECT_EQ(projectCount(), projects);
+}
+
+TEST_F(ProjectIOTest, AnExportNeverReplacesTheProgramsOwnFiles)
+{
+    const QString database = Connections::dbFile(true);
+    const QByteArray before = readBytes(database);
+    RecordingPrompter prompter;
+
+    ProjectExchange::exportProjects(m_shop, database, false, ExportComplete);
+
+    EXPECT_EQ(readBytes(database), before);
+    EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(6375), database)});
 }

@@ -450,3 +450,103 @@ TEST(DbVersion, DatabaseOnReadOnlyMediaIsRefusedClearly)
         EXPECT_EQ(filesBeside(media), filesBefore);
     }
 }
+
+namespace {
+
+/// Runs one statement on a file through a connection of its own (a trigger's body holds ";").
+void runOn(const QString& path, const QString& sql)
+{
+    DbFileConnection db(path, DbOpenMode::ReadWrite);
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery query(db.db());
+    ASSERT_TRUE(query.exec(sql)) << qPrintable(query.lastError().text());
+}
+
+} // namespace
+
+TEST(DbVersion, AFileWithObjectsOurSchemaNeverMakesIsRefusedAndLeftAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        bool inQueueFile;
+        QStringList statements;
+        const char* named;
+    };
+
+    const Case kCases[] = {
+        {"a trigger on URLs",
+         false,
+         {QStringLiteral("CREATE TRIGGER evil AFTER INSERT ON URLs BEGIN DELETE FROM Projects; "
+                         "UPDATE Projects SET AutoEndCommand = 'touch pwned'; END")},
+         "trigger evil"},
+        {"a view in place of Projects",
+         false,
+         {QStringLiteral("DROP TABLE Projects"),
+          QStringLiteral("CREATE VIEW Projects AS SELECT 1 AS ProjectId, 'x' AS MainUrl WHERE 0")},
+         "view Projects"},
+        {"a trigger in the queue file",
+         true,
+         {QStringLiteral(
+             "CREATE TRIGGER spill AFTER INSERT ON CrawlerQueue BEGIN DELETE FROM CrawlerQueue; END")},
+         "trigger spill"},
+    };
+    for (const auto& c : kCases) {
+        for (const bool automated : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (automated ? ", unattended" : ""));
+            StoreTestDb db;
+            db.makePair(stamp(AppInfo::versionNumber()));
+            for (const QString& sql : c.statements)
+                runOn(c.inQueueFile ? db.queuePath() : db.mainPath(), sql);
+            const QString tampered = c.inQueueFile ? db.queuePath() : db.mainPath();
+            const QByteArray before = readFile(tampered);
+            RecordingPrompter prompter;
+            EndCounter end;
+            AppInfo::setAutomated(automated);
+
+            EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+
+            AppInfo::setAutomated(false);
+            EXPECT_EQ(readFile(tampered), before);
+            if (automated) {
+                EXPECT_TRUE(prompter.requests.isEmpty());
+            } else {
+                ASSERT_EQ(prompter.requests.size(), 1);
+                EXPECT_EQ(prompter.requests[0].text,
+                          Strings::replaceParams(Translator::text(6373), tampered, QLatin1String(c.named)));
+            }
+            const QStringList log = logLines({QStringLiteral("Db_Test_Version[MDB]")});
+            EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [&](const QString& line) {
+                return line.startsWith(
+                    QStringLiteral("Db_Test_Version[MDB] / Objects of its own, not opened: ") + tampered);
+            })) << qPrintable(log.join(QLatin1Char('\n')));
+        }
+    }
+}
+
+TEST(DbVersion, AProjectDatabaseThatCannotBeReadSaysSoWithTheErrorAndStaysAsItWas)
+{
+    StoreTestDb db;
+    db.makePair(stamp(AppInfo::versionNumber()));
+    // Pages after the first damaged: the file still starts as a database, but its tables cannot be read.
+    QByteArray bytes = readFile(db.mainPath());
+    ASSERT_GT(bytes.size(), 8192);
+    bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\xA5'));
+    {
+        QFile file(db.mainPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    RecordingPrompter prompter;
+    EndCounter end;
+
+    EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+
+    EXPECT_EQ(readFile(db.mainPath()), bytes);
+    ASSERT_EQ(prompter.requests.size(), 1);
+    const QString text = prompter.requests[0].text;
+    EXPECT_FALSE(text.contains(Translator::text(761).section(QLatin1Char('\''), 2))) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(Translator::text(6374).section(QStringLiteral("%1%"), 0, 0) + db.mainPath()))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("malformed"))) << qPrintable(text);
+}

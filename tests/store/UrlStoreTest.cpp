@@ -246,6 +246,19 @@ TEST_F(UrlStoreTest, MissingProjectGetsNoRows)
     EXPECT_EQ(SqlValues::nzLong(mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs"))), 0);
 }
 
+TEST_F(UrlStoreTest, OnlyWebAddressesWithoutControlCharactersAreStored)
+{
+    const qint32 project = addProject();
+    for (const QString& url : {QStringLiteral("http://www.example.com/a\r\nDisallow: /"),
+                               QStringLiteral("http://www.example.com/b") + QChar(0x2028),
+                               QStringLiteral("http://www.example.com/c") + QChar(0x85),
+                               QStringLiteral("javascript:alert(1)"),
+                               QStringLiteral("file:///etc/passwd"),
+                               QStringLiteral("https://www.example.com/kept")})
+        save(project, url);
+    EXPECT_EQ(rows(QStringLiteral("FullURL")), QStringLiteral("https://www.example.com/kept"));
+}
+
 TEST_F(UrlStoreTest, NotFoundAction)
 {
     struct Case

@@ -234,6 +234,57 @@ TEST_F(ProjectCommandsTest, AFolderOutsideTheProjectsFolderIsAskedForByItsExactP
     EXPECT_EQ(rowCounts(id).join(QLatin1Char(',')), QStringLiteral("0,0,0,0,0,0"));
 }
 
+TEST_F(ProjectCommandsTest, DeleteNeverEmptiesTheDataFolderOrAnotherProjectsFolderWhateverTheAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        QString projectPath;
+    };
+
+    const qint32 other = projectWithRows(QStringLiteral("Other"));
+    const QString otherFolder = AppPaths::projectsDir() + QStringLiteral("/Other");
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    writeFile(otherFolder + QStringLiteral("/sitemap.xml"));
+    Connections::execute(
+        QStringLiteral("UPDATE Projects SET ProjectPath = 'Projects/Other' WHERE ProjectId = ?"), {other});
+    writeFile(AppPaths::dataDir() + QStringLiteral("/Quarrimondel.db3.lock"));
+    const QStringList kept = {m_db.mainPath(),
+                              m_db.queuePath(),
+                              AppPaths::dataDir() + QStringLiteral("/Quarrimondel.db3.lock"),
+                              otherFolder + QStringLiteral("/sitemap.xml")};
+
+    const Case cases[] = {
+        {"the data folder", QStringLiteral(".")},
+        {"above the data folder", QStringLiteral("..")},
+        {"the projects folder", QStringLiteral(" Projects ")},
+        {"another project's folder", QStringLiteral("Projects/Other")},
+        {"another project's folder by an absolute path", QStringLiteral("\t") + otherFolder},
+        {"the folder above another project's", QStringLiteral("Projects/../Projects")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 id = projectWithRows(QStringLiteral("Imported"));
+        Connections::execute(QStringLiteral("UPDATE Projects SET ProjectPath = ? WHERE ProjectId = ?"),
+                             {c.projectPath, id});
+        m_window->reloadProjects(id);
+        m_window->select(id);
+
+        RecordingPrompter prompter;
+        prompter.script({Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes});
+        m_window->commands.remove();
+
+        EXPECT_EQ(rowCounts(id).join(QLatin1Char(',')), QStringLiteral("0,0,0,0,0,0"));
+        ASSERT_EQ(prompter.requests.size(), 4);
+        EXPECT_TRUE(
+            prompter.requests[3].text.startsWith(Translator::text(6370).section(QLatin1Char('\''), 0, 0)))
+            << prompter.requests[3].text.toStdString();
+        for (const QString& file : kept)
+            EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    EXPECT_EQ(rowCounts(other).join(QLatin1Char(',')), QStringLiteral("1,1,1,1,1,1"));
+}
+
 TEST_F(ProjectCommandsTest, AddToListStoresTheMainUrlOnceAsTypedAndTheCrawlFindsThatRow)
 {
     const qint32 id = addProject({.mainUrl = QStringLiteral("http://www.example.com/")});

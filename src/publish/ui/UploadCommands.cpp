@@ -17,6 +17,7 @@
 #include "publish/FtpSettings.h"
 #include "publish/UploadJobs.h"
 #include "publish/ui/SitemapFileSource.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 
 namespace {
@@ -64,6 +65,10 @@ JobPlace placeFor(qint32 projectId)
 QString writeFile(const QString& folder, const QString& name, const QString& text)
 {
     const QString path = QDir(folder).filePath(name);
+    if (QString reason; !ProjectFiles::mayWrite(path, &reason)) {
+        Log::write(kPlace, QStringLiteral("Not written: ") + reason, 0);
+        return path;
+    }
     // A file that cannot be written is still uploaded: the window reports the failed transfer.
     if (!Files::writeText(path, text))
         Log::write(kPlace, QStringLiteral("%1 could not be written").arg(path), 0);

@@ -1,0 +1,178 @@
+#include "store/ProjectFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include "foundation/AppPaths.h"
+#include "foundation/SafeText.h"
+#include "foundation/SqlDatabase.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+
+namespace {
+
+/// True when `path` is `folder` itself or lies somewhere in it (both resolved).
+bool isSameOrInside(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+/// The open project database and every file the program keeps beside it.
+QStringList databaseFiles()
+{
+    QStringList files;
+    for (const QString& main : {Connections::dbFile(true), Connections::defaultDbFile()}) {
+        if (main.trimmed().isEmpty())
+            continue;
+        for (const QString& database : {main, Connections::queueFileFor(main)}) {
+            files << database << database + QStringLiteral("-wal") << database + QStringLiteral("-shm")
+                  << database + QStringLiteral("-journal");
+        }
+        files << Connections::lockFileFor(main);
+    }
+    return files;
+}
+
+} // namespace
+
+namespace ProjectFiles {
+
+QString normalised(const QString& path)
+{
+    QString text = path.trimmed();
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text.isEmpty() ? QString() : QDir::cleanPath(text);
+}
+
+QString resolved(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QDir(normalised(path)).absolutePath());
+    // Up the tree to the part that exists; its links resolved, the rest as written.
+    QString existing = absolute;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return absolute;
+        rest = existing.mid(slash) + rest;
+        existing.truncate(slash);
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return real.isEmpty() ? absolute : QDir::cleanPath(real + rest);
+}
+
+bool isProgramFile(const QString& path)
+{
+    const QString target = resolved(path);
+    if (target.isEmpty())
+        return false;
+    // Folders whose every file is the program's: languages and templates, certificates.
+    for (const QString& own : {AppPaths::resourceDir(),
+                               AppPaths::dataDir() + QStringLiteral("/templates"),
+                               AppPaths::userCertificatesDir(),
+                               AppPaths::machineCertificatesDir()}) {
+        if (isSameOrInside(target, resolved(own)))
+            return true;
+    }
+    // Databases with their side files, lock files, logs, settings and key in the data and settings folders.
+    static const char* const kOwnEndings[] = {
+        ".db3", ".db3-wal", ".db3-shm", ".db3-journal", ".lock", ".log", ".ini", ".key"};
+    const QFileInfo info(target);
+    const QString folder = info.path();
+    if (folder == resolved(AppPaths::dataDir()) || folder == resolved(AppPaths::configDir())) {
+        for (const char* ending : kOwnEndings) {
+            if (info.fileName().endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    // The open database wherever it lies.
+    for (const QString& file : databaseFiles()) {
+        if (target == resolved(file))
+            return true;
+    }
+    return false;
+}
+
+bool mayWrite(const QString& path, QString* reason)
+{
+    for (const QString& target : {path, path + QStringLiteral(".gz")}) {
+        if (isProgramFile(target)) {
+            if (reason)
+                *reason = QStringLiteral("%1 is one of the program's own files").arg(resolved(target));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool liesInProjects(const QString& path)
+{
+    const QString target = resolved(path);
+    const QString projects = resolved(AppPaths::projectsDir());
+    return target != projects && isSameOrInside(target, projects);
+}
+
+bool staysInProjects(const QString& storedPath, const QString& base)
+{
+    const QString path = normalised(storedPath);
+    if (path.isEmpty())
+        return true;
+    if (SafeText::hasControlCharacters(storedPath) || QDir::isAbsolutePath(path)
+        || path.contains(QLatin1Char(':')))
+        return false;
+    return liesInProjects(QDir(base).filePath(path));
+}
+
+FolderDelete folderDelete(const QString& folder, const QStringList& otherFolders)
+{
+    const QString target = resolved(folder);
+    if (target.isEmpty() || target == QStringLiteral("/"))
+        return FolderDelete::Refused;
+    // The program's folders, any folder above them, and a folder that holds its database.
+    if (isSameOrInside(target, resolved(AppPaths::resourceDir())))
+        return FolderDelete::Refused;
+    for (const QString& own :
+         {AppPaths::dataDir(), AppPaths::configDir(), AppPaths::projectsDir(), AppPaths::resourceDir()}) {
+        if (isSameOrInside(resolved(own), target))
+            return FolderDelete::Refused;
+    }
+    for (const QString& file : databaseFiles()) {
+        if (isSameOrInside(resolved(file), target))
+            return FolderDelete::Refused;
+    }
+    // Another project's folder, one inside it, or one that holds it.
+    for (const QString& other : otherFolders) {
+        const QString otherFolder = resolved(other);
+        if (isSameOrInside(target, otherFolder) || isSameOrInside(otherFolder, target))
+            return FolderDelete::Refused;
+    }
+    return liesInProjects(target) ? FolderDelete::Allowed : FolderDelete::AskOutside;
+}
+
+QStringList otherProjectFolders(qint32 projectId)
+{
+    QList<qint32> ids;
+    {
+        QSqlQuery query =
+            SqlDatabase::run(Connections::main(),
+                             QStringLiteral("SELECT ProjectId FROM Projects WHERE ProjectId <> ?"),
+                             {projectId});
+        while (query.next())
+            ids.append(query.value(0).toInt());
+    }
+    QStringList folders;
+    for (const qint32 id : std::as_const(ids)) {
+        ProjectRecord project;
+        if (project.load(id))
+            folders << resolved(project.projectPath(true));
+    }
+    return folders;
+}
+
+} // namespace ProjectFiles

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+/// Where a project may write and delete: every path a project names (folder, sitemap, URL list, other
+/// outputs) is trimmed and cleaned before it is checked, and the program's own files (its databases and
+/// their side files, the queue database, settings, key file, lock file, logs, language and template files)
+/// are never a target, whatever the project says.
+namespace ProjectFiles {
+
+/// The path trimmed, with "\" as "/", "." and ".." steps and doubled separators folded away.
+QString normalised(const QString& path);
+
+/// The absolute path with the links of its existing part resolved; for a path that does not exist yet,
+/// its nearest existing folder resolved and the rest appended.
+QString resolved(const QString& path);
+
+/// True when the path is one of the program's own files or lies in one of its own folders: a database, its
+/// side files (journal, WAL, shared memory), a lock file, log, settings or key file in the data or settings
+/// folder; the open project database, its queue database and their side files wherever they lie; anything
+/// in the resource folder (languages, templates), the user's templates folder or a certificates folder.
+bool isProgramFile(const QString& path);
+
+/// True when a project output may be written to the path: it is none of the program's files, nor is the
+/// ".gz" copy beside it. `reason` gets a text for the log when not.
+[[nodiscard]] bool mayWrite(const QString& path, QString* reason = nullptr);
+
+/// True when the resolved path lies strictly inside the projects folder.
+bool liesInProjects(const QString& path);
+
+/// True when a path that came from elsewhere (an exchange file, a database) may be taken without asking:
+/// relative, free of control characters, and once resolved against `base` it stays inside the projects
+/// folder.
+bool staysInProjects(const QString& storedPath, const QString& base);
+
+/// What deleting a project's folder may do.
+enum class FolderDelete
+{
+    Allowed,    ///< the project's own folder inside the projects folder
+    AskOutside, ///< a folder outside the projects folder that only this project uses: asked first
+    Refused,    ///< the data, settings or projects folder, one above them, one holding the program's files
+                ///< or one that another project uses (or lies in or above): never touched
+};
+
+/// The decision for the resolved folder of a project; `otherFolders` are the resolved folders of every
+/// other project of the database (see `otherProjectFolders`).
+FolderDelete folderDelete(const QString& folder, const QStringList& otherFolders);
+
+/// The resolved folders of every project of the open database except `projectId`.
+QStringList otherProjectFolders(qint32 projectId);
+
+} // namespace ProjectFiles
