@@ -91,8 +91,16 @@ QString SiteSearchImport::acceptedLink(const QString& link, const LinkRules& rul
     return url;
 }
 
+bool SiteSearchImport::engineIsSet()
+{
+    return !Settings::current().SearchEngineUrl.trimmed().isEmpty();
+}
+
 ImportOutcome SiteSearchImport::run(qint32 projectId, bool silent)
 {
+    // Without a search engine the questions for host and language would lead nowhere.
+    if (!engineIsSet())
+        return search(projectId, {}, {}, silent);
     ProjectRecord project;
     if (!project.load(projectId))
         return {};

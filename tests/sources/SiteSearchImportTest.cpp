@@ -182,11 +182,9 @@ TEST_F(SiteSearchImportRun, WithoutSearchEngineNothingIsSent)
     EXPECT_EQ(SiteSearchImport::run(m_project, true).status, ImportStatus::Failed);
     EXPECT_TRUE(m_prompter.requests.isEmpty());
 
-    m_prompter.scriptInput(QStringLiteral("example.com"));
-    m_prompter.scriptInput(QStringLiteral("en"));
+    // The command says so once, before it would ask for host and language.
     EXPECT_EQ(SiteSearchImport::run(m_project, false).status, ImportStatus::Failed);
-    ASSERT_EQ(m_prompter.requests.size(), 3);
-    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6105));
+    EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6105)});
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
 

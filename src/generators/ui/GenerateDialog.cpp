@@ -13,6 +13,7 @@
 #include "foundation/KeyedList.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
+#include "generators/PublishCheck.h"
 #include "generators/PublishingRun.h"
 #include "generators/ui/GenerateHost.h"
 #include "store/ProjectRecord.h"
@@ -23,6 +24,9 @@ namespace {
 // Interface texts (with their designed wording).
 constexpr int kTextAllFiles = 134;
 constexpr int kTextXmlFiles = 160;
+// Why an announcement box is disabled: no ping / no notification address is set.
+constexpr int kTextNoPingAddress = 6471;
+constexpr int kTextNoNotifyAddress = 6472;
 
 QString named(const char* prefix, const char* suffix)
 {
@@ -108,6 +112,13 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     m_urllist.ping->setText(QStringLiteral("Notify Yahoo! about changes to the sitemap file"));
     m_go->setText(QStringLiteral("Generate (and upload) files"));
     FormTranslation::translate(*this);
+    m_sitemap.canAnnounce = !PublishCheck::endpoint(PublishKind::Sitemap).isEmpty();
+    m_urllist.canAnnounce = !PublishCheck::endpoint(PublishKind::UrlList).isEmpty();
+    for (Group* group : {&m_sitemap, &m_urllist})
+        if (!group->canAnnounce)
+            group->ping->setText(
+                group->ping->text() + QStringLiteral(" - ")
+                + Translator::text(group == &m_sitemap ? kTextNoPingAddress : kTextNoNotifyAddress));
 
     connectGroup(m_sitemap, true);
     connectGroup(m_urllist, false);
@@ -171,15 +182,15 @@ void GenerateDialog::groupRule(const Group& group)
     if (!on)
         return;
     group.upload->setEnabled(m_ftpOn);
-    group.ping->setEnabled(m_ftpOn);
     pingRule(group);
 }
 
 void GenerateDialog::pingRule(const Group& group)
 {
-    // An announcement is offered only together with an upload.
-    group.ping->setEnabled(group.upload->isChecked());
-    group.ping->setChecked(group.upload->isChecked());
+    // An announcement is offered only together with an upload, and only to a set address.
+    const bool offered = group.canAnnounce && group.upload->isChecked();
+    group.ping->setEnabled(offered);
+    group.ping->setChecked(offered);
 }
 
 void GenerateDialog::loadGroup(const Group& group, const QString& path)
@@ -188,8 +199,7 @@ void GenerateDialog::loadGroup(const Group& group, const QString& path)
     group.path->setText(path);
     group.upload->setEnabled(m_ftpOn);
     group.upload->setChecked(m_ftpOn);
-    group.ping->setEnabled(m_ftpOn);
-    group.ping->setChecked(m_ftpOn);
+    pingRule(group);
 }
 
 void GenerateDialog::pickFile(const Group& group, bool sitemap)

@@ -31,6 +31,8 @@ private:
         QCheckBox* open = nullptr;
         QCheckBox* upload = nullptr;
         QCheckBox* ping = nullptr;
+        /// Whether an announcement address is set for this file.
+        bool canAnnounce = false;
     };
 
     Group makeGroup(const char* prefix, const char* labelName);
