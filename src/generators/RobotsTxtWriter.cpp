@@ -1,6 +1,7 @@
 #include "generators/RobotsTxtWriter.h"
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
@@ -77,9 +78,11 @@ WriteResult RobotsTxtWriter::run(qint32 projectId)
                                            Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
         return {WriteStatus::NothingToWrite, {}, {}};
+    BusyPointer busy;
     const QString content =
         text({project.mainUrl(), AppInfo::version(), Clock::now()}, ProjectRows::banUrls(projectId).texts());
     WriteResult result = ReportPieces::writeFile(QStringLiteral("RobotsTxtWriter"), path, content);
+    busy.release();
     if (result.ok())
         host.openFile(path);
     return result;

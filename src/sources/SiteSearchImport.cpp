@@ -1,6 +1,9 @@
 #include "sources/SiteSearchImport.h"
 
+#include <optional>
+
 #include "crawler/CrawlStep.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
@@ -149,8 +152,10 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
                           &drop,
                           &remove};
     const QString address = requestAddress(engine, host, language);
+    std::optional<BusyPointer> busy(std::in_place);
     const ResultPage page = fetchResultPage(address, project, rules);
     if (!page.error.isEmpty()) {
+        busy.reset();
         if (!silent)
             Prompt::message(Strings::replaceParams(Translator::text(126), address) + QLatin1Char('\n')
                                 + page.error,
@@ -173,6 +178,7 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
         }
         ++count;
     }
+    busy.reset();
     if (!silent)
         StoreHost::current().showNotice(
             Translator::text(124), Strings::replaceParams(Translator::text(125), count), kNoticeSeconds);

@@ -1,11 +1,13 @@
 #include "sources/SitemapImport.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QFile>
 #include <QSqlError>
 #include <QXmlStreamReader>
 
+#include "foundation/BusyPointer.h"
 #include "foundation/DateText.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
@@ -191,7 +193,9 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
     }
     // The whole file is read before the project changes, so a file that is not a sitemap costs nothing.
     const DateSerial yesterdayUtc = DateText::localToUtc() - 1.0;
+    std::optional<BusyPointer> busy(std::in_place);
     const SitemapReadResult read = readFile(path, yesterdayUtc);
+    busy.reset();
     if (!read.error.isEmpty()) {
         Prompt::message(
             Strings::replaceParams(Translator::text(6101), path, read.error), {}, Prompt::Icon::Critical);
@@ -202,7 +206,10 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
         return {ImportStatus::Failed, 0};
     }
     const bool deleteFirst = Prompt::yesNo(Translator::text(178));
-    if (!store(projectId, read.entries, deleteFirst)) {
+    busy.emplace();
+    const bool stored = store(projectId, read.entries, deleteFirst);
+    busy.reset();
+    if (!stored) {
         Prompt::message(
             Strings::replaceParams(Translator::text(6103), Connections::main().lastError().text()),
             {},

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
 #include "foundation/SystemInfo.h"
@@ -49,6 +50,12 @@ int main(int argc, char* argv[])
     // Installed before any window; in "/AUTO" the prompter in use stays the unattended one by itself.
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
+    BusyPointer::setHandler([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     ProgramTranslations::install();
 
     int code = 1;
@@ -66,6 +73,7 @@ int main(int argc, char* argv[])
             code = QApplication::exec();
         }
     }
+    BusyPointer::setHandler({});
     Prompt::install(nullptr);
     return code;
 }
