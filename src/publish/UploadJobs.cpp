@@ -113,11 +113,21 @@ QString UploadJobs::testFileText(const QString& creatorComment)
     return text + creatorComment;
 }
 
-QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles, bool plain, bool gzip)
+QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles,
+                                           const QString& projectFolder,
+                                           bool plain,
+                                           bool gzip)
 {
     QStringList plainFiles;
     QStringList gzipFiles;
-    for (const QString& path : ownFiles) {
+    // The hand-made test sitemap of the project folder goes along with each kind.
+    const QDir folder(projectFolder);
+    const QStringList candidates = ownFiles
+                                   + QStringList{folder.filePath(QStringLiteral("testmap.xml")),
+                                                 folder.filePath(QStringLiteral("testmap.xml.gz"))};
+    for (const QString& path : candidates) {
+        if (plainFiles.contains(path) || gzipFiles.contains(path))
+            continue;
         if (!QFile::exists(path))
             continue;
         if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
