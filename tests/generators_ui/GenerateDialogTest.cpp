@@ -306,6 +306,9 @@ TEST_F(GenerateDialogTest, Screenshot)
     GenerateDialog dialog(m_main, m_runs);
     child<QCheckBox>(dialog, "chkUrllistFtp")->click();
     dialog.show();
+    // The picture is for both groups: the sitemap uploaded, the URL list kept local with no announcement.
+    EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), u"Te-d"_s);
+    EXPECT_EQ(uploadAndPing(dialog, "Urllist"), u"-e-d"_s);
     const QString file = QDir::temp().filePath(u"quarrimondel-generate-dialog.png"_s);
     EXPECT_TRUE(dialog.grab().save(file));
     std::cout << "screenshot: " << qPrintable(file) << '\n';

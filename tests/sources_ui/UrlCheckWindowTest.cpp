@@ -178,6 +178,10 @@ TEST_F(UrlCheckWindowTest, Screenshot)
     UrlCheckWindow window(m_project);
     window.show();
     click(window, "cmdQueryAll");
+    // The picture is for a run in progress: its query number and the abort button instead of the commands.
+    EXPECT_EQ(info(window), QStringLiteral("Query Nr. 1"));
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAbort"))->isVisible());
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAll"))->isEnabled());
     const QString path = QDir::temp().filePath(QStringLiteral("quarrimondel-url-check-window.png"));
     EXPECT_TRUE(window.grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << std::endl;

@@ -734,16 +734,23 @@ TEST_F(NewSiteWizardTest, Screenshots)
 {
     QApplication::clipboard()->setText(QStringLiteral("http://www.example.com/shop/"));
     auto wizard = makeWizard();
+    // Each picture is for its page.
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::IntroPage);
     screenshot(*wizard, QStringLiteral("1-intro"));
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::AddressPage);
+    EXPECT_EQ(edit(*wizard, "inURL")->text(), QStringLiteral("http://www.example.com/shop/"));
     screenshot(*wizard, QStringLiteral("2-address"));
     box(*wizard, "chkSkipCheck")->setChecked(true);
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::OptionsPage);
     screenshot(*wizard, QStringLiteral("4-options"));
     clickNext(*wizard);
     box(*wizard, "chkFtpOn")->setChecked(true);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::FtpPage);
     screenshot(*wizard, QStringLiteral("5-ftp"));
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::StepsPage);
     screenshot(*wizard, QStringLiteral("6-steps"));
     for (const char* step : {"optRobotsTxt", "optCustom404", "optGoogleImport", "optScanNow", "optWait"})
         box(*wizard, step)->setChecked(false);
