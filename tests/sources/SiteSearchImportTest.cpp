@@ -9,6 +9,7 @@
 #include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/StoreHost.h"
+#include "support/PointerRecorder.h"
 #include "support/TestHttpServer.h"
 
 TEST(SiteSearchRequest, HostTextAndLanguageAreEncoded)
@@ -154,8 +155,11 @@ TEST_F(SiteSearchImportRun, AFailedRequestQueuesNothing)
 
     m_prompter.scriptInput(QStringLiteral("example.com"));
     m_prompter.scriptInput(QStringLiteral("en"));
+    PointerRecorder pointer(m_prompter);
     EXPECT_EQ(SiteSearchImport::run(m_project, false).status, ImportStatus::Failed);
     ASSERT_EQ(m_prompter.requests.size(), 3);
+    // Busy while the engine is asked, after the two questions and before the message.
+    EXPECT_EQ(pointer.changes, (QStringList{QStringLiteral("busy@2"), QStringLiteral("idle@2")}));
     EXPECT_EQ(m_prompter.requests[2].icon, Prompt::Icon::Critical);
     EXPECT_TRUE(m_prompter.requests[2].text.startsWith(Translator::text(126).replace(
         QStringLiteral("%1%"),
