@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -214,10 +215,11 @@ TEST_F(GenerateDialogTest, WithoutAnAnnouncementAddressItsBoxIsOffAndSaysWhy)
         GenerateDialog dialog(m_main, m_runs);
         EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), c.sitemap);
         EXPECT_EQ(uploadAndPing(dialog, "Urllist"), c.urllist);
-        EXPECT_EQ(child<QCheckBox>(dialog, "chkSitemapPing")->text().endsWith(Translator::text(6471)),
-                  c.pingUrl.isEmpty());
-        EXPECT_EQ(child<QCheckBox>(dialog, "chkUrllistPing")->text().endsWith(Translator::text(6472)),
-                  c.notifyUrl.isEmpty());
+        dialog.show();
+        EXPECT_EQ(child<QLabel>(dialog, "lblSitemapPingOff")->isVisible(), c.pingUrl.isEmpty());
+        EXPECT_EQ(child<QLabel>(dialog, "lblSitemapPingOff")->text(), Translator::text(6471));
+        EXPECT_EQ(child<QLabel>(dialog, "lblUrllistPingOff")->isVisible(), c.notifyUrl.isEmpty());
+        EXPECT_EQ(child<QLabel>(dialog, "lblUrllistPingOff")->text(), Translator::text(6472));
         // Turning the upload off and on again leaves an unset announcement off.
         child<QCheckBox>(dialog, "chkSitemapFtp")->click();
         child<QCheckBox>(dialog, "chkSitemapFtp")->click();

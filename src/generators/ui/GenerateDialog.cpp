@@ -82,6 +82,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
         grid->addWidget(group->open, 2, 1, 1, 2);
         grid->addWidget(group->upload, 3, 1, 1, 2);
         grid->addWidget(group->ping, 4, 1, 1, 2);
+        grid->addWidget(group->noAnnounce, 5, 1, 1, 2);
         grid->setColumnMinimumWidth(0, 150);
         grid->setColumnStretch(1, 1);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -114,11 +115,11 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     FormTranslation::translate(*this);
     m_sitemap.canAnnounce = !PublishCheck::endpoint(PublishKind::Sitemap).isEmpty();
     m_urllist.canAnnounce = !PublishCheck::endpoint(PublishKind::UrlList).isEmpty();
-    for (Group* group : {&m_sitemap, &m_urllist})
-        if (!group->canAnnounce)
-            group->ping->setText(
-                group->ping->text() + QStringLiteral(" - ")
-                + Translator::text(group == &m_sitemap ? kTextNoPingAddress : kTextNoNotifyAddress));
+    // An announcement without an address stays off; the line under its box says why.
+    m_sitemap.noAnnounce->setText(Translator::text(kTextNoPingAddress));
+    m_urllist.noAnnounce->setText(Translator::text(kTextNoNotifyAddress));
+    for (const Group* group : {&m_sitemap, &m_urllist})
+        group->noAnnounce->setVisible(!group->canAnnounce);
 
     connectGroup(m_sitemap, true);
     connectGroup(m_urllist, false);
@@ -153,6 +154,13 @@ GenerateDialog::Group GenerateDialog::makeGroup(const char* prefix, const char* 
     group.open = box(named("chk", prefix) + QStringLiteral("Open"));
     group.upload = box(named("chk", prefix) + QStringLiteral("Ftp"));
     group.ping = box(named("chk", prefix) + QStringLiteral("Ping"));
+    group.noAnnounce = new QLabel(this);
+    group.noAnnounce->setObjectName(named("lbl", prefix) + QStringLiteral("PingOff"));
+    group.noAnnounce->setTextFormat(Qt::PlainText);
+    group.noAnnounce->setWordWrap(true);
+    // Indented as the text of the box above it.
+    group.noAnnounce->setContentsMargins(20, 0, 0, 0);
+    group.noAnnounce->setEnabled(false);
     // At design every box is clear and enabled; the group rule sets the rest on load.
     group.path->setEnabled(false);
     group.pick->setEnabled(false);
