@@ -32,9 +32,10 @@ constexpr int kTextNoProductAddress = 6474;
 bool isPlaceholderHost(const QString& host)
 {
     const QString name = host.toLower();
-    for (const char* reserved : {".example", ".invalid"})
-        if (name.endsWith(QLatin1String(reserved)) || name == QLatin1String(reserved + 1))
+    for (const QLatin1String reserved : {QLatin1String("example"), QLatin1String("invalid")}) {
+        if (name == reserved || name.endsWith(QLatin1Char('.') + reserved))
             return true;
+    }
     return false;
 }
 
