@@ -1,6 +1,7 @@
 #include "generators/RobotsTxtWriter.h"
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Clock.h"
 #include "foundation/SafeText.h"
 #include "foundation/Settings.h"
@@ -77,9 +78,11 @@ WriteResult RobotsTxtWriter::run(qint32 projectId)
         return {WriteStatus::NothingToWrite, {}, {}};
     if (!ProjectFiles::mayWrite(path))
         return {WriteStatus::WriteFailed, {}, Strings::replaceParams(Translator::text(kTextOwnFile), path)};
+    BusyPointer busy;
     const QString content =
         text({project.mainUrl(), AppInfo::version(), Clock::now()}, ProjectRows::banUrls(projectId).texts());
     WriteResult result = ReportPieces::writeFile(QStringLiteral("RobotsTxtWriter"), path, content);
+    busy.release();
     if (result.ok())
         host.openFile(path);
     return result;

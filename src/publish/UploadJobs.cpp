@@ -114,11 +114,21 @@ QString UploadJobs::testFileText(const QString& creatorComment)
     return text + creatorComment;
 }
 
-QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles, bool plain, bool gzip)
+QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles,
+                                           const QString& projectFolder,
+                                           bool plain,
+                                           bool gzip)
 {
     QStringList plainFiles;
     QStringList gzipFiles;
-    for (const QString& path : ownFiles) {
+    // The hand-made test sitemap of the project folder goes along with each kind.
+    const QDir folder(projectFolder);
+    const QStringList candidates = ownFiles
+                                   + QStringList{folder.filePath(QStringLiteral("testmap.xml")),
+                                                 folder.filePath(QStringLiteral("testmap.xml.gz"))};
+    for (const QString& path : candidates) {
+        if (plainFiles.contains(path) || gzipFiles.contains(path))
+            continue;
         if (!QFile::exists(path))
             continue;
         // A project that names the program's own files never sends them anywhere.

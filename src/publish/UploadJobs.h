@@ -49,8 +49,10 @@ QString yahooFileText(const QString& fileName, const QString& key);
 /// The FTP test file "$test.xml": 100 test items and the creator comment.
 QString testFileText(const QString& creatorComment);
 
-/// The project's own sitemap files filtered for an upload: the plain files when `plain`, then the gzip
-/// copies when `gzip`, each only when it exists and is none of the program's own files.
-QStringList sitemapUploadFiles(const QStringList& ownFiles, bool plain, bool gzip);
+/// The project's own sitemap files filtered for an upload: the plain files and "testmap.xml" of the project
+/// folder when `plain`, then the gzip copies and "testmap.xml.gz" when `gzip`, each only when it exists and
+/// is none of the program's own files.
+QStringList
+sitemapUploadFiles(const QStringList& ownFiles, const QString& projectFolder, bool plain, bool gzip);
 
 } // namespace UploadJobs

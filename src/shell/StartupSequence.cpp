@@ -1,8 +1,11 @@
 #include "shell/StartupSequence.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Log.h"
 #include "foundation/SafeText.h"
 #include "foundation/Settings.h"
@@ -67,8 +70,10 @@ bool run(const StartupSteps& steps)
     pumpEvents();
 
     log(QStringLiteral("Check app updates"));
+    std::optional<BusyPointer> busy(std::in_place);
     const bool keepRunning =
         steps.updateCheck ? steps.updateCheck() : UpdateCheck::check(UpdateCheckMode::Daily);
+    busy.reset();
     if (!keepRunning) {
         log(QStringLiteral("Updates found, closing down."));
         return false;

@@ -25,13 +25,27 @@ void log(const QString& message)
     Log::write(kPlace, message, 1);
 }
 
+// "No product address is set (setting ProductAddress)".
+constexpr int kTextNoProductAddress = 6474;
+
+/// A host under a name reserved for examples stands in for an address that was never filled in.
+bool isPlaceholderHost(const QString& host)
+{
+    const QString name = host.toLower();
+    for (const QLatin1String reserved : {QLatin1String("example"), QLatin1String("invalid")}) {
+        if (name == reserved || name.endsWith(QLatin1Char('.') + reserved))
+            return true;
+    }
+    return false;
+}
+
 /// The product's web root as an https address ending in "/", or nothing when the setting names no such
-/// address: nothing is then asked and nothing opened.
+/// address or only the shipped placeholder: nothing is then asked and nothing opened.
 std::optional<QUrl> rootAddress()
 {
     QUrl root(Settings::current().ProductAddress.trimmed(), QUrl::StrictMode);
     if (!root.isValid() || root.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || root.host().isEmpty() || !root.userInfo().isEmpty())
+        || root.host().isEmpty() || !root.userInfo().isEmpty() || isPlaceholderHost(root.host()))
         return std::nullopt;
     root.setScheme(QStringLiteral("https"));
     root.setQuery(QString());
@@ -51,6 +65,11 @@ bool isVersionCode(const QString& line)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d{4}R\\d{4}$"));
     return pattern.match(line).hasMatch();
+}
+
+void reportNoProductAddress()
+{
+    Prompt::message(Translator::text(kTextNoProductAddress), {}, Prompt::Icon::Information);
 }
 
 void reportFailure(UpdateCheckMode mode, const QString& detail)
@@ -76,8 +95,9 @@ bool runCheck(UpdateCheckMode mode)
 
     const std::optional<QUrl> root = rootAddress();
     if (!root) {
-        log(QStringLiteral("The product address is no https address, nothing asked"));
-        reportFailure(mode, {});
+        log(QStringLiteral("No https product address is set, nothing asked"));
+        if (mode == UpdateCheckMode::Forced)
+            reportNoProductAddress();
         return true;
     }
     const QString request =
@@ -188,7 +208,8 @@ void openWebsite()
 {
     const std::optional<QUrl> root = rootAddress();
     if (!root) {
-        log(QStringLiteral("The product address is no https address, nothing opened"));
+        log(QStringLiteral("No https product address is set, nothing opened"));
+        reportNoProductAddress();
         return;
     }
     StoreHost::current().openWebPage(root->toString());

@@ -11,6 +11,7 @@
 
 #include "crawler/FetchOptions.h"
 #include "crawler/PageFetcher.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
@@ -223,12 +224,14 @@ ImportOutcome RobotsTxtImport::run(qint32 projectId, const RobotsTxtOptions& opt
     }
 
     // The proxy of the settings; agent, size limit and a fixed minute of the fetcher's own.
+    BusyPointer busy;
     FetchOptions fetchOptions = FetchOptions::proxyFromSettings();
     fetchOptions.TimeoutSec = kFetchTimeoutSec;
     PageFetcher fetcher;
     fetcher.setOptions(fetchOptions);
     const FetchResult fetched = fetcher.getPage(FetchRequest{address});
     if (fetched.code != 200) {
+        busy.release();
         if (!options.silent)
             Prompt::message(Strings::replaceParams(Translator::text(126), address) + QLatin1Char(' ')
                                 + fetched.errorText,
@@ -239,6 +242,7 @@ ImportOutcome RobotsTxtImport::run(qint32 projectId, const RobotsTxtOptions& opt
 
     const QString copyPath = project.robotsFileName();
     if (!writeCopy(copyPath, fetched.contents)) {
+        busy.release();
         Log::write(QStringLiteral("RobotsTxtImport"), QStringLiteral("copy not written: ") + copyPath, 2);
         if (!options.silent)
             Prompt::message(

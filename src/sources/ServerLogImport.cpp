@@ -1,5 +1,6 @@
 #include "sources/ServerLogImport.h"
 
+#include <cerrno>
 #include <optional>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QSqlError>
 
 #include "crawler/CrawlDriver.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/DateText.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
@@ -212,10 +214,15 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
+    BusyPointer busy;
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QStringLiteral(" - ")
-                            + file.errorString(),
+        // The system's error number where it gave one, else the file's own error code.
+        const int errorNumber = errno != 0 ? errno : int(file.error());
+        busy.release();
+        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QLatin1Char(' ')
+                            + QString::number(errorNumber) + QStringLiteral(" - ") + file.errorString(),
                         {},
                         Prompt::Icon::Critical);
         return {ImportStatus::Failed, 0};
@@ -265,6 +272,7 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     };
     const LogReadResult read = ServerLogImport::read(file, rules, onUrl, onLines);
     host.progressDone();
+    busy.release();
 
     if (failed) {
         Prompt::message(Strings::replaceParams(Translator::text(6103), db.lastError().text()),

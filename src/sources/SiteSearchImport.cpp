@@ -1,6 +1,9 @@
 #include "sources/SiteSearchImport.h"
 
+#include <optional>
+
 #include "crawler/CrawlStep.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/SafeText.h"
@@ -93,8 +96,16 @@ QString SiteSearchImport::acceptedLink(const QString& link, const LinkRules& rul
     return url;
 }
 
+bool SiteSearchImport::engineIsSet()
+{
+    return !Settings::current().SearchEngineUrl.trimmed().isEmpty();
+}
+
 ImportOutcome SiteSearchImport::run(qint32 projectId, bool silent)
 {
+    // Without a search engine the questions for host and language would lead nowhere.
+    if (!engineIsSet())
+        return search(projectId, {}, {}, silent);
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
@@ -143,8 +154,10 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
                           &drop,
                           &remove};
     const QString address = requestAddress(engine, host, language);
+    std::optional<BusyPointer> busy(std::in_place);
     const ResultPage page = fetchResultPage(address, project, rules);
     if (!page.error.isEmpty()) {
+        busy.reset();
         if (!silent)
             Prompt::message(Strings::replaceParams(Translator::text(126), address) + QLatin1Char('\n')
                                 + page.error,
@@ -176,6 +189,7 @@ SiteSearchImport::search(qint32 projectId, const QString& host, const QString& l
         }
         ++count;
     }
+    busy.reset();
     QString text = Strings::replaceParams(Translator::text(125), count);
     if (refused > 0) {
         const QString refusedText = Strings::replaceParams(Translator::text(6108), refused);

@@ -14,6 +14,9 @@ namespace SiteSearchImport {
 /// The source marker of queued links.
 inline constexpr const char* kSourceMarker = "[GOOGLE]";
 
+/// Whether the setting `SearchEngineUrl` names a search engine; without one nothing is asked.
+bool engineIsSet();
+
 /// The main URL without one final "/" and without a leading "http://" (any case); other schemes stay.
 QString hostText(const QString& mainUrl);
 

@@ -1,11 +1,13 @@
 #include "sources/SitemapImport.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QFile>
 #include <QSqlError>
 #include <QXmlStreamReader>
 
+#include "foundation/BusyPointer.h"
 #include "foundation/DateText.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
@@ -343,7 +345,9 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
     }
     // The file is read once before the project changes, so a file that is not a sitemap costs nothing.
     const DateSerial yesterdayUtc = DateText::localToUtc() - 1.0;
+    std::optional<BusyPointer> busy(std::in_place);
     const SitemapReadResult counted = readFile(path, yesterdayUtc, {});
+    busy.reset();
     const QString unreadable = !counted.error.isEmpty() ? counted.error : counted.fault;
     if (counted.entries == 0 && !unreadable.isEmpty()) {
         Prompt::message(
@@ -357,7 +361,9 @@ ImportOutcome SitemapImport::run(qint32 projectId, ImportHost& host)
         return {ImportStatus::Failed, 0};
     }
     const bool deleteFirst = Prompt::yesNo(Translator::text(178));
+    busy.emplace();
     const Result<SitemapReadResult> stored = store(projectId, path, yesterdayUtc, deleteFirst);
+    busy.reset();
     if (!stored) {
         Prompt::message(Strings::replaceParams(Translator::text(6103), stored.error().detail),
                         {},

@@ -6,6 +6,7 @@
 #include <random>
 
 #include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "crawler/FetchOptions.h"
@@ -130,9 +131,15 @@ bool UrlIndexCheck::open()
 {
     if (isOpen())
         return true;
+    m_openError.clear();
     m_db = std::make_unique<DbFileConnection>(databasePath(), DbOpenMode::Create);
     if (!m_db->isOpen()) {
-        Log::write(kPlace, QStringLiteral("scratch database not opened: ") + m_db->openError().text(), 2);
+        const QSqlError error = m_db->openError();
+        const QString number =
+            error.nativeErrorCode().isEmpty() ? QString::number(int(error.type())) : error.nativeErrorCode();
+        m_openError = QStringLiteral("Error creating ") + databasePath() + QStringLiteral(": ") + number
+                      + QStringLiteral(" - ") + error.text();
+        Log::write(kPlace, m_openError, 2);
         m_db.reset();
         return false;
     }

@@ -43,6 +43,11 @@ public:
     /// Opens the scratch database, creating it when missing; queries left taken by an interrupted run
     /// go back to pending.
     [[nodiscard]] bool open();
+
+    /// Why the last `open` failed: "Error creating <path>: <number> - <description>"; empty after a
+    /// successful one.
+    QString openError() const { return m_openError; }
+
     /// Drops a request in flight (its query goes back to pending) and closes the database.
     void close();
     bool isOpen() const;
@@ -109,6 +114,7 @@ private:
     qint32 m_projectId;
     RandomSource m_random;
     std::unique_ptr<DbFileConnection> m_db;
+    QString m_openError;
     std::unique_ptr<QueryStatements> m_statements;
     std::unique_ptr<PageFetcher> m_fetcher;
     QString m_userAgent;

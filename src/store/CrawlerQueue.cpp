@@ -18,6 +18,7 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/SafeText.h"
+#include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
@@ -547,10 +548,11 @@ void CrawlerQueue::crawlFinished()
         host.generateSitemap(projectId, flags);
 
     host.hideCrawlWatchWindow();
-    // The site address is a setting: only a web address is handed to the desktop.
+    // The search engine's page for site owners belongs to the ping; without a ping address nothing is
+    // announced and nothing opened. The site address is a setting: only a web address is handed on.
     const QUrl page(CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps"));
     const QString scheme = page.scheme().toLower();
-    if (page.isValid() && !page.host().isEmpty()
+    if (!Settings::current().SitemapPingUrl.trimmed().isEmpty() && page.isValid() && !page.host().isEmpty()
         && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")))
         host.openWebPage(page.toString());
     QCoreApplication::processEvents();

@@ -52,8 +52,7 @@ WindowImportHost::~WindowImportHost()
 
 QString WindowImportHost::chooseFile(const QString& title, const QString& filter)
 {
-    Q_UNUSED(title);
-    return FileDialogs::openFile(m_owner, {}, filter);
+    return FileDialogs::openFile(m_owner, {}, filter, title);
 }
 
 void WindowImportHost::progress(const QString& caption, const QString& label, qint64 value, qint64 maximum)

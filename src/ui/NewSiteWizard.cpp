@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTextCursor>
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kFetchTimeoutSec = 60;
 constexpr int kSelectIntervalMs = 250;
+constexpr int kTextNoSearchEngine = 6473; // no search engine set: no known pages to import
 const QString kLog = QLatin1String(NewSiteWizard::kObjectName);
 
 /// A page the user cannot leave by Next: the server check and the finish move on by themselves.
@@ -190,9 +192,19 @@ QWizardPage* NewSiteWizard::makeCheckPage()
     auto* page = named(new BusyPage(this), arrayName("apSetting", 5));
     m_intro[4] = helpLabel(page, arrayName("lblIntro", 4));
     m_intro[4]->setAlignment(Qt::AlignCenter);
+    m_checkTarget = named(new QLabel(page), QStringLiteral("lblCheckTarget"));
+    m_checkTarget->setTextFormat(Qt::PlainText);
+    m_checkTarget->setAlignment(Qt::AlignCenter);
+    m_checkTarget->setWordWrap(true);
+    // A bar without steps: the server gives no measure of how long its answer takes.
+    m_checkBusy = named(new QProgressBar(page), QStringLiteral("pbCheck"));
+    m_checkBusy->setRange(0, 0);
+    m_checkBusy->setTextVisible(false);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
     layout->addWidget(m_intro[4]);
+    layout->addWidget(m_checkTarget);
+    layout->addWidget(m_checkBusy);
     layout->addStretch(1);
     return page;
 }
@@ -330,7 +342,8 @@ void NewSiteWizard::setTexts()
     m_setting[7]->setText(joined({459, 460, 461}));
     m_setting[8]->setText(joined({467, 468, 469}));
     m_setting[9]->setText(joined({470, 471, 472}));
-    m_setting[10]->setText(joined({473, 474, 475}));
+    m_setting[10]->setText(SiteSearchImport::engineIsSet() ? joined({473, 474, 475})
+                                                           : Translator::text(kTextNoSearchEngine));
     m_setting[11]->setText(text(476) + blank + text(477));
     m_setting[12]->setText(joined({478, 479, 480}));
     page(AddressPage)->setTitle(text(433));
@@ -354,6 +367,9 @@ void NewSiteWizard::setDefaults()
     m_ftpPage->setDefaults();
     for (QCheckBox* step : {m_robotsTxt, m_custom404, m_searchImport, m_scanNow, m_wait})
         step->setChecked(true);
+    // Without a search engine the import is offered disabled; its help line gives the reason.
+    m_searchImport->setEnabled(SiteSearchImport::engineIsSet());
+    m_searchImport->setChecked(SiteSearchImport::engineIsSet());
     m_intro[6]->clear();
     m_selectLabel->hide();
     m_notFoundPage->clear();
@@ -457,9 +473,11 @@ void NewSiteWizard::startServerCheck()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_waitCursor = true;
+    m_checkTarget->setText(m_url->text());
     m_checkProgress = new ProgressWindow(this);
     m_checkProgress->setWindowTitle(Translator::text(425));
-    m_checkProgress->lblInfo()->setText(Translator::text(486));
+    m_checkProgress->lblInfo()->setText(Translator::text(486) + QLatin1Char('\n') + m_url->text());
+    m_checkProgress->pbStatus()->setRange(0, 0);
     m_checkProgress->show();
 
     m_checkFetcher = new PageFetcher(this);

@@ -11,6 +11,7 @@
 class NewSiteFtpPage;
 class PageFetcher;
 class ProgressWindow;
+class QProgressBar;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -106,8 +107,10 @@ private:
     QPointer<PageFetcher> m_checkFetcher;
     QPointer<ProgressWindow> m_checkProgress;
 
-    // Intro and check pages.
+    // Intro and check pages; the check page names the address in check and runs a busy bar.
     std::array<QLabel*, 7> m_intro{};
+    QLabel* m_checkTarget = nullptr;
+    QProgressBar* m_checkBusy = nullptr;
     // Address page.
     std::array<QLabel*, 14> m_setting{};
     QLineEdit* m_url = nullptr;

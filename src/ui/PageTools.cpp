@@ -194,5 +194,5 @@ bool PageTools::open(const QString& key, const QString& url)
     const QString target = address(key, url);
     if (target.isEmpty())
         return false;
-    return DesktopOpen::open(target);
+    return DesktopOpen::openOrTell(target);
 }

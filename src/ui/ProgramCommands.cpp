@@ -11,6 +11,7 @@
 
 #include "crawler/CrawlDriver.h"
 #include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
@@ -319,6 +320,8 @@ void ProgramCommands::showOptions()
 
 void ProgramCommands::checkForUpdates()
 {
+    // Busy while the web site is asked; the prompter shows its questions with the normal pointer.
+    const BusyPointer busy;
     UpdateCheck::checkNow();
 }
 

@@ -80,7 +80,7 @@ private:
 
 void openWithDesktop(const QString& target)
 {
-    if (!DesktopOpen::open(target))
+    if (!DesktopOpen::openOrTell(target))
         Log::write(QStringLiteral("StoreHost"), QStringLiteral("Cannot open: ") + target);
 }
 

@@ -192,9 +192,9 @@ void StatisticsTab::make()
 
 void StatisticsTab::view()
 {
-    // A missing file, or a desktop without a program for it, shows nothing.
+    // A missing file shows nothing; a desktop without a program for it says so.
     if (Files::exists(fileName()))
-        DesktopOpen::open(fileName());
+        DesktopOpen::openOrTell(fileName());
 }
 
 QString StatisticsTab::fileName() const

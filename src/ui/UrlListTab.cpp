@@ -995,7 +995,7 @@ void UrlListTab::openDetailLink(int index)
         return;
     const QString text = m_lblData[std::size_t(index)]->text().trimmed();
     // Only web pages: a local file named in the data is never started.
-    if (isWebAddress(text) && !DesktopOpen::open(text))
+    if (isWebAddress(text) && !DesktopOpen::openOrTell(text))
         Log::write(QStringLiteral("UrlListTab::openDetailLink"), text + QStringLiteral(" not opened"), 0);
 }
 

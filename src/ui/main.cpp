@@ -1,42 +1,18 @@
 #include <QApplication>
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Prompter.h"
-#include "foundation/Settings.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/SplashWindow.h"
-#include "ui/FtpTab.h"
 #include "ui/MainWindow.h"
 #include "ui/NewSiteWizardLauncher.h"
 #include "ui/ProgramAutoRun.h"
-#include "ui/ProgramCommands.h"
 #include "ui/ProgramPublishing.h"
 #include "ui/ProgramTranslations.h"
-#include "ui/ProjectListCommands.h"
-#include "ui/SettingsTab.h"
-#include "ui/UrlListTab.h"
-
-namespace {
-
-/// The parts that the main window reaches through its seams.
-void wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& autoRun)
-{
-    publishing.attach(window);
-    window.programCommands().setPublishing(&publishing);
-    window.settingsTab().ftpTab().setActions(&publishing);
-    window.projectListCommands().setWindows(&publishing);
-    MainWindowHooks& hooks = window.hooks();
-    hooks.startAutoRun = [&autoRun] { autoRun.start(); };
-    hooks.showLastProject = [&window] {
-        window.urlListTab().markSortColumn(Settings::current().UrlSortColumn);
-    };
-    hooks.buildPageTools = [&window] { window.urlListTab().buildPageTools(); };
-    hooks.refreshUrlList = [&window] { window.urlListTab().refresh(); };
-}
-
-} // namespace
+#include "ui/ProgramWiring.h"
 
 int main(int argc, char* argv[])
 {
@@ -49,6 +25,12 @@ int main(int argc, char* argv[])
     // Installed before any window; in "/AUTO" the prompter in use stays the unattended one by itself.
     Prompt::WidgetPrompter prompter;
     Prompt::install(&prompter);
+    BusyPointer::setHandler([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     ProgramTranslations::install();
 
     int code = 1;
@@ -57,7 +39,7 @@ int main(int argc, char* argv[])
         NewSiteWizardLauncher wizard(publishing);
         MainWindow window(wizard);
         ProgramAutoRun autoRun(window, publishing);
-        wire(window, publishing, autoRun);
+        ProgramWiring::wire(window, publishing, autoRun);
         StartupSteps steps;
         steps.arguments = QApplication::arguments();
         SplashWindow::attachTo(steps);
@@ -66,6 +48,7 @@ int main(int argc, char* argv[])
             code = QApplication::exec();
         }
     }
+    BusyPointer::setHandler({});
     Prompt::install(nullptr);
     return code;
 }

@@ -19,6 +19,7 @@ struct Shown
     QString folder;
     QString fileName;
     QStringList filters;
+    QString title;
 };
 
 /// Notes what the dialog shows, then chooses `path` in it, or cancels it when `path` is empty.
@@ -31,6 +32,7 @@ ModalAnswers::Action choose(const QString& path, Shown* shown = nullptr)
             shown->folder = dialog->directory().absolutePath();
             shown->fileName = dialog->selectedFiles().value(0);
             shown->filters = dialog->nameFilters();
+            shown->title = dialog->windowTitle();
         }
         if (path.isEmpty()) {
             dialog->reject();
@@ -129,7 +131,12 @@ TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
     touch(existing);
     Shown shown;
     ModalAnswers answers{choose(existing, &shown)};
-    EXPECT_EQ(FileDialogs::openFile(nullptr, folder.path(), QStringLiteral("Log files|*.log")), existing);
+    EXPECT_EQ(FileDialogs::openFile(nullptr,
+                                    folder.path(),
+                                    QStringLiteral("Log files|*.log"),
+                                    QStringLiteral("Choose the server log")),
+              existing);
     EXPECT_EQ(shown.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(shown.filters, QStringList{QStringLiteral("Log files (*.log)")});
+    EXPECT_EQ(shown.title, QStringLiteral("Choose the server log"));
 }

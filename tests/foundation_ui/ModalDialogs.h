@@ -15,7 +15,12 @@ public:
     using Action = std::function<void(QWidget*)>;
 
     explicit ModalAnswers(std::initializer_list<Action> actions)
-        : m_actions(actions)
+        : ModalAnswers(std::deque<Action>(actions))
+    {
+    }
+
+    explicit ModalAnswers(std::deque<Action> actions)
+        : m_actions(std::move(actions))
     {
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { answerOpenDialog(); });

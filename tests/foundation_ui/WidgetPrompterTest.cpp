@@ -1,6 +1,7 @@
 #include "foundation/ui/WidgetPrompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,31 @@ TEST(WidgetPrompter, ShowsOutsideTextAsPlainTextAndReturnsTheButtonClicked)
     EXPECT_EQ(shownText, outside);
     EXPECT_EQ(shownFormat, Qt::PlainText);
     EXPECT_TRUE(yesIsDefault);
+}
+
+TEST(WidgetPrompter, BoxesShowTheNormalPointerWhileLongWorkHoldsTheBusyOne)
+{
+    Prompt::WidgetPrompter prompter;
+    const auto pointerShape = [] {
+        return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<Qt::CursorShape> shown;
+    ModalAnswers answers{[&](QWidget* dialog) {
+                             shown << pointerShape();
+                             dialog->close();
+                         },
+                         [&](QWidget* dialog) {
+                             shown << pointerShape();
+                             static_cast<QDialog*>(dialog)->reject();
+                         }};
+    prompter.ask(
+        {QStringLiteral("Done"), {}, Prompt::Icon::Information, Prompt::Buttons::Ok, Prompt::Answer::Ok});
+    EXPECT_FALSE(prompter.input(QStringLiteral("Address?"), {}, {}).has_value());
+    EXPECT_EQ(shown, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(pointerShape(), Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(WidgetPrompter, ClosingTheBoxGivesCancelWhereOfferedElseNo)

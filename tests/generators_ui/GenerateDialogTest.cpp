@@ -4,12 +4,15 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "foundation/KeyedList.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
 #include "generators/ProjectDbFixture.h"
 #include "generators/PublishUploader.h"
 #include "generators/PublishingRun.h"
@@ -126,6 +129,12 @@ protected:
         return state;
     }
 
+    static void setAnnouncementAddresses()
+    {
+        Settings::current().SitemapPingUrl = u"http://127.0.0.1:9/ping?sitemap="_s;
+        Settings::current().UrllistNotifyUrl = u"http://127.0.0.1:9/notify?url="_s;
+    }
+
     FakeMainWindow m_main;
     NoUpload m_uploader;
     RecordingRuns m_runs{m_uploader};
@@ -141,6 +150,7 @@ TEST_F(GenerateDialogTest, FtpOnDecidesTheUploadAndPingBoxesThroughEveryToggle)
 
     const Case cases[] = {
         {QString(), false}, {u"0"_s, false}, {u"1"_s, true}, {u"abc"_s, false}, {u"2"_s, true}};
+    setAnnouncementAddresses();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ftpOn.isNull() ? "missing" : qPrintable(c.ftpOn));
         siteWithFtpOn(c.ftpOn);
@@ -181,8 +191,50 @@ TEST_F(GenerateDialogTest, FtpOnDecidesTheUploadAndPingBoxesThroughEveryToggle)
     }
 }
 
+TEST_F(GenerateDialogTest, WithoutAnAnnouncementAddressItsBoxIsOffAndSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        QString pingUrl;
+        QString notifyUrl;
+        QString sitemap; // upload and ping boxes, as in uploadAndPing
+        QString urllist;
+    };
+
+    const Case kCases[] = {
+        {"none set", {}, {}, u"Te-d"_s, u"Te-d"_s},
+        {"ping only", u"http://127.0.0.1:9/ping?sitemap="_s, {}, u"TeTe"_s, u"Te-d"_s},
+        {"notification only", {}, u"http://127.0.0.1:9/notify?url="_s, u"Te-d"_s, u"TeTe"_s},
+    };
+    siteWithFtpOn(u"1"_s);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Settings::current().SitemapPingUrl = c.pingUrl;
+        Settings::current().UrllistNotifyUrl = c.notifyUrl;
+        GenerateDialog dialog(m_main, m_runs);
+        EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), c.sitemap);
+        EXPECT_EQ(uploadAndPing(dialog, "Urllist"), c.urllist);
+        dialog.show();
+        EXPECT_EQ(child<QLabel>(dialog, "lblSitemapPingOff")->isVisible(), c.pingUrl.isEmpty());
+        EXPECT_EQ(child<QLabel>(dialog, "lblSitemapPingOff")->text(), Translator::text(6471));
+        EXPECT_EQ(child<QLabel>(dialog, "lblUrllistPingOff")->isVisible(), c.notifyUrl.isEmpty());
+        EXPECT_EQ(child<QLabel>(dialog, "lblUrllistPingOff")->text(), Translator::text(6472));
+        // Turning the upload off and on again leaves an unset announcement off.
+        child<QCheckBox>(dialog, "chkSitemapFtp")->click();
+        child<QCheckBox>(dialog, "chkSitemapFtp")->click();
+        EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), c.sitemap);
+        child<QPushButton>(dialog, "cmdGo")->click();
+        ASSERT_EQ(m_runs.runs.size(), 2);
+        EXPECT_EQ(m_runs.runs[0].endsWith(u"ping1"_s), !c.pingUrl.isEmpty());
+        EXPECT_EQ(m_runs.runs[1].endsWith(u"ping1"_s), !c.notifyUrl.isEmpty());
+        m_runs.runs.clear();
+    }
+}
+
 TEST_F(GenerateDialogTest, GenerateStoresThePathsCommitsAndRunsEachGroupWithItsOwnChoices)
 {
+    setAnnouncementAddresses();
     const qint32 site = siteWithFtpOn(u"1"_s);
     ProjectRecord project;
     ASSERT_TRUE(project.load(site));
@@ -256,6 +308,9 @@ TEST_F(GenerateDialogTest, Screenshot)
     GenerateDialog dialog(m_main, m_runs);
     child<QCheckBox>(dialog, "chkUrllistFtp")->click();
     dialog.show();
+    // The picture is for both groups: the sitemap uploaded, the URL list kept local with no announcement.
+    EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), u"Te-d"_s);
+    EXPECT_EQ(uploadAndPing(dialog, "Urllist"), u"-e-d"_s);
     const QString file = QDir::temp().filePath(u"quarrimondel-generate-dialog.png"_s);
     EXPECT_TRUE(dialog.grab().save(file));
     std::cout << "screenshot: " << qPrintable(file) << '\n';

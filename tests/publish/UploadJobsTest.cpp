@@ -122,10 +122,25 @@ TEST(UploadJobs, SitemapUploadTakesTheProjectsOwnExistingFilesAsFtpXmlAndFtpGzSa
                              dir.filePath(u"map2.xml.gz"_s)};
     for (const QString& path : own.mid(0, 3))
         ASSERT_TRUE(Files::writeText(path, u"x"_s));
-    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, true, true), QStringList({own[0], own[2], own[1]}));
-    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, true, false), QStringList({own[0], own[2]}));
-    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, false, true), QStringList({own[1]}));
-    EXPECT_TRUE(UploadJobs::sitemapUploadFiles(own, false, false).isEmpty());
+    const QString folder = dir.path();
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, true, true), QStringList({own[0], own[2], own[1]}));
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, true, false), QStringList({own[0], own[2]}));
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, false, true), QStringList({own[1]}));
+    EXPECT_TRUE(UploadJobs::sitemapUploadFiles(own, folder, false, false).isEmpty());
+
+    // A test sitemap in the project folder goes with its kind, after the project's own files.
+    const QString testmap = dir.filePath(u"testmap.xml"_s);
+    const QString testmapGz = dir.filePath(u"testmap.xml.gz"_s);
+    ASSERT_TRUE(Files::writeText(testmap, u"x"_s));
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, true, false),
+              QStringList({own[0], own[2], testmap}));
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, false, true), QStringList({own[1]}));
+    ASSERT_TRUE(Files::writeText(testmapGz, u"x"_s));
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own, folder, true, true),
+              QStringList({own[0], own[2], testmap, own[1], testmapGz}));
+    // Named among the project's own files, it is still sent once.
+    EXPECT_EQ(UploadJobs::sitemapUploadFiles(own + QStringList{testmap}, folder, true, false),
+              QStringList({own[0], own[2], testmap}));
 }
 
 } // namespace

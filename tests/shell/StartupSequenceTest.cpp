@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Settings.h"
 #include "support/ProcessStateReset.h"
 #include "support/TestHome.h"
@@ -42,7 +43,10 @@ Outcome runWith(bool updateOk, bool databaseOk)
     };
     steps.regenerate = [&out] { out.calls << QStringLiteral("regen"); };
     steps.openDatabases = [&out] { out.calls << QStringLiteral("open"); };
+    BusyPointer::setHandler(
+        [&out](bool busy) { out.calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); });
     out.result = StartupSequence::run(steps);
+    BusyPointer::setHandler({});
     return out;
 }
 
@@ -81,7 +85,9 @@ TEST(StartupSequenceTest, StepsLoggedInOrderAndFailuresStopBeforeOpeningOrSaving
           QStringLiteral("Unload/Close splash screen"),
           QStringLiteral("Done.")},
          {QStringLiteral("splash"),
+          QStringLiteral("busy"),
           QStringLiteral("update"),
+          QStringLiteral("idle"),
           QStringLiteral("check"),
           QStringLiteral("regen"),
           QStringLiteral("open"),
@@ -91,13 +97,20 @@ TEST(StartupSequenceTest, StepsLoggedInOrderAndFailuresStopBeforeOpeningOrSaving
          true,
          false,
          {QStringLiteral("Updates found, closing down.")},
-         {QStringLiteral("splash"), QStringLiteral("update")}},
+         {QStringLiteral("splash"),
+          QStringLiteral("busy"),
+          QStringLiteral("update"),
+          QStringLiteral("idle")}},
         {"database refused",
          true,
          false,
          false,
          {QStringLiteral("Check Database version"), QStringLiteral("FAILED: Check Database version")},
-         {QStringLiteral("splash"), QStringLiteral("update"), QStringLiteral("check")}},
+         {QStringLiteral("splash"),
+          QStringLiteral("busy"),
+          QStringLiteral("update"),
+          QStringLiteral("idle"),
+          QStringLiteral("check")}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -263,15 +263,28 @@ TEST_F(UpdateCheckTest, UnattendedRunNeverAsks)
     EXPECT_TRUE(logText().contains(u"UpdateCheck / Update will NOT be downloaded"_s));
 }
 
-TEST_F(UpdateCheckTest, OnlyAnHttpsRootIsAskedAndOpened)
+TEST_F(UpdateCheckTest, WithoutARealHttpsRootNothingIsAskedAndTheCommandsSaySo)
 {
     TestHttpServer plain;
     plain.addPage(kRequest, "0124R0001");
-    Settings::current().ProductAddress = plain.url(u"/product/"_s);
-    EXPECT_TRUE(UpdateCheck::check(UpdateCheckMode::Daily));
+    const QString kAddresses[] = {
+        plain.url(u"/product/"_s),
+        Settings::defaultProductAddress(),
+        u"https://downloads.invalid/"_s,
+        QString(),
+    };
+    for (const QString& address : kAddresses) {
+        SCOPED_TRACE(address.toStdString());
+        Settings::current().ProductAddress = address;
+        m_prompter.requests.clear();
+        EXPECT_TRUE(UpdateCheck::check(UpdateCheckMode::Daily));
+        EXPECT_TRUE(m_prompter.requests.isEmpty());
+        EXPECT_TRUE(UpdateCheck::check(UpdateCheckMode::Forced));
+        UpdateCheck::openWebsite();
+        EXPECT_EQ(m_prompter.texts(), QStringList(2, Translator::text(6474)));
+    }
     EXPECT_TRUE(plain.requests().isEmpty());
-    EXPECT_TRUE(m_prompter.requests.isEmpty());
-    UpdateCheck::openWebsite();
+    EXPECT_TRUE(m_server.requests().isEmpty());
     EXPECT_TRUE(m_opened.pages.isEmpty());
 
     Settings::current().ProductAddress = root();

@@ -147,6 +147,22 @@ TEST_F(OptionsDialogTest, ChosenLanguageIsStoredAndTheNoticeComesInIt)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_F(OptionsDialogTest, TheNoticeSaysWhenANewNumberOfCrawlersTakesEffect)
+{
+    Settings::current().NumberCrawlers = 6;
+    for (const char* typed : {"6", "3"}) {
+        SCOPED_TRACE(typed);
+        OptionsDialog dialog(m_world.languages());
+        control<QLineEdit>(dialog, u"txtCrawlers"_s)->setText(QString::fromLatin1(typed));
+        click(dialog, u"cmdOK"_s);
+        NoticeWindow* notice = openNotice();
+        ASSERT_NE(notice, nullptr);
+        const QString text = control<QLabel>(*notice, u"lblInfo"_s)->text();
+        EXPECT_EQ(text.contains(Translator::text(6475)), QLatin1String(typed) == "3"_L1) << qPrintable(text);
+        notice->close();
+    }
+}
+
 TEST_F(OptionsDialogTest, TypedUserAgentJoinsTheRecentList)
 {
     struct Case

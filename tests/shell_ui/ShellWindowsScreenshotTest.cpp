@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
@@ -47,11 +48,15 @@ TEST(ShellWindowsScreenshot, OptionsTabsAndAboutBox)
     ASSERT_EQ(tabs->count(), 4);
     for (int tab = 0; tab < 4; ++tab) {
         tabs->setCurrentIndex(tab);
+        EXPECT_TRUE(tabs->widget(tab)->isVisible());
         save(options, u"Quarrimondel_Options_Tab%1.png"_s.arg(tab));
     }
 
     AboutBox about(AboutBox::programFileDate());
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    // The about box is for the version and the disclaimer.
+    EXPECT_TRUE(about.findChild<QLabel*>(u"lblVersion"_s)->text().contains(AppInfo::version()));
+    EXPECT_FALSE(about.findChild<QLabel*>(u"lblDisclaimer"_s)->text().trimmed().isEmpty());
     save(about, u"Quarrimondel_About.png"_s);
 }

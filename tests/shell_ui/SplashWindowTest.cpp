@@ -228,6 +228,10 @@ TEST(SplashWindowScreenshot, ShowsPictureVersionStatusBarAndWarning)
     tickOnce(splash);
     QCoreApplication::processEvents();
 
+    // The picture is for the status and the warning of a long start.
+    EXPECT_EQ(control<QLabel>(splash, "lblInfo")->text(), Translator::text(123));
+    EXPECT_TRUE(control<QLabel>(splash, "lblWarning")->isVisible());
+    EXPECT_FALSE(control<QLabel>(splash, "lblVersion")->text().isEmpty());
     const QString file = QDir::temp().filePath(u"Quarrimondel_Splash.png"_s);
     ASSERT_TRUE(splash.grab().save(file));
     std::cout << "Splash window picture: " << file.toStdString() << std::endl;

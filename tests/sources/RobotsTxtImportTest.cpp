@@ -10,6 +10,7 @@
 #include "foundation/TextList.h"
 #include "foundation/UrlRules.h"
 #include "store/ProjectRecord.h"
+#include "support/PointerRecorder.h"
 #include "support/TestHttpServer.h"
 
 TEST(RobotsTxtRules, DisallowedPathsOfTheGroupsForAllOrGooglebot)
@@ -129,8 +130,11 @@ TEST_F(RobotsTxtImportRun, FailedFetchChangesNothingAndSpeaksOnlyWhenNotSilent)
     EXPECT_EQ(RobotsTxtImport::run(m_project, {false, true}).status, ImportStatus::Failed);
     EXPECT_TRUE(m_prompter.requests.isEmpty());
 
+    PointerRecorder pointer(m_prompter);
     EXPECT_EQ(RobotsTxtImport::run(m_project, {false, false}).status, ImportStatus::Failed);
     ASSERT_EQ(m_prompter.requests.size(), 2); // the address, then the failure
+    // Busy while the server is asked, back to normal before the failure is shown.
+    EXPECT_EQ(pointer.changes, (QStringList{QStringLiteral("busy@1"), QStringLiteral("idle@1")}));
     EXPECT_EQ(m_prompter.requests[1].icon, Prompt::Icon::Critical);
     EXPECT_TRUE(m_prompter.requests[1].text.contains(m_server.url(QStringLiteral("/robots.txt"))));
 

@@ -7,6 +7,9 @@
 
 #include "ImportTestSupport.h"
 #include "crawler/CrawlDriver.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+#include "support/PointerRecorder.h"
 
 namespace {
 
@@ -190,14 +193,19 @@ TEST_F(ServerLogImportRun, CrawlingIsPausedAndRestoredOnEveryPath)
         m_prompter.requests.clear();
         CrawlWatchHost host;
         const QString path = c.fileExists ? m_log : output(QStringLiteral("missing.log"));
+        PointerRecorder pointer(m_prompter);
         const ImportOutcome outcome = ServerLogImport::importFile(m_project, path, ImportMode::Queue, host);
+        EXPECT_EQ(pointer.changes, (QStringList{QStringLiteral("busy@0"), QStringLiteral("idle@0")}));
         EXPECT_EQ(outcome.status, c.fileExists ? ImportStatus::Done : ImportStatus::Failed);
         EXPECT_FALSE(host.crawledDuringRun);
         EXPECT_EQ(CrawlDriver::isRunning(), c.crawling);
         ASSERT_EQ(m_prompter.requests.size(), c.fileExists ? 0 : 1);
         if (!c.fileExists) {
             EXPECT_EQ(m_prompter.requests[0].icon, Prompt::Icon::Critical);
-            EXPECT_TRUE(m_prompter.requests[0].text.contains(path));
+            // The path, the system's error number and its description.
+            EXPECT_TRUE(m_prompter.requests[0].text.startsWith(
+                Strings::replaceParams(Translator::text(127), path) + QStringLiteral(" 2 - ")))
+                << qPrintable(m_prompter.requests[0].text);
         }
     }
 }

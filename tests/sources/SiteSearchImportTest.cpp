@@ -9,6 +9,7 @@
 #include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/StoreHost.h"
+#include "support/PointerRecorder.h"
 #include "support/TestHttpServer.h"
 
 TEST(SiteSearchRequest, HostTextAndLanguageAreEncoded)
@@ -173,8 +174,11 @@ TEST_F(SiteSearchImportRun, AFailedRequestQueuesNothing)
 
     m_prompter.scriptInput(QStringLiteral("example.com"));
     m_prompter.scriptInput(QStringLiteral("en"));
+    PointerRecorder pointer(m_prompter);
     EXPECT_EQ(SiteSearchImport::run(m_project, false).status, ImportStatus::Failed);
     ASSERT_EQ(m_prompter.requests.size(), 3);
+    // Busy while the engine is asked, after the two questions and before the message.
+    EXPECT_EQ(pointer.changes, (QStringList{QStringLiteral("busy@2"), QStringLiteral("idle@2")}));
     EXPECT_EQ(m_prompter.requests[2].icon, Prompt::Icon::Critical);
     EXPECT_TRUE(m_prompter.requests[2].text.startsWith(Translator::text(126).replace(
         QStringLiteral("%1%"),
@@ -201,11 +205,9 @@ TEST_F(SiteSearchImportRun, WithoutSearchEngineNothingIsSent)
     EXPECT_EQ(SiteSearchImport::run(m_project, true).status, ImportStatus::Failed);
     EXPECT_TRUE(m_prompter.requests.isEmpty());
 
-    m_prompter.scriptInput(QStringLiteral("example.com"));
-    m_prompter.scriptInput(QStringLiteral("en"));
+    // The command says so once, before it would ask for host and language.
     EXPECT_EQ(SiteSearchImport::run(m_project, false).status, ImportStatus::Failed);
-    ASSERT_EQ(m_prompter.requests.size(), 3);
-    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6105));
+    EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6105)});
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
 

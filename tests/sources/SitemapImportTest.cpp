@@ -12,6 +12,7 @@
 #include "generators/SitemapWriter.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
+#include "support/PointerRecorder.h"
 
 namespace {
 
@@ -251,9 +252,16 @@ TEST_F(SitemapImportRun, RoundTripThroughTheSitemapWriter)
 
     m_host.file = sitemap;
     m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
+    PointerRecorder pointer(m_prompter);
     const ImportOutcome outcome = SitemapImport::run(m_project, m_host);
     EXPECT_EQ(outcome.status, ImportStatus::Done);
     EXPECT_EQ(outcome.count, 6);
+    // Busy while the file is read and while it is stored; the questions and the message come without.
+    EXPECT_EQ(pointer.changes,
+              (QStringList{QStringLiteral("busy@1"),
+                           QStringLiteral("idle@1"),
+                           QStringLiteral("busy@2"),
+                           QStringLiteral("idle@2")}));
 
     QStringList expected;
     for (const Row& r : rows)

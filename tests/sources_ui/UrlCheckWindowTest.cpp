@@ -83,6 +83,26 @@ TEST_F(UrlCheckWindowTest, NothingPendingEndsAtOnce)
     EXPECT_FALSE(window.isRunning());
 }
 
+TEST_F(UrlCheckWindowTest, AScratchDatabaseThatCannotBeMadeIsShownAndOffersNoCommand)
+{
+    // A folder where the database file belongs: it can be neither opened nor created.
+    ASSERT_TRUE(QDir().mkpath(UrlIndexCheck::databasePath()));
+    UrlCheckWindow window(m_project);
+    window.show();
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    const QString text = m_prompter.requests[0].text;
+    EXPECT_EQ(m_prompter.requests[0].icon, Prompt::Icon::Critical);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error creating ") + UrlIndexCheck::databasePath()
+                                + QStringLiteral(": ")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(" - "))) << qPrintable(text);
+    EXPECT_EQ(info(window), text);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        EXPECT_EQ(button->isEnabled(), button->objectName() == QStringLiteral("cmdQueryAbort"))
+            << qPrintable(button->objectName());
+    ASSERT_TRUE(QDir(UrlIndexCheck::databasePath()).removeRecursively());
+}
+
 TEST_F(UrlCheckWindowTest, QueryAllRunsEveryPendingQueryWithPauses)
 {
     addQueries({QStringLiteral("http://ex.com/a"), QStringLiteral("http://ex.com/bb")});
@@ -158,6 +178,10 @@ TEST_F(UrlCheckWindowTest, Screenshot)
     UrlCheckWindow window(m_project);
     window.show();
     click(window, "cmdQueryAll");
+    // The picture is for a run in progress: its query number and the abort button instead of the commands.
+    EXPECT_EQ(info(window), QStringLiteral("Query Nr. 1"));
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAbort"))->isVisible());
+    EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAll"))->isEnabled());
     const QString path = QDir::temp().filePath(QStringLiteral("quarrimondel-url-check-window.png"));
     EXPECT_TRUE(window.grab().save(path));
     std::cout << "screenshot: " << path.toStdString() << std::endl;

@@ -10,6 +10,7 @@
 #include "StoreDataFixture.h"
 #include "foundation/Clock.h"
 #include "foundation/Files.h"
+#include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
@@ -503,11 +504,20 @@ TEST_F(CrawlerQueueTest, CrawlFinishedGeneratesEachListedProject)
                            QStringLiteral("hide"),
                            QStringLiteral("refresh"),
                            QStringLiteral("notice")}));
-    EXPECT_EQ(m_services.opened,
-              QStringList{CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")});
+    // No ping address is set: nothing was announced, so no page for site owners opens.
+    EXPECT_TRUE(m_services.opened.isEmpty());
     EXPECT_EQ(m_services.notices,
               QStringList{Translator::text(111)
                           + QStringLiteral("|The sitemaps of 2 projects have been generated.|10")});
+}
+
+TEST_F(CrawlerQueueTest, CrawlFinishedOpensTheWebmasterPageOnlyWithAPingAddress)
+{
+    Settings::current().SitemapPingUrl = QStringLiteral("http://127.0.0.1:9/ping?sitemap=");
+    CrawlerQueue::publishAfterCrawl() = QStringLiteral(",5,");
+    CrawlerQueue::crawlFinished();
+    EXPECT_EQ(m_services.opened,
+              QStringList{CrawlerQueue::webmasterSite() + QStringLiteral("/webmasters/sitemaps")});
 }
 
 TEST_F(CrawlerQueueTest, CrawlFinishedWithoutProjects)
@@ -519,7 +529,7 @@ TEST_F(CrawlerQueueTest, CrawlFinishedWithoutProjects)
     CrawlerQueue::publishAfterCrawl() = QStringLiteral(",0,");
     CrawlerQueue::crawlFinished();
     EXPECT_TRUE(m_services.generated.isEmpty());
-    EXPECT_EQ(m_services.opened.size(), 1);
+    EXPECT_TRUE(m_services.opened.isEmpty());
     EXPECT_EQ(m_services.notices,
               QStringList{Translator::text(111) + QLatin1Char('|') + Translator::text(110)
                           + QStringLiteral("|10")});
@@ -528,6 +538,7 @@ TEST_F(CrawlerQueueTest, CrawlFinishedWithoutProjects)
 TEST_F(CrawlerQueueTest, CrawlFinishedOpensOnlyWebAddresses)
 {
     const QString before = CrawlerQueue::webmasterSite();
+    Settings::current().SitemapPingUrl = QStringLiteral("http://127.0.0.1:9/ping?sitemap=");
     for (const char* site : {"file:///etc", "javascript:alert(1)//", ""}) {
         SCOPED_TRACE(site);
         CrawlerQueue::setWebmasterSite(QString::fromUtf8(site));

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -320,6 +321,10 @@ TEST_F(FiltersTabTest, ScreenshotOfEachList)
     auto* tabs = m_tab.findChild<QTabWidget*>(QStringLiteral("SSTab2"));
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
+        // Each picture is for a list that holds the project's entries.
+        const auto* grid = tabs->currentWidget()->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_GT(grid->model()->rowCount(), 0);
         const QString path = QDir::temp().filePath(QStringLiteral("quarrimondel-filters-tab-%1.png").arg(i));
         EXPECT_TRUE(m_tab.grab().save(path));
         std::cout << "Filters tab picture: " << qPrintable(path) << '\n';

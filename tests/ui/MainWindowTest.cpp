@@ -418,11 +418,15 @@ TEST_F(MainWindowTest, ScreenshotsOfEachTab)
     for (int tab = 0; tab < 5; ++tab) {
         window->showTab(tab);
         QApplication::processEvents();
+        // Each picture is for its tab of the selected project.
+        EXPECT_EQ(window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), tab);
+        EXPECT_EQ(window->currentProjectId(), 2);
         const QString path = folder + QStringLiteral("/mainwindow-tab%1.png").arg(tab);
         EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
     }
     window->showAutomationPanel(true);
     QApplication::processEvents();
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("fraAutomateSimple"))->isVisible());
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/mainwindow-automation.png")));
     window->close();
 }

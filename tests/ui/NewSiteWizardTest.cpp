@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -25,6 +27,7 @@
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/PasswordBox.h"
+#include "foundation/ui/ProgressWindow.h"
 #include "generators/ProjectDbFixture.h"
 #include "publish/FtpSettings.h"
 #include "sources/SiteSearchImport.h"
@@ -395,6 +398,17 @@ TEST_F(NewSiteWizardTest, CancelDuringTheCheckDropsItsAnswer)
     clickNext(*wizard);
     ASSERT_EQ(wizard->currentId(), NewSiteWizard::CheckPage);
     screenshot(*wizard, QStringLiteral("3-check"));
+    // While the slow server keeps its answer, page and progress window name the address and stay busy.
+    EXPECT_EQ(find<QLabel>(*wizard, "lblCheckTarget")->text(), m_site);
+    EXPECT_TRUE(find<QLabel>(*wizard, "lblCheckTarget")->isVisible());
+    EXPECT_EQ(find<QProgressBar>(*wizard, "pbCheck")->maximum(), 0);
+    auto* progress = wizard->findChild<ProgressWindow*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->lblInfo()->text().endsWith(m_site));
+    EXPECT_EQ(progress->pbStatus()->maximum(), 0);
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::WaitCursor);
     if (received.isEmpty()) {
         ASSERT_TRUE(received.wait(kWaitMs));
     }
@@ -538,6 +552,22 @@ TEST_F(NewSiteWizardTest, WaitingWizardsAppendTheirProjectsToThePublishList)
         }
     }
     EXPECT_EQ(CrawlerQueue::publishAfterCrawl(), QStringLiteral(",3,,7,"));
+}
+
+TEST_F(NewSiteWizardTest, WithoutASearchEngineTheImportIsOffAndSaysWhy)
+{
+    Settings::current().SearchEngineUrl.clear();
+    auto wizard = makeWizard();
+    EXPECT_FALSE(box(*wizard, "optGoogleImport")->isChecked());
+    toStepsPage(*wizard, m_site, {});
+    EXPECT_FALSE(box(*wizard, "optGoogleImport")->isEnabled());
+    EXPECT_EQ(find<QLabel>(*wizard, "lblSetting(10)")->text(), Translator::text(6473));
+
+    Settings::current().SearchEngineUrl = m_server.url(QString());
+    auto withEngine = makeWizard();
+    toStepsPage(*withEngine, m_site, {QStringLiteral("optGoogleImport")});
+    EXPECT_TRUE(box(*withEngine, "optGoogleImport")->isEnabled());
+    EXPECT_NE(find<QLabel>(*withEngine, "lblSetting(10)")->text(), Translator::text(6473));
 }
 
 TEST_F(NewSiteWizardTest, WaitWithoutScanQueuesTheMainUrlBeforeTheSearchImport)
@@ -720,16 +750,23 @@ TEST_F(NewSiteWizardTest, Screenshots)
 {
     QApplication::clipboard()->setText(QStringLiteral("http://www.example.com/shop/"));
     auto wizard = makeWizard();
+    // Each picture is for its page.
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::IntroPage);
     screenshot(*wizard, QStringLiteral("1-intro"));
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::AddressPage);
+    EXPECT_EQ(edit(*wizard, "inURL")->text(), QStringLiteral("http://www.example.com/shop/"));
     screenshot(*wizard, QStringLiteral("2-address"));
     box(*wizard, "chkSkipCheck")->setChecked(true);
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::OptionsPage);
     screenshot(*wizard, QStringLiteral("4-options"));
     clickNext(*wizard);
     box(*wizard, "chkFtpOn")->setChecked(true);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::FtpPage);
     screenshot(*wizard, QStringLiteral("5-ftp"));
     clickNext(*wizard);
+    EXPECT_EQ(wizard->currentId(), NewSiteWizard::StepsPage);
     screenshot(*wizard, QStringLiteral("6-steps"));
     for (const char* step : {"optRobotsTxt", "optCustom404", "optGoogleImport", "optScanNow", "optWait"})
         box(*wizard, step)->setChecked(false);

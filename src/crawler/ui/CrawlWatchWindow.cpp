@@ -474,7 +474,7 @@ void CrawlWatchWindow::onClearQueueClicked()
 
 void CrawlWatchWindow::onAbortReportClicked()
 {
-    DesktopOpen::open(WatchAbortReport::write());
+    DesktopOpen::openOrTell(WatchAbortReport::write());
 }
 
 void CrawlWatchWindow::onAbortContextMenu(const QPoint& position)

@@ -6,7 +6,14 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include "foundation/Prompter.h"
+#include "foundation/Strings.h"
+#include "foundation/Translator.h"
+
 namespace {
+
+// "No program on this computer opens %1%".
+constexpr int kTextNoOpener = 6470;
 
 std::optional<QUrl> existingLocal(const QString& path)
 {
@@ -54,4 +61,17 @@ bool DesktopOpen::open(const QString& fileOrUrl)
     if (!target || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     return QDesktopServices::openUrl(*target);
+}
+
+bool DesktopOpen::openOrTell(const QString& fileOrUrl)
+{
+    const std::optional<QUrl> target = DesktopOpen::target(fileOrUrl);
+    if (!target)
+        return false;
+    if (DesktopOpen::open(fileOrUrl))
+        return true;
+    const QString shown = target->isLocalFile() ? target->toLocalFile() : target->toString();
+    Prompt::message(
+        Strings::replaceParams(Translator::text(kTextNoOpener), shown), {}, Prompt::Icon::Warning);
+    return false;
 }

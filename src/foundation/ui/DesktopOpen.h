@@ -17,4 +17,9 @@ std::optional<QUrl> target(const QString& fileOrUrl);
 /// refuses it. Needs a running GUI application.
 bool open(const QString& fileOrUrl);
 
+/// As `open`; when the text names an allowed target but the desktop has no program to open it (no
+/// `xdg-open` or the like), a message names the file, folder or address so that the user can open it
+/// by hand. False when nothing was opened.
+bool openOrTell(const QString& fileOrUrl);
+
 } // namespace DesktopOpen

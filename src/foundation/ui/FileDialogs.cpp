@@ -36,9 +36,15 @@ void startAt(QFileDialog& dialog, const QString& path)
         dialog.selectFile(path);
 }
 
-QString runDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& path, const QString& filter)
+QString runDialog(QWidget* owner,
+                  QFileDialog::AcceptMode mode,
+                  const QString& path,
+                  const QString& filter,
+                  const QString& title = {})
 {
     QFileDialog dialog(owner);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
     dialog.setObjectName(QStringLiteral("cmDialog"));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -73,11 +79,12 @@ QString FileDialogs::saveFile(QWidget* owner, const QString& proposedPath, const
     }
 }
 
-QString FileDialogs::openFile(QWidget* owner, const QString& startPath, const QString& filter)
+QString
+FileDialogs::openFile(QWidget* owner, const QString& startPath, const QString& filter, const QString& title)
 {
     if (AppInfo::isAutomated())
         return {};
-    return runDialog(owner, QFileDialog::AcceptOpen, startPath, filter);
+    return runDialog(owner, QFileDialog::AcceptOpen, startPath, filter, title);
 }
 
 namespace FileDialogs {

@@ -14,8 +14,8 @@ namespace FileDialogs {
 /// replace it; No shows the dialog again.
 QString saveFile(QWidget* owner, const QString& proposedPath, const QString& filter);
 
-/// The chosen existing file, or the empty text when the user cancels.
-QString openFile(QWidget* owner, const QString& startPath, const QString& filter);
+/// The chosen existing file, or the empty text when the user cancels. An empty title keeps the dialog's own.
+QString openFile(QWidget* owner, const QString& startPath, const QString& filter, const QString& title = {});
 
 } // namespace FileDialogs
 

@@ -12,6 +12,30 @@ namespace Prompt {
 
 namespace {
 
+/// A question shows the normal pointer also while long work holds the busy one.
+class NormalPointer
+{
+public:
+    NormalPointer()
+        : m_changed(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_changed)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+
+    ~NormalPointer()
+    {
+        if (m_changed)
+            QApplication::restoreOverrideCursor();
+    }
+
+    NormalPointer(const NormalPointer&) = delete;
+    NormalPointer& operator=(const NormalPointer&) = delete;
+
+private:
+    bool m_changed;
+};
+
 QString titleOr(const QString& title)
 {
     return title.isEmpty() ? AppPaths::programName() : title;
@@ -92,6 +116,7 @@ Answer WidgetPrompter::ask(const Request& request)
             box.setDefaultButton(button);
     }
     box.setEscapeButton(box.button(buttonOf(escapeAnswer(offered))));
+    const NormalPointer pointer;
     box.exec();
 
     QAbstractButton* clicked = box.clickedButton();
@@ -113,6 +138,7 @@ std::optional<QString> WidgetPrompter::input(const QString& text, const QString&
     // The dialog's label would take text that looks like markup as rich text.
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    const NormalPointer pointer;
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -13,6 +13,7 @@
 #include "foundation/KeyedList.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
+#include "generators/PublishCheck.h"
 #include "generators/PublishingRun.h"
 #include "generators/ui/GenerateHost.h"
 #include "store/ProjectRecord.h"
@@ -23,6 +24,9 @@ namespace {
 // Interface texts (with their designed wording).
 constexpr int kTextAllFiles = 134;
 constexpr int kTextXmlFiles = 160;
+// Why an announcement box is disabled: no ping / no notification address is set.
+constexpr int kTextNoPingAddress = 6471;
+constexpr int kTextNoNotifyAddress = 6472;
 
 QString named(const char* prefix, const char* suffix)
 {
@@ -78,6 +82,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
         grid->addWidget(group->open, 2, 1, 1, 2);
         grid->addWidget(group->upload, 3, 1, 1, 2);
         grid->addWidget(group->ping, 4, 1, 1, 2);
+        grid->addWidget(group->noAnnounce, 5, 1, 1, 2);
         grid->setColumnMinimumWidth(0, 150);
         grid->setColumnStretch(1, 1);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +113,13 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     m_urllist.ping->setText(QStringLiteral("Notify Yahoo! about changes to the sitemap file"));
     m_go->setText(QStringLiteral("Generate (and upload) files"));
     FormTranslation::translate(*this);
+    m_sitemap.canAnnounce = !PublishCheck::endpoint(PublishKind::Sitemap).isEmpty();
+    m_urllist.canAnnounce = !PublishCheck::endpoint(PublishKind::UrlList).isEmpty();
+    // An announcement without an address stays off; the line under its box says why.
+    m_sitemap.noAnnounce->setText(Translator::text(kTextNoPingAddress));
+    m_urllist.noAnnounce->setText(Translator::text(kTextNoNotifyAddress));
+    for (const Group* group : {&m_sitemap, &m_urllist})
+        group->noAnnounce->setVisible(!group->canAnnounce);
 
     connectGroup(m_sitemap, true);
     connectGroup(m_urllist, false);
@@ -142,6 +154,13 @@ GenerateDialog::Group GenerateDialog::makeGroup(const char* prefix, const char* 
     group.open = box(named("chk", prefix) + QStringLiteral("Open"));
     group.upload = box(named("chk", prefix) + QStringLiteral("Ftp"));
     group.ping = box(named("chk", prefix) + QStringLiteral("Ping"));
+    group.noAnnounce = new QLabel(this);
+    group.noAnnounce->setObjectName(named("lbl", prefix) + QStringLiteral("PingOff"));
+    group.noAnnounce->setTextFormat(Qt::PlainText);
+    group.noAnnounce->setWordWrap(true);
+    // Indented as the text of the box above it.
+    group.noAnnounce->setContentsMargins(20, 0, 0, 0);
+    group.noAnnounce->setEnabled(false);
     // At design every box is clear and enabled; the group rule sets the rest on load.
     group.path->setEnabled(false);
     group.pick->setEnabled(false);
@@ -171,15 +190,15 @@ void GenerateDialog::groupRule(const Group& group)
     if (!on)
         return;
     group.upload->setEnabled(m_ftpOn);
-    group.ping->setEnabled(m_ftpOn);
     pingRule(group);
 }
 
 void GenerateDialog::pingRule(const Group& group)
 {
-    // An announcement is offered only together with an upload.
-    group.ping->setEnabled(group.upload->isChecked());
-    group.ping->setChecked(group.upload->isChecked());
+    // An announcement is offered only together with an upload, and only to a set address.
+    const bool offered = group.canAnnounce && group.upload->isChecked();
+    group.ping->setEnabled(offered);
+    group.ping->setChecked(offered);
 }
 
 void GenerateDialog::loadGroup(const Group& group, const QString& path)
@@ -188,8 +207,7 @@ void GenerateDialog::loadGroup(const Group& group, const QString& path)
     group.path->setText(path);
     group.upload->setEnabled(m_ftpOn);
     group.upload->setChecked(m_ftpOn);
-    group.ping->setEnabled(m_ftpOn);
-    group.ping->setChecked(m_ftpOn);
+    pingRule(group);
 }
 
 void GenerateDialog::pickFile(const Group& group, bool sitemap)

@@ -31,6 +31,10 @@ private:
         QCheckBox* open = nullptr;
         QCheckBox* upload = nullptr;
         QCheckBox* ping = nullptr;
+        /// Why the announcement is off: no address is set for this file (shown only then).
+        QLabel* noAnnounce = nullptr;
+        /// Whether an announcement address is set for this file.
+        bool canAnnounce = false;
     };
 
     Group makeGroup(const char* prefix, const char* labelName);

@@ -144,6 +144,7 @@ UploadCommands::uploadSitemaps(qint32 projectId, bool test, SitemapFileSource& s
         KeyedList settings;
         settings.setSerialText(place.settings->serialText());
         files = UploadJobs::sitemapUploadFiles(source.sitemapFiles(projectId),
+                                               place.folder,
                                                ProjectRecord::ftpFlag(settings, ProjectRecord::kFtpXmlKey),
                                                ProjectRecord::ftpFlag(settings, ProjectRecord::kFtpGzKey));
     }

@@ -28,6 +28,8 @@
 namespace {
 
 constexpr int kNoticeSeconds = 10;
+// "The new number of crawlers takes effect at the next start".
+constexpr int kTextCrawlersAfterRestart = 6475;
 
 double clamped(double value, double lower, double upper)
 {
@@ -421,8 +423,13 @@ void OptionsDialog::saveControls()
 
 void OptionsDialog::confirm()
 {
+    const qint16 crawlersBefore = Settings::current().NumberCrawlers;
     saveControls();
-    // Fetched after the language switch: the notice comes in the new language.
-    NoticeWindow::showNotice(Translator::text(354), Translator::text(355), kNoticeSeconds);
+    // Fetched after the language switch: the notice comes in the new language. The workers are made at
+    // start-up, so a new number of them waits for the next start too.
+    QString notice = Translator::text(355);
+    if (Settings::current().NumberCrawlers != crawlersBefore)
+        notice += QLatin1Char('\n') + Translator::text(kTextCrawlersAfterRestart);
+    NoticeWindow::showNotice(Translator::text(354), notice, kNoticeSeconds);
     close();
 }

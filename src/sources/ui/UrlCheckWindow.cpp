@@ -77,8 +77,15 @@ UrlCheckWindow::UrlCheckWindow(qint32 projectId, RandomSource random, QWidget* p
     m_info->setObjectName(QStringLiteral("lblQueryInfo"));
     m_info->setGeometry(px(2940), px(1860), px(4695), px(555));
 
-    // Without the scratch database every button ends as if there were nothing to do.
-    (void)m_check.open();
+    // Without the scratch database there is nothing to do: the window says why and offers no command.
+    if (!m_check.open()) {
+        for (QPushButton* button : m_commands)
+            button->setEnabled(false);
+        m_info->setTextFormat(Qt::PlainText);
+        m_info->setWordWrap(true);
+        m_info->setText(m_check.openError());
+        Prompt::message(m_check.openError(), {}, Prompt::Icon::Critical);
+    }
 }
 
 UrlCheckWindow::~UrlCheckWindow()

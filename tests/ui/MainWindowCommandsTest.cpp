@@ -1,0 +1,601 @@
+// Every toolbar and menu key of the main window, run as the program runs it: the real window with its
+// publishing, wizard and unattended-run parts wired, a project whose site is a loopback server, file
+// dialogs answered, questions recorded, and the desktop's opener recorded. Each row checks what the
+// command really did.
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "../foundation_ui/ModalDialogs.h"
+#include "../store/StoreTestDb.h"
+#include "crawler/CrawlDriver.h"
+#include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/Files.h"
+#include "foundation/Settings.h"
+#include "foundation/Translator.h"
+#include "foundation/ui/CodeComboBox.h"
+#include "generators/ui/GenerateDialog.h"
+#include "generators/ui/TemplateChooserDialog.h"
+#include "shell/StartupSequence.h"
+#include "shell/ui/AboutBox.h"
+#include "shell/ui/OptionsDialog.h"
+#include "store/Connections.h"
+#include "store/ProjectRecord.h"
+#include "support/PointerRecorder.h"
+#include "support/ProcessStateReset.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestHttpServer.h"
+#include "ui/CommandDispatcher.h"
+#include "ui/MainWindow.h"
+#include "ui/NewSiteWizard.h"
+#include "ui/NewSiteWizardLauncher.h"
+#include "ui/ProgramAutoRun.h"
+#include "ui/ProgramPublishing.h"
+#include "ui/ProgramWiring.h"
+#include "ui/StatisticsTab.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// Stands in for the desktop's opener: records every file, folder and address handed to it.
+class DesktopRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    DesktopRecorder() { setPresent(true); }
+
+    ~DesktopRecorder() override { setPresent(false); }
+
+    /// Without it, the offscreen desktop has no opener at all, as a system without xdg-open.
+    void setPresent(bool present)
+    {
+        for (const char* scheme : {"http", "https", "file"}) {
+            if (present)
+                QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+            else
+                QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        }
+    }
+
+    QStringList opened;
+
+public slots:
+
+    void open(const QUrl& url) { opened << (url.isLocalFile() ? url.toLocalFile() : url.toString()); }
+};
+
+/// Chooses `path` in the file dialog that opened (its title noted), or cancels it when `path` is empty.
+ModalAnswers::Action choose(const QString& path, QString* title = nullptr)
+{
+    return [path, title](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr) << widget->metaObject()->className();
+        if (title)
+            *title = dialog->windowTitle();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+/// Notes the class of the modal window that opened and closes it.
+ModalAnswers::Action closeNoting(QString* className)
+{
+    return [className](QWidget* widget) {
+        *className = QString::fromLatin1(widget->metaObject()->className());
+        static_cast<QDialog*>(widget)->reject();
+    };
+}
+
+constexpr qint32 kProject = 1;
+
+class MainWindowCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_site.addPage("/", "<html><body><a href=\"a.html\">a</a></body></html>");
+        m_site.addPage("/a.html", "<html><body>a</body></html>");
+        m_site.addPage("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
+        const QString main = m_site.url(QStringLiteral("/"));
+        m_db.makePair(QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName, MainUrl, ExtentionList) "
+                                     "VALUES (1, 'Site', '%1', 'html');"
+                                     "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
+                                     "VALUES (1, '/', '%1', 0, -1, -1);")
+                          .arg(main));
+        Settings& settings = Settings::current();
+        settings.DatabaseFileNow = m_db.mainPath();
+        settings.LastProjectId = kProject;
+        settings.ProductAddress = Settings::defaultProductAddress();
+        ASSERT_TRUE(Settings::save());
+
+        m_publishing = std::make_unique<ProgramPublishing>();
+        m_wizard = std::make_unique<NewSiteWizardLauncher>(*m_publishing);
+        m_window = std::make_unique<MainWindow>(*m_wizard);
+        m_autoRun = std::make_unique<ProgramAutoRun>(*m_window, *m_publishing);
+        ProgramWiring::wire(*m_window, *m_publishing, *m_autoRun);
+        m_window->hooks().endProgram = [this] { ++m_programEnds; };
+        StartupSteps steps;
+        steps.arguments = {QStringLiteral("quarrimondel")};
+        steps.checkDatabase = [](const DbCheckHooks&) { return true; };
+        ASSERT_TRUE(m_window->load(steps));
+        m_window->show();
+        m_window->activate();
+        ASSERT_EQ(m_window->currentProjectId(), kProject);
+    }
+
+    void TearDown() override
+    {
+        CrawlDriver::pause();
+        if (m_window)
+            m_window->close();
+        m_autoRun.reset();
+        m_window.reset();
+    }
+
+    /// Runs the key through its toolbar or menu item: a drop-down button's main part, or the item.
+    void trigger(const QString& key)
+    {
+        for (QToolButton* button : m_window->findChildren<QToolButton*>(key)) {
+            if (button->defaultAction() && button->defaultAction()->objectName() == key) {
+                button->defaultAction()->trigger();
+                return;
+            }
+        }
+        QAction* item = m_window->item(key);
+        ASSERT_NE(item, nullptr) << qPrintable(key);
+        item->trigger();
+    }
+
+    /// Every key of the window's toolbar and menus that runs a command (the items are named by their keys).
+    QStringList offeredKeys() const
+    {
+        static const QRegularExpression keyName(QStringLiteral("^[A-Z][A-Z0-9]*_[A-Z0-9_]+$"));
+        QStringList keys;
+        for (QAction* item : m_window->findChildren<QAction*>()) {
+            if (keyName.match(item->objectName()).hasMatch() && CommandDispatcher::find(item->objectName()))
+                keys << item->objectName();
+        }
+        keys.removeDuplicates();
+        return keys;
+    }
+
+    ProjectRecord project() const
+    {
+        ProjectRecord record;
+        EXPECT_TRUE(record.load(kProject));
+        return record;
+    }
+
+    QString inProject(const QString& name) const { return QDir(project().projectPath()).filePath(name); }
+
+    static int count(const QString& sql, const QVariantList& values = {})
+    {
+        return Connections::scalar(Connections::main(), sql, values).toInt();
+    }
+
+    static int queued(const QString& url)
+    {
+        return Connections::scalar(Connections::queue(),
+                                   QStringLiteral("SELECT count(*) FROM CrawlerQueue WHERE FullURL = ?"),
+                                   {url})
+            .toInt();
+    }
+
+    static int projects() { return count(QStringLiteral("SELECT count(*) FROM Projects")); }
+
+    static int urls(const QString& fullUrl)
+    {
+        return count(QStringLiteral("SELECT count(*) FROM URLs WHERE FullURL = ?"), {fullUrl});
+    }
+
+    int statType() const
+    {
+        return m_window->findChild<CodeComboBox*>(QStringLiteral("spcStatType"))->value();
+    }
+
+    bool statisticsShown() const
+    {
+        return m_window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex() == 4;
+    }
+
+    template <typename Window> static bool shown()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<Window*>(widget) && widget->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_db.file(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    ProcessStateReset m_reset;
+    StoreTestDb m_db;
+    RecordingPrompter m_prompter;
+    DesktopRecorder m_desktop;
+    TestHttpServer m_site;
+    std::unique_ptr<ProgramPublishing> m_publishing;
+    std::unique_ptr<NewSiteWizardLauncher> m_wizard;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ProgramAutoRun> m_autoRun;
+    int m_programEnds = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
+{
+    const QString main = m_site.url(QStringLiteral("/"));
+    const QString logFile = writeFile(QStringLiteral("access.log"),
+                                      "\"GET /from-log.html HTTP/1.1\" 200\n\"GET /a.html HTTP/1.1\" 200\n");
+    const QString sitemapFile = writeFile(
+        QStringLiteral("import.xml"),
+        QStringLiteral("<urlset><url><loc>%1from-sitemap.html</loc></url></urlset>").arg(main).toUtf8());
+    const QString tree = m_db.file(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree));
+    QFile(tree + QStringLiteral("/from-folder.html")).open(QIODevice::WriteOnly);
+    const QString exchange = m_db.file(QStringLiteral("exchange.txt"));
+    const QString otherDb = m_db.file(QStringLiteral("Other.db3"));
+    QString title;
+    QString opened;
+
+    struct Row
+    {
+        QString key;
+        std::function<void()> before;
+        std::deque<ModalAnswers::Action> dialogs;
+        std::function<void()> check;
+        /// The busy pointer's changes with the prompts before each; none expected when empty.
+        QStringList pointer = {};
+    };
+
+    const std::vector<Row> rows = {
+        {u"CRAWL_START"_s, {}, {}, [] { EXPECT_TRUE(CrawlDriver::isRunning()); }},
+        {u"CRAWL_PAUSE"_s, {}, {}, [] { EXPECT_FALSE(CrawlDriver::isRunning()); }},
+        {u"CRAWL_SHOW"_s,
+         {},
+         {},
+         [&] {
+             ASSERT_NE(m_window->crawlWatchWindow(), nullptr);
+             EXPECT_TRUE(m_window->crawlWatchWindow()->isVisible());
+         }},
+        {u"PROJECT_ADD"_s,
+         {},
+         {closeNoting(&opened)},
+         [&] {
+             EXPECT_EQ(opened, QLatin1String(NewSiteWizard::staticMetaObject.className()));
+             EXPECT_EQ(projects(), 1);
+         }},
+        {u"IMPORT_MAIN"_s,
+         [&] { m_prompter.script({Prompt::Answer::Yes}); },
+         {choose(logFile, &title)},
+         [&] {
+             EXPECT_EQ(title, Translator::text(133));
+             EXPECT_EQ(urls(main + u"from-log.html"_s), 1);
+         }},
+        {u"IMPORT_LOG"_s,
+         [&] { m_prompter.script({Prompt::Answer::No}); },
+         {choose(logFile)},
+         [&] { EXPECT_EQ(queued(main + u"a.html"_s), 1); }},
+        {u"IMPORT_GOOGLE"_s,
+         {},
+         {},
+         [&] {
+             // No search engine is set: said once, nothing asked.
+             EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6105)});
+         }},
+        {u"IMPORT_SITEMAP"_s,
+         [&] {
+             m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::No});
+         },
+         {choose(sitemapFile)},
+         [&] {
+             EXPECT_EQ(urls(main + u"from-sitemap.html"_s), 1);
+             EXPECT_EQ(m_prompter.texts().last(), Translator::text(179));
+         },
+         {u"busy@1"_s, u"idle@1"_s, u"busy@2"_s, u"idle@2"_s}},
+        {u"IMPORT_ROBOTS"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(count(u"SELECT count(*) FROM UrlBan WHERE ProjectId = 1 AND Url = ?"_s,
+                             {main + u"private/"_s}),
+                       1);
+             EXPECT_TRUE(QFile::exists(project().robotsFileName(true)));
+         },
+         {u"busy@1"_s, u"idle@1"_s}},
+        {u"IMPORT_DIR"_s,
+         [&] { m_prompter.script({Prompt::Answer::Yes}); },
+         {choose(tree + u"/from-folder.html"_s, &title)},
+         [&] {
+             EXPECT_EQ(title, Translator::text(137));
+             EXPECT_EQ(urls(main + u"from-folder.html"_s), 1);
+         }},
+        {u"CRAWL_MAIN"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(CrawlDriver::isRunning());
+             CrawlDriver::pause();
+         }},
+        {u"CRAWL_PROJECT"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(CrawlDriver::isRunning());
+             CrawlDriver::pause();
+         }},
+        {u"GEN_SITEMAP"_s,
+         {},
+         {choose(inProject(u"sitemap.xml"_s))},
+         [&] { EXPECT_TRUE(Files::readAll(inProject(u"sitemap.xml"_s)).contains(main)); }},
+        {u"GEN_YAHOO"_s,
+         {},
+         {choose(inProject(u"urllist.txt"_s))},
+         [&] { EXPECT_TRUE(Files::readAll(inProject(u"urllist.txt"_s)).contains(main)); }},
+        {u"GENERATE_MAIN"_s,
+         [&] {
+             QFile::remove(inProject(u"sitemap.xml"_s));
+             QFile::remove(inProject(u"urllist.txt"_s));
+         },
+         {[&](QWidget* dialog) {
+             opened = QString::fromLatin1(dialog->metaObject()->className());
+             dialog->findChild<QPushButton*>(u"cmdGo"_s)->click();
+         }},
+         [&] {
+             EXPECT_EQ(opened, QLatin1String(GenerateDialog::staticMetaObject.className()));
+             EXPECT_TRUE(QFile::exists(inProject(u"sitemap.xml"_s)));
+             EXPECT_TRUE(QFile::exists(inProject(u"urllist.txt"_s)));
+         }},
+        {u"GEN_EXPORT"_s,
+         {},
+         {closeNoting(&opened)},
+         [&] { EXPECT_EQ(opened, QLatin1String(TemplateChooserDialog::staticMetaObject.className())); }},
+        {u"GEN_ROBOTS"_s,
+         {},
+         {choose(inProject(u"robots_new.txt"_s))},
+         [&] {
+             EXPECT_TRUE(Files::readAll(inProject(u"robots_new.txt"_s)).contains(u"Disallow: /private/"_s));
+             EXPECT_EQ(m_desktop.opened.value(0), inProject(u"robots_new.txt"_s));
+         },
+         {u"busy@0"_s, u"idle@0"_s}},
+        {u"GEN_COOP1"_s,
+         {},
+         {choose(inProject(u"sublink.xml"_s))},
+         [&] { EXPECT_TRUE(QFile::exists(inProject(u"sublink.xml"_s))); }},
+        {u"STAT_MAIN"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(statisticsShown());
+             EXPECT_EQ(statType(), 1);
+             EXPECT_TRUE(QFile::exists(m_window->statisticsTab().fileName()));
+         }},
+        {u"STAT_GEN"_s, {}, {}, [&] { EXPECT_EQ(statType(), 1); }},
+        {u"STAT_ABORTED"_s, {}, {}, [&] { EXPECT_EQ(statType(), 2); }},
+        {u"STAT_ROBOTS"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(statType(), 3);
+             EXPECT_EQ(m_window->statisticsTab().fileName(), project().robotsFileName(true));
+         }},
+        {u"STAT_SPEED"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(statType(), 4);
+             EXPECT_TRUE(QFile::exists(m_window->statisticsTab().fileName()));
+         }},
+        {u"STAT_DUP"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(statType(), 5);
+             EXPECT_TRUE(QFile::exists(m_window->statisticsTab().fileName()));
+         }},
+        {u"FILE_OPTIONS"_s, {}, {}, [&] { EXPECT_TRUE(shown<OptionsDialog>()); }},
+        {u"FILE_COMPRESS"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(QFile::exists(m_db.mainPath()));
+             EXPECT_EQ(m_window->findChild<QTableView*>(u"tdbProjects"_s)->model()->rowCount(), 1);
+         }},
+        {u"HELP_WEB"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6474)});
+             EXPECT_TRUE(m_desktop.opened.isEmpty());
+         }},
+        {u"HELP_UPDATES"_s,
+         {},
+         {},
+         [&] { EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6474)}); }},
+        {u"HELP_ABOUT"_s, {}, {}, [&] { EXPECT_TRUE(shown<AboutBox>()); }},
+        {u"PROJ_EXPORT_ALL"_s,
+         {},
+         {choose(exchange)},
+         [&] {
+             EXPECT_TRUE(Files::readAll(exchange).contains(main));
+             EXPECT_EQ(m_desktop.opened, QStringList{QFileInfo(exchange).absolutePath()});
+         }},
+        {u"PROJ_EXPORT_SET"_s,
+         {},
+         {choose(exchange + u"2"_s)},
+         [&] { EXPECT_TRUE(QFile::exists(exchange + u"2"_s)); }},
+        {u"PROJ_EXPORT_FIL"_s,
+         {},
+         {choose(exchange + u"3"_s)},
+         [&] { EXPECT_TRUE(QFile::exists(exchange + u"3"_s)); }},
+        {u"PROJ_COPY"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(projects(), 2);
+             EXPECT_NE(m_window->currentProjectId(), kProject);
+         }},
+        {u"PROJ_IMPORT_ALL"_s,
+         {},
+         {choose(exchange)},
+         [&] {
+             EXPECT_EQ(projects(), 3);
+             EXPECT_EQ(m_prompter.texts().last(), Translator::text(155));
+         }},
+        {u"PROJ_IMPORT_EDIT"_s,
+         {},
+         {choose(exchange + u"3"_s)},
+         [&] {
+             // The file replaces the data of the current project.
+             EXPECT_EQ(projects(), 3);
+             EXPECT_EQ(m_prompter.texts().last(), Translator::text(155));
+         }},
+        {u"OPEN_SFOLD"_s, {}, {}, [&] { EXPECT_EQ(m_desktop.opened.size(), 1); }},
+        {u"OPEN_PFOLD"_s, {}, {}, [&] { EXPECT_EQ(m_desktop.opened.size(), 1); }},
+        {u"OPEN_SMWEB"_s,
+         {},
+         {},
+         [&] {
+             ASSERT_EQ(m_desktop.opened.size(), 1);
+             EXPECT_TRUE(m_desktop.opened[0].startsWith(u"http://127.0.0.1:"_s))
+                 << qPrintable(m_desktop.opened[0]);
+         }},
+        {u"DB_01"_s, {}, {}, [&] { EXPECT_EQ(Connections::dbFile(true), m_db.mainPath()); }},
+        {u"DB_NEW"_s,
+         {},
+         {choose(otherDb), closeNoting(&opened)},
+         [&] {
+             // The new database has no project: Add runs the wizard at once.
+             EXPECT_EQ(Connections::dbFile(true), otherDb);
+             EXPECT_EQ(opened, QLatin1String(NewSiteWizard::staticMetaObject.className()));
+         }},
+        {u"DB_PICK"_s,
+         {},
+         {choose(m_db.mainPath())},
+         [&] {
+             EXPECT_EQ(Connections::dbFile(true), m_db.mainPath());
+             EXPECT_GE(projects(), 3);
+         }},
+        {u"DB_02"_s, {}, {closeNoting(&opened)}, [&] { EXPECT_EQ(Connections::dbFile(true), otherDb); }},
+    };
+
+    std::vector<Row> all = rows;
+    for (int n = 3; n <= 9; ++n) {
+        const QString missing = m_db.file(QStringLiteral("gone%1.db3").arg(n));
+        all.push_back({QStringLiteral("DB_%1").arg(n, 2, 10, QLatin1Char('0')),
+                       [n, missing] { Settings::current().DatabaseFileLast.at(std::size_t(n)) = missing; },
+                       {},
+                       [this, missing, otherDb] {
+                           EXPECT_EQ(Connections::dbFile(true), otherDb);
+                           EXPECT_EQ(m_prompter.texts(),
+                                     QStringList{Translator::text(740).replace(u"%1%"_s, missing)});
+                       }});
+    }
+    all.push_back({u"FILE_EXIT"_s, {}, {}, [&] {
+                       EXPECT_FALSE(m_window->isVisible());
+                       EXPECT_EQ(m_programEnds, 1);
+                   }});
+
+    QStringList covered;
+    for (const Row& row : all) {
+        SCOPED_TRACE(row.key.toStdString());
+        covered << row.key;
+        m_prompter.requests.clear();
+        m_desktop.opened.clear();
+        title.clear();
+        opened.clear();
+        if (row.before)
+            row.before();
+        PointerRecorder pointer(m_prompter);
+        {
+            ModalAnswers answers(row.dialogs);
+            trigger(row.key);
+            EXPECT_EQ(answers.pending(), 0U) << "a dialog did not open";
+        }
+        QApplication::processEvents();
+        row.check();
+        if (!row.pointer.isEmpty()) {
+            EXPECT_EQ(pointer.changes, row.pointer);
+        }
+    }
+    QStringList offered = offeredKeys();
+    for (const QString& key : covered)
+        offered.removeAll(key);
+    EXPECT_TRUE(offered.isEmpty()) << qPrintable(offered.join(u' '));
+}
+
+TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWouldHaveOpened)
+{
+    m_desktop.setPresent(false);
+    const QString exchange = m_db.file(QStringLiteral("exchange.txt"));
+    QString robots;
+
+    struct Row
+    {
+        QString key;
+        std::deque<ModalAnswers::Action> dialogs;
+        QString named;
+    };
+
+    const Row kRows[] = {
+        {u"OPEN_PFOLD"_s, {}, project().projectPath()},
+        {u"OPEN_SMWEB"_s, {}, m_site.url(u"/sitemap.xml"_s)},
+        {u"GEN_ROBOTS"_s, {choose(inProject(u"robots_new.txt"_s))}, inProject(u"robots_new.txt"_s)},
+        {u"PROJ_EXPORT_ALL"_s, {choose(exchange)}, QFileInfo(exchange).absolutePath()},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.key.toStdString());
+        m_prompter.requests.clear();
+        {
+            ModalAnswers answers(row.dialogs);
+            trigger(row.key);
+        }
+        ASSERT_FALSE(m_prompter.requests.isEmpty());
+        EXPECT_EQ(m_prompter.requests.last().text, Translator::text(6470).replace(u"%1%"_s, row.named));
+    }
+
+    // The statistics tab's "open" and the watch window's aborted list.
+    trigger(u"STAT_GEN"_s);
+    m_prompter.requests.clear();
+    m_window->findChild<QPushButton*>(u"cmdStatView"_s)->click();
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    EXPECT_EQ(m_prompter.requests[0].text,
+              Translator::text(6470).replace(u"%1%"_s, m_window->statisticsTab().fileName()));
+    trigger(u"CRAWL_SHOW"_s);
+    m_prompter.requests.clear();
+    m_window->crawlWatchWindow()->findChild<QPushButton*>(u"cmdAbortReport"_s)->click();
+    ASSERT_EQ(m_prompter.requests.size(), 1);
+    EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(6470).section(u"%1%"_s, 0, 0)));
+}
+
+#include "MainWindowCommandsTest.moc"
