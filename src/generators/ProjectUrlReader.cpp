@@ -28,25 +28,28 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-QVariant textValue(sqlite3_stmt* statement, int column)
+/// A number column as SQLite holds it; text and anything else as Qt's SQLite driver gives it.
+UrlValue columnValue(sqlite3_stmt* statement, int column)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-}
-
-/// A column as Qt's SQLite driver gives it: Null, a whole number, a double or a text.
-QVariant columnValue(sqlite3_stmt* statement, int column)
-{
+    UrlValue value;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
-        return QVariant();
+        break;
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+        value.type = UrlValue::Type::Integer;
+        value.integer = sqlite3_column_int64(statement, column);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    default:
-        return textValue(statement, column);
+        value.type = UrlValue::Type::Real;
+        value.real = sqlite3_column_double(statement, column);
+        break;
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        value.type = UrlValue::Type::Other;
+        value.other = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
+    }
+    return value;
 }
 
 } // namespace
@@ -60,19 +63,34 @@ ProjectUrlReader::ProjectUrlReader(qint32 projectId, QSqlDatabase db, int blockS
 
 bool ProjectUrlReader::next(UrlRow& row)
 {
+    UrlRowBytes bytes;
+    if (!nextBytes(bytes))
+        return false;
+    const BlockRow& read = m_block[m_position - 1];
+    row.UrlId = bytes.UrlId;
+    row.FullURL = read.urlNull ? QVariant() : QVariant(QString::fromUtf8(bytes.FullURL));
+    row.DateLastChange = bytes.DateLastChange.toVariant();
+    row.Frequency = bytes.Frequency.toVariant();
+    row.Priority = bytes.Priority.toVariant();
+    return true;
+}
+
+bool ProjectUrlReader::nextBytes(UrlRowBytes& row)
+{
     if (m_position == m_block.size() && !readBlock())
         return false;
-    row = std::move(m_block[m_position++]);
+    row = m_block[m_position++].values;
     return true;
 }
 
 bool ProjectUrlReader::readBlock()
 {
-    m_block.resize(0);
+    m_block.clear(); // keeps the capacity
+    m_urlBytes.resize(0);
     m_position = 0;
     if (m_exhausted || !m_error.isEmpty())
         return false;
-    // The rows are read through SQLite itself: Qt's value wrapping costs about as much as the XML.
+    // The rows are read through SQLite itself: Qt's value wrapping costs more than the XML.
     sqlite3* handle = sqliteHandle(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
@@ -95,14 +113,20 @@ bool ProjectUrlReader::readBlock()
     sqlite3_bind_int(raw, 3, m_blockSize);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        UrlRow row;
-        row.UrlId = sqlite3_column_int64(raw, 0);
-        row.FullURL = columnValue(raw, 1);
-        row.DateLastChange = columnValue(raw, 2);
-        row.Frequency = columnValue(raw, 3);
-        row.Priority = columnValue(raw, 4);
-        m_block.append(std::move(row));
+        BlockRow& row = m_block.emplace_back();
+        row.values.UrlId = sqlite3_column_int64(raw, 0);
+        const auto* url = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        row.urlNull = url == nullptr;
+        row.urlStart = m_urlBytes.size();
+        row.urlSize = sqlite3_column_bytes(raw, 1);
+        m_urlBytes.append(url, row.urlSize);
+        row.values.DateLastChange = columnValue(raw, 2);
+        row.values.Frequency = columnValue(raw, 3);
+        row.values.Priority = columnValue(raw, 4);
     }
+    // The buffer has stopped growing: the rows may point into it.
+    for (BlockRow& row : m_block)
+        row.values.FullURL = QByteArrayView(m_urlBytes).sliced(row.urlStart, row.urlSize);
     if (step != SQLITE_DONE) {
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         if (m_error.trimmed().isEmpty())
@@ -110,10 +134,10 @@ bool ProjectUrlReader::readBlock()
         m_block.clear();
         return false;
     }
-    if (m_block.size() < m_blockSize)
+    if (m_block.size() < std::size_t(m_blockSize))
         m_exhausted = true;
-    if (m_block.isEmpty())
+    if (m_block.empty())
         return false;
-    m_lastUrlId = m_block.last().UrlId;
+    m_lastUrlId = m_block.back().values.UrlId;
     return true;
 }
