@@ -28,7 +28,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-/// A number column as SQLite holds it; text and anything else as Qt's SQLite driver gives it.
+/// A number column as SQLite holds it; its text, when it holds one, is kept by the caller.
 UrlValue columnValue(sqlite3_stmt* statement, int column)
 {
     UrlValue value;
@@ -43,11 +43,8 @@ UrlValue columnValue(sqlite3_stmt* statement, int column)
         value.type = UrlValue::Type::Real;
         value.real = sqlite3_column_double(statement, column);
         break;
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        value.type = UrlValue::Type::Other;
-        value.other = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-    }
+    default:
+        value.type = UrlValue::Type::Text;
     }
     return value;
 }
@@ -83,10 +80,18 @@ bool ProjectUrlReader::nextBytes(UrlRowBytes& row)
     return true;
 }
 
+ProjectUrlReader::TextSpan ProjectUrlReader::keepText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const TextSpan span{m_texts.size(), sqlite3_column_bytes(statement, column)};
+    m_texts.append(text, span.size);
+    return span;
+}
+
 bool ProjectUrlReader::readBlock()
 {
     m_block.clear(); // keeps the capacity
-    m_urlBytes.resize(0);
+    m_texts.resize(0);
     m_position = 0;
     if (m_exhausted || !m_error.isEmpty())
         return false;
@@ -115,18 +120,23 @@ bool ProjectUrlReader::readBlock()
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         BlockRow& row = m_block.emplace_back();
         row.values.UrlId = sqlite3_column_int64(raw, 0);
-        const auto* url = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
-        row.urlNull = url == nullptr;
-        row.urlStart = m_urlBytes.size();
-        row.urlSize = sqlite3_column_bytes(raw, 1);
-        m_urlBytes.append(url, row.urlSize);
-        row.values.DateLastChange = columnValue(raw, 2);
-        row.values.Frequency = columnValue(raw, 3);
-        row.values.Priority = columnValue(raw, 4);
+        row.urlNull = sqlite3_column_type(raw, 1) == SQLITE_NULL;
+        row.texts[0] = keepText(raw, 1);
+        UrlValue* numbers[] = {&row.values.DateLastChange, &row.values.Frequency, &row.values.Priority};
+        for (int i = 0; i < 3; ++i) {
+            *numbers[i] = columnValue(raw, i + 2);
+            if (numbers[i]->type == UrlValue::Type::Text)
+                row.texts[std::size_t(i) + 1] = keepText(raw, i + 2);
+        }
     }
     // The buffer has stopped growing: the rows may point into it.
-    for (BlockRow& row : m_block)
-        row.values.FullURL = QByteArrayView(m_urlBytes).sliced(row.urlStart, row.urlSize);
+    const QByteArrayView texts(m_texts);
+    for (BlockRow& row : m_block) {
+        row.values.FullURL = texts.sliced(row.texts[0].start, row.texts[0].size);
+        row.values.DateLastChange.text = texts.sliced(row.texts[1].start, row.texts[1].size);
+        row.values.Frequency.text = texts.sliced(row.texts[2].start, row.texts[2].size);
+        row.values.Priority.text = texts.sliced(row.texts[3].start, row.texts[3].size);
+    }
     if (step != SQLITE_DONE) {
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         if (m_error.trimmed().isEmpty())

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include <QByteArray>
@@ -6,6 +7,8 @@
 #include <QString>
 
 #include "generators/UrlRowSource.h"
+
+struct sqlite3_stmt;
 
 /// The included URLs of one project from the `URLs` table, in `UrlId` order, read in blocks: between two
 /// `next` calls no statement is open, and memory holds one block whatever the number of URLs. The rows
@@ -22,22 +25,29 @@ public:
     QString error() const override { return m_error; }
 
 private:
-    /// A row of the block; its URL bytes lie in `m_urlBytes`.
+    /// Where a text of the block lies in `m_texts`.
+    struct TextSpan
+    {
+        qsizetype start = 0;
+        qsizetype size = 0;
+    };
+
+    /// A row of the block; its URL and any text in a number column lie in `m_texts`.
     struct BlockRow
     {
         UrlRowBytes values;
-        qsizetype urlStart = 0;
-        qsizetype urlSize = 0;
+        std::array<TextSpan, 4> texts;
         bool urlNull = false;
     };
 
     bool readBlock();
+    TextSpan keepText(sqlite3_stmt* statement, int column);
 
     QSqlDatabase m_db;
     qint32 m_projectId;
     int m_blockSize;
     std::vector<BlockRow> m_block;
-    QByteArray m_urlBytes;
+    QByteArray m_texts;
     std::size_t m_position = 0;
     qint64 m_lastUrlId = -1;
     bool m_exhausted = false;

@@ -1,7 +1,10 @@
 #include "generators/SitemapWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -159,47 +162,91 @@ bool toDouble(const UrlValue& value, double& number)
     case UrlValue::Type::Real:
         number = value.real;
         break;
-    case UrlValue::Type::Other:
-        number = value.other.toDouble(&ok);
+    case UrlValue::Type::Text:
+        number = value.toVariant().toDouble(&ok);
         break;
     }
     return ok;
 }
 
-void appendPriority(QByteArray& out, const UrlValue& value)
+/// The end of a url line after its loc text, built in place and appended to the output at once.
+class LineTail
+{
+public:
+    void add(std::string_view text)
+    {
+        std::memcpy(m_text.data() + m_size, text.data(), text.size());
+        m_size += text.size();
+    }
+
+    void addTwoDigits(int number)
+    {
+        m_text[m_size++] = char('0' + number / 10);
+        m_text[m_size++] = char('0' + number % 10);
+    }
+
+    /// Room for the number texts: to_chars writes into it, `grow` takes what it wrote.
+    char* end() { return m_text.data() + m_size; }
+
+    char* limit() { return m_text.data() + m_text.size(); }
+
+    void grow(const char* newEnd) { m_size = std::size_t(newEnd - m_text.data()); }
+
+    std::size_t size() const { return m_size; }
+
+    void truncate(std::size_t size) { m_size = size; }
+
+    QByteArrayView text() const { return QByteArrayView(m_text.data(), qsizetype(m_size)); }
+
+private:
+    // The longest tail, with every element, is under 125 bytes.
+    std::array<char, 128> m_text;
+    std::size_t m_size = 0;
+};
+
+void addPriority(LineTail& out, const UrlValue& value)
 {
     double priority = 0.0;
     if (!toDouble(value, priority) || std::isnan(priority))
         priority = 0.0;
     // Two decimals and a point, whatever the locale.
     priority = std::clamp(priority, 0.0, 1.0) + 0.0; // "+ 0.0" turns -0.0 into 0.0
-    char text[8];
-    const auto result = std::to_chars(text, text + sizeof(text), priority, std::chars_format::fixed, 2);
-    out.append(text, result.ptr - text);
+    out.grow(std::to_chars(out.end(), out.limit(), priority, std::chars_format::fixed, 2).ptr);
 }
 
-void appendTwoDigits(QByteArray& out, int number)
+/// Year, month and day of a day count from 1970-01-01 in the proleptic Gregorian calendar.
+void civilDate(qint64 days, qint64& year, int& month, int& day)
 {
-    out += char('0' + number / 10);
-    out += char('0' + number % 10);
+    days += 719468; // from 0000-03-01
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-/// Appends the lastmod text of a stored date; false when there is none (see `SitemapWriter::lastmodText`).
+/// Adds the lastmod text of a stored date; false when there is none (see `SitemapWriter::lastmodText`).
 /// Dates from 1899 on are formatted here directly, as the same text the date writer gives, because a
 /// sitemap of a million URLs cannot afford a time-zone lookup per date; older dates take the date writer.
-bool appendLastmod(QByteArray& out, const UrlValue& value)
+bool addLastmod(LineTail& out, const UrlValue& value)
 {
     double serial = 0.0;
     if (!toDouble(value, serial) || serial == 0.0 || serial == kEarlierNoDate
         || !(serial >= kFirstSerial && serial < kEndSerial))
         return false;
     if (serial < 0) {
-        const QString text = DateText::toW3cDateTime(serial);
-        out += text.toLatin1();
-        return !text.isEmpty();
+        const QByteArray text = DateText::toW3cDateTime(serial).toLatin1();
+        if (text.isEmpty() || text.size() > 32)
+            return false;
+        out.add(std::string_view(text.constData(), std::size_t(text.size())));
+        return true;
     }
 
     constexpr qint64 kMsPerDay = 86400000;
+    constexpr qint64 kSerialOf1970 = 25569; // day numbers count from 1899-12-30
     qint64 days = qint64(std::floor(serial));
     const qint64 ms = std::llround((serial - double(days)) * double(kMsPerDay));
     // Whole milliseconds first, then the nearest second, as the date writer rounds.
@@ -208,22 +255,25 @@ bool appendLastmod(QByteArray& out, const UrlValue& value)
         seconds -= 86400;
         ++days;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    if (date.year() > 9999)
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    civilDate(days - kSerialOf1970, year, month, day);
+    if (year > 9999)
         return false;
-    appendTwoDigits(out, date.year() / 100);
-    appendTwoDigits(out, date.year() % 100);
-    out += '-';
-    appendTwoDigits(out, date.month());
-    out += '-';
-    appendTwoDigits(out, date.day());
-    out += 'T';
-    appendTwoDigits(out, int(seconds / 3600));
-    out += ':';
-    appendTwoDigits(out, int(seconds / 60 % 60));
-    out += ':';
-    appendTwoDigits(out, int(seconds % 60));
-    out += "+00:00";
+    out.addTwoDigits(int(year / 100));
+    out.addTwoDigits(int(year % 100));
+    out.add("-");
+    out.addTwoDigits(month);
+    out.add("-");
+    out.addTwoDigits(day);
+    out.add("T");
+    out.addTwoDigits(int(seconds / 3600));
+    out.add(":");
+    out.addTwoDigits(int(seconds / 60 % 60));
+    out.add(":");
+    out.addTwoDigits(int(seconds % 60));
+    out.add("+00:00");
     return true;
 }
 
@@ -242,30 +292,32 @@ bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row)
 /// Appends the rest of a url line after `appendUrlOpening`: the elements that `fields` asks for.
 void appendUrlClosing(QByteArray& out, const UrlRowBytes& row, const SitemapFields& fields)
 {
-    out += "</loc>";
+    LineTail tail;
+    tail.add("</loc>");
     if (fields.lastmod) {
-        const qsizetype start = out.size();
-        out += "<lastmod>";
-        if (appendLastmod(out, row.DateLastChange))
-            out += "</lastmod>";
+        const std::size_t start = tail.size();
+        tail.add("<lastmod>");
+        if (addLastmod(tail, row.DateLastChange))
+            tail.add("</lastmod>");
         else
-            out.truncate(start);
+            tail.truncate(start);
     }
     if (fields.changefreq && row.Frequency.type != UrlValue::Type::Null) {
         bool ok = row.Frequency.type == UrlValue::Type::Integer;
         const qlonglong days = ok ? row.Frequency.integer : row.Frequency.toVariant().toLongLong(&ok);
         if (ok && days >= -32768 && days <= 32767) {
-            out += "<changefreq>";
-            out += changeFreqWord(qint32(days));
-            out += "</changefreq>";
+            tail.add("<changefreq>");
+            tail.add(changeFreqWord(qint32(days)));
+            tail.add("</changefreq>");
         }
     }
     if (fields.priority) {
-        out += "<priority>";
-        appendPriority(out, row.Priority);
-        out += "</priority>";
+        tail.add("<priority>");
+        addPriority(tail, row.Priority);
+        tail.add("</priority>");
     }
-    out += "</url>\r\n";
+    tail.add("</url>\r\n");
+    out.append(tail.text());
 }
 
 // ---- the writer ------------------------------------------------------------------------------------
@@ -286,6 +338,7 @@ public:
               qint64(job.splitKByte) * 1024, qint64(SettingsRange::SplitKByteMin) * 1024, kProtocolMaxBytes))
         , m_header(SitemapWriter::header(job.useStyleSheet, job.version))
         , m_closing(SitemapWriter::footer() + kCrLf)
+        , m_locs(job.urlCount)
     {
     }
 
@@ -543,9 +596,10 @@ QByteArray SitemapWriter::urlLine(const UrlRow& row, const SitemapFields& fields
     UrlRowBytes bytes;
     bytes.UrlId = row.UrlId;
     bytes.FullURL = url;
-    bytes.DateLastChange = UrlValue::from(row.DateLastChange);
-    bytes.Frequency = UrlValue::from(row.Frequency);
-    bytes.Priority = UrlValue::from(row.Priority);
+    QByteArray texts[3];
+    bytes.DateLastChange = UrlValue::from(row.DateLastChange, texts[0]);
+    bytes.Frequency = UrlValue::from(row.Frequency, texts[1]);
+    bytes.Priority = UrlValue::from(row.Priority, texts[2]);
     QByteArray line;
     if (appendUrlOpening(line, bytes))
         appendUrlClosing(line, bytes, fields);
@@ -575,15 +629,17 @@ QString SitemapWriter::changeFreq(qint32 days)
 
 QString SitemapWriter::priorityText(const QVariant& value)
 {
-    QByteArray text;
-    appendPriority(text, UrlValue::from(value));
-    return QString::fromLatin1(text);
+    QByteArray store;
+    LineTail text;
+    addPriority(text, UrlValue::from(value, store));
+    return QString::fromLatin1(text.text());
 }
 
 QString SitemapWriter::lastmodText(const QVariant& value)
 {
-    QByteArray text;
-    return appendLastmod(text, UrlValue::from(value)) ? QString::fromLatin1(text) : QString();
+    QByteArray store;
+    LineTail text;
+    return addLastmod(text, UrlValue::from(value, store)) ? QString::fromLatin1(text.text()) : QString();
 }
 
 bool SitemapWriter::isOwnOutput(const QString& path)

@@ -1,6 +1,6 @@
 #include "generators/UrlRowSource.h"
 
-UrlValue UrlValue::from(const QVariant& value)
+UrlValue UrlValue::from(const QVariant& value, QByteArray& textStore)
 {
     UrlValue converted;
     if (value.isNull())
@@ -16,8 +16,9 @@ UrlValue UrlValue::from(const QVariant& value)
         converted.real = value.toDouble();
         break;
     default:
-        converted.type = Type::Other;
-        converted.other = value;
+        converted.type = Type::Text;
+        textStore = value.toString().toUtf8();
+        converted.text = textStore;
     }
     return converted;
 }
@@ -31,10 +32,10 @@ QVariant UrlValue::toVariant() const
         return QVariant(integer);
     case Type::Real:
         return QVariant(real);
-    case Type::Other:
+    case Type::Text:
         break;
     }
-    return other;
+    return QVariant(QString::fromUtf8(text));
 }
 
 bool UrlRowSource::nextBytes(UrlRowBytes& row)
@@ -44,8 +45,8 @@ bool UrlRowSource::nextBytes(UrlRowBytes& row)
     m_convertedUrl = m_converted.FullURL.toString().toUtf8();
     row.UrlId = m_converted.UrlId;
     row.FullURL = m_convertedUrl;
-    row.DateLastChange = UrlValue::from(m_converted.DateLastChange);
-    row.Frequency = UrlValue::from(m_converted.Frequency);
-    row.Priority = UrlValue::from(m_converted.Priority);
+    row.DateLastChange = UrlValue::from(m_converted.DateLastChange, m_convertedTexts[0]);
+    row.Frequency = UrlValue::from(m_converted.Frequency, m_convertedTexts[1]);
+    row.Priority = UrlValue::from(m_converted.Priority, m_convertedTexts[2]);
     return true;
 }

@@ -14,7 +14,8 @@ struct UrlRow
     QVariant Priority;
 };
 
-/// A stored value as the database holds it, without a Qt value for the usual numbers.
+/// A stored value as the database holds it, without a Qt value; text (UTF-8) is valid until the next row
+/// is read.
 struct UrlValue
 {
     enum class Type
@@ -22,15 +23,17 @@ struct UrlValue
         Null,
         Integer,
         Real,
-        /// Text or anything else, kept in `other` as Qt's SQLite driver gives it.
-        Other,
+        /// Text or anything else, as its text.
+        Text,
     };
     Type type = Type::Null;
     qint64 integer = 0;
     double real = 0;
-    QVariant other;
+    QByteArrayView text;
 
-    static UrlValue from(const QVariant& value);
+    /// The value of `value`; a text's bytes go into `textStore`, which must outlive the result.
+    static UrlValue from(const QVariant& value, QByteArray& textStore);
+    /// The value as Qt's SQLite driver gives it: Null, a whole number, a double or a string.
     QVariant toVariant() const;
 };
 
@@ -59,4 +62,5 @@ public:
 private:
     UrlRow m_converted;
     QByteArray m_convertedUrl;
+    QByteArray m_convertedTexts[3];
 };
