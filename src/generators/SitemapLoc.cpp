@@ -1,5 +1,6 @@
 #include "generators/SitemapLoc.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -188,10 +189,28 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
     }
 }
 
-/// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`, decoded without a heap
+/// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`. Plain ASCII, the usual case, is
+/// looked through for control bytes here; without them the rule reads only the scheme and the first
+/// character of the host, so only that much is decoded. Other text is decoded as a whole, without a heap
 /// allocation for the usual lengths.
 bool isSafeWebUrl(QByteArrayView url)
 {
+    bool ascii = true;
+    bool control = false;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        ascii = ascii && byte < 0x80;
+        control = control || byte < 0x20 || byte == 0x7f;
+    }
+    if (ascii) {
+        if (control)
+            return false;
+        std::array<QChar, 9> start; // "https://" and one character
+        const std::size_t size = std::min(start.size(), std::size_t(url.size()));
+        for (std::size_t i = 0; i < size; ++i)
+            start[i] = QLatin1Char(url[qsizetype(i)]);
+        return SafeText::isWebUrl(QStringView(start.data(), qsizetype(size)));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QVarLengthArray<QChar, 512> text(decoder.requiredSpace(url.size()));
     const QChar* end = decoder.appendToBuffer(text.data(), url);
