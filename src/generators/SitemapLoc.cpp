@@ -195,15 +195,16 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
 /// allocation for the usual lengths.
 bool isSafeWebUrl(QByteArrayView url)
 {
-    bool ascii = true;
-    bool control = false;
+    // Plain byte arithmetic, so that the compiler can look at many bytes at once.
+    unsigned char allBits = 0;
+    unsigned char control = 0;
     for (const char c : url) {
         const auto byte = static_cast<unsigned char>(c);
-        ascii = ascii && byte < 0x80;
-        control = control || byte < 0x20 || byte == 0x7f;
+        allBits = static_cast<unsigned char>(allBits | byte);
+        control = static_cast<unsigned char>(control | (byte < 0x20) | (byte == 0x7f));
     }
-    if (ascii) {
-        if (control)
+    if (allBits < 0x80) {
+        if (control != 0)
             return false;
         std::array<QChar, 9> start; // "https://" and one character
         const std::size_t size = std::min(start.size(), std::size_t(url.size()));
