@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -17,10 +18,12 @@
 class AddressSet final
 {
 public:
-    /// `expected`: about how many addresses will go in; 0 when that is not known.
+    /// `expected`: about how many addresses will go in; 0 when that is not known. A count beyond 16,777,216
+    /// (a stored figure may be anything) plans for that many; more still grow the set as they come.
     explicit AddressSet(qsizetype expected = 0)
     {
-        addTable(expected > 0 ? std::size_t(expected) / kPlannedPerBucket + 1 : kFirstBuckets);
+        const std::size_t planned = std::min(std::size_t(std::max(expected, qsizetype(0))), kMaxPlanned);
+        addTable(planned > 0 ? planned / kPlannedPerBucket + 1 : kFirstBuckets);
     }
 
     /// Adds the address; false when it (or, rarely, an address of the same bucket and fingerprint) was
@@ -57,6 +60,7 @@ private:
     /// A table takes no more than this share of its cells (in 1/16), so that runs of full buckets stay short.
     static constexpr std::size_t kMaxFillSixteenths = 15;
     static constexpr std::size_t kFirstBuckets = 1024;
+    static constexpr std::size_t kMaxPlanned = std::size_t(1) << 24;
 
     struct alignas(64) Bucket
     {

@@ -1,5 +1,7 @@
 #include "generators/AddressSet.h"
 
+#include <limits>
+
 #include <QByteArray>
 
 #include <gtest/gtest.h>
@@ -30,5 +32,14 @@ TEST(AddressSet, KeepsEveryAddressOnceThroughGrowth)
         EXPECT_EQ(set.size(), kCount);
         EXPECT_TRUE(set.insert(address(kCount)));
         EXPECT_FALSE(set.insert(QByteArrayView(address(0))));
+    }
+}
+
+TEST(AddressSet, AnAbsurdExpectedCountPlansNoAbsurdTable)
+{
+    for (const qsizetype expected : {qsizetype(-5), std::numeric_limits<qsizetype>::max()}) {
+        AddressSet set(expected);
+        EXPECT_TRUE(set.insert("https://example.com/"));
+        EXPECT_FALSE(set.insert("https://example.com/"));
     }
 }
