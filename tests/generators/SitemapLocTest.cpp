@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/SafeText.h"
+
 namespace {
 
 TEST(SitemapLocTest, PublishesAbsoluteHttpAddressesEncodedAndEscaped)
@@ -62,6 +64,26 @@ TEST(SitemapLocTest, PublishesAbsoluteHttpAddressesEncodedAndEscaped)
         QByteArray out("<loc>");
         EXPECT_EQ(SitemapLoc::appendLocText(out, stored), *c.loc != '\0');
         EXPECT_EQ(out, "<loc>" + QByteArray(c.loc));
+    }
+}
+
+// What is no safe web URL by the shared rule is never published, whichever way it is checked.
+TEST(SitemapLocTest, PublishesNothingThatTheSharedRuleRefuses)
+{
+    const char* const kUrls[] = {"http://",
+                                 "https:///www.example.com/",
+                                 "http:/www.example.com/",
+                                 "http:\\\\www.example.com\\",
+                                 "htp://www.example.com/",
+                                 "http://www.example.com/\x7f",
+                                 "http://www.example.com/\x1b[31m",
+                                 "http://www.example.com/caf\xc3\xa9\r",
+                                 "http://www.example.com/\xe2\x80\xa9"};
+    for (const char* url : kUrls) {
+        SCOPED_TRACE(url);
+        ASSERT_FALSE(SafeText::isWebUrl(QString::fromUtf8(url)));
+        QByteArray out;
+        EXPECT_FALSE(SitemapLoc::appendLocText(out, url));
     }
 }
 
