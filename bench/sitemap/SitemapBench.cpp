@@ -138,6 +138,7 @@ int main(int argc, char** argv)
     job.urlCount = urls;
 
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double writerCpuBefore = cpuSeconds(RUSAGE_THREAD);
     QElapsedTimer timer;
     timer.start();
     DbFileConnection connection(database, DbOpenMode::ReadOnly);
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     const WriteResult result = SitemapWriter::writeFiles(job, rows, progress);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double writerCpu = cpuSeconds(RUSAGE_THREAD) - writerCpuBefore;
     const qint64 peak = peakMemory();
     if (!result.ok()) {
         std::fprintf(stderr, "Writing failed: %s\n", qPrintable(result.detail));
@@ -176,10 +178,13 @@ int main(int argc, char** argv)
     std::printf("Sitemap bytes:         %.1f MB (gzip copies %.1f MB)\n",
                 static_cast<double>(plainBytes) / 1048576.0,
                 static_cast<double>(gzipBytes) / 1048576.0);
-    std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads\n",
+    std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads, of which "
+                "%.2f s on the writer's own thread and %.2f s compressing\n",
                 seconds,
                 static_cast<double>(result.urlsWritten) / seconds,
-                cpu);
+                cpu,
+                writerCpu,
+                cpu - writerCpu);
     const double peakMb = static_cast<double>(peak) / 1048576.0;
     std::printf("Peak memory:           %.1f MB in all (%.1f MB above the %.1f MB before generation); "
                 "target at 3,000,000 URLs: at most %.0f MB in all%s\n",
