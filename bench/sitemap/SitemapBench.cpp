@@ -1,6 +1,7 @@
 // Sitemap writer benchmark: fills a project database with a number of URLs (1,000,000 by default), writes
 // the sitemap with the default split (parts, index, gzip copies) and prints the URLs per second, the peak
-// memory and the time against "gzip -6" compressing the same bytes.
+// memory and the time against "gzip -6" compressing the same bytes, each against its target, and whether
+// the first and last part and the index are valid against the sitemap schemas (xmllint).
 //
 //   sitemap_bench [URL count]
 
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "foundation/AppPaths.h"
@@ -26,6 +29,11 @@
 namespace {
 
 constexpr qint32 kProjectId = 1;
+
+// Targets: CPU and wall time against "gzip -6" on the same bytes, peak memory of the whole process.
+constexpr double kMaxCpuRatio = 1.2;
+constexpr double kMaxWallRatio = 1.0;
+constexpr double kMaxPeakMb = 35.0;
 
 /// CPU seconds (user and system) of this process's threads, or of its finished children.
 double cpuSeconds(int who)
@@ -81,6 +89,31 @@ double gzipSeconds(const QStringList& files, double& cpu)
     return seconds;
 }
 
+/// "valid", or why the file is not valid against the schema of the sitemap tests.
+QString schemaCheck(const QString& file, const char* schema)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        return QStringLiteral("not checked (xmllint is missing)");
+    QProcess xmllint;
+    xmllint.start(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--noout"),
+         QStringLiteral("--nonet"),
+         QStringLiteral("--schema"),
+         QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/generators/fixtures/xsd/") + QLatin1String(schema),
+         file});
+    if (!xmllint.waitForFinished(-1))
+        return QStringLiteral("not checked: ") + xmllint.errorString();
+    if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0)
+        return QStringLiteral("valid");
+    return QStringLiteral("NOT VALID: ") + QString::fromUtf8(xmllint.readAllStandardError()).left(300);
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "NOT MET";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +138,7 @@ int main(int argc, char** argv)
     job.urlCount = urls;
 
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double writerCpuBefore = cpuSeconds(RUSAGE_THREAD);
     QElapsedTimer timer;
     timer.start();
     DbFileConnection connection(database, DbOpenMode::ReadOnly);
@@ -113,6 +147,7 @@ int main(int argc, char** argv)
     const WriteResult result = SitemapWriter::writeFiles(job, rows, progress);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double writerCpu = cpuSeconds(RUSAGE_THREAD) - writerCpuBefore;
     const qint64 peak = peakMemory();
     if (!result.ok()) {
         std::fprintf(stderr, "Writing failed: %s\n", qPrintable(result.detail));
@@ -133,30 +168,51 @@ int main(int argc, char** argv)
     double gzipCpu = 0;
     const double gzip = gzipSeconds(plainFiles, gzipCpu);
 
-    std::printf("URLs written:          %lld in %lld parts (%lld files with index and gzip copies)\n",
+    std::printf("URLs written:          %lld in %lld parts (%lld files with index and gzip copies); "
+                "%lld left out as unpublishable, %lld as duplicates\n",
                 result.urlsWritten,
                 qint64(plainFiles.size() > 1 ? plainFiles.size() - 1 : 1),
-                qint64(result.files.size()));
+                qint64(result.files.size()),
+                result.urlsSkipped,
+                result.urlsDuplicate);
     std::printf("Sitemap bytes:         %.1f MB (gzip copies %.1f MB)\n",
                 static_cast<double>(plainBytes) / 1048576.0,
                 static_cast<double>(gzipBytes) / 1048576.0);
-    std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads\n",
+    std::printf("Generation time:       %.2f s (%.0f URLs per second); CPU %.2f s on all threads, of which "
+                "%.2f s on the writer's own thread and %.2f s compressing\n",
                 seconds,
                 static_cast<double>(result.urlsWritten) / seconds,
-                cpu);
-    std::printf("Peak memory:           %.1f MB (%.1f MB above the %.1f MB before generation; target: "
-                "under 50 MB at 3,000,000 URLs)\n",
-                static_cast<double>(peak) / 1048576.0,
+                cpu,
+                writerCpu,
+                cpu - writerCpu);
+    const double peakMb = static_cast<double>(peak) / 1048576.0;
+    std::printf("Peak memory:           %.1f MB in all (%.1f MB above the %.1f MB before generation); "
+                "target at 3,000,000 URLs: at most %.0f MB in all%s\n",
+                peakMb,
                 static_cast<double>(peak - baseline) / 1048576.0,
-                static_cast<double>(baseline) / 1048576.0);
+                static_cast<double>(baseline) / 1048576.0,
+                kMaxPeakMb,
+                urls >= 3000000 ? (peakMb <= kMaxPeakMb ? ", met" : ", NOT MET") : "");
     if (gzip > 0 && gzipCpu > 0) {
         std::printf("gzip -6, same bytes:   %.2f s (CPU %.2f s)\n", gzip, gzipCpu);
         std::printf(
-            "Against gzip -6:       wall %.2fx (target: at most 1.0), CPU %.2fx (target: at most 1.2)\n",
+            "Against gzip -6:       wall %.2fx (target: at most %.1f, %s), CPU %.2fx (target: at most "
+            "%.1f, %s)\n",
             seconds / gzip,
-            cpu / gzipCpu);
+            kMaxWallRatio,
+            verdict(seconds / gzip <= kMaxWallRatio),
+            cpu / gzipCpu,
+            kMaxCpuRatio,
+            verdict(cpu / gzipCpu <= kMaxCpuRatio));
     } else {
         std::printf("gzip -6 could not be run\n");
     }
+    const QString index = SitemapWriter::indexFileName(job.targetPath);
+    const QStringList parts = plainFiles.filter(QRegularExpression(QStringLiteral("sitemap\\d*\\.xml$")));
+    std::printf("Schemas (xmllint):     first part %s; last part %s; index %s\n",
+                qPrintable(schemaCheck(parts.first(), "sitemap.xsd")),
+                qPrintable(schemaCheck(parts.last(), "sitemap.xsd")),
+                plainFiles.contains(index) ? qPrintable(schemaCheck(index, "siteindex.xsd"))
+                                           : "none written");
     return 0;
 }

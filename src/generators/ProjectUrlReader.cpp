@@ -28,25 +28,25 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-QVariant textValue(sqlite3_stmt* statement, int column)
+/// A number column as SQLite holds it; its text, when it holds one, is kept by the caller.
+UrlValue columnValue(sqlite3_stmt* statement, int column)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-}
-
-/// A column as Qt's SQLite driver gives it: Null, a whole number, a double or a text.
-QVariant columnValue(sqlite3_stmt* statement, int column)
-{
+    UrlValue value;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
-        return QVariant();
+        break;
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+        value.type = UrlValue::Type::Integer;
+        value.integer = sqlite3_column_int64(statement, column);
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
+        value.type = UrlValue::Type::Real;
+        value.real = sqlite3_column_double(statement, column);
+        break;
     default:
-        return textValue(statement, column);
+        value.type = UrlValue::Type::Text;
     }
+    return value;
 }
 
 } // namespace
@@ -60,19 +60,42 @@ ProjectUrlReader::ProjectUrlReader(qint32 projectId, QSqlDatabase db, int blockS
 
 bool ProjectUrlReader::next(UrlRow& row)
 {
+    UrlRowBytes bytes;
+    if (!nextBytes(bytes))
+        return false;
+    const BlockRow& read = m_block[m_position - 1];
+    row.UrlId = bytes.UrlId;
+    row.FullURL = read.urlNull ? QVariant() : QVariant(QString::fromUtf8(bytes.FullURL));
+    row.DateLastChange = bytes.DateLastChange.toVariant();
+    row.Frequency = bytes.Frequency.toVariant();
+    row.Priority = bytes.Priority.toVariant();
+    return true;
+}
+
+bool ProjectUrlReader::nextBytes(UrlRowBytes& row)
+{
     if (m_position == m_block.size() && !readBlock())
         return false;
-    row = std::move(m_block[m_position++]);
+    row = m_block[m_position++].values;
     return true;
+}
+
+ProjectUrlReader::TextSpan ProjectUrlReader::keepText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const TextSpan span{m_texts.size(), sqlite3_column_bytes(statement, column)};
+    m_texts.append(text, span.size);
+    return span;
 }
 
 bool ProjectUrlReader::readBlock()
 {
-    m_block.resize(0);
+    m_block.clear(); // keeps the capacity
+    m_texts.resize(0);
     m_position = 0;
     if (m_exhausted || !m_error.isEmpty())
         return false;
-    // The rows are read through SQLite itself: Qt's value wrapping costs about as much as the XML.
+    // The rows are read through SQLite itself: Qt's value wrapping costs more than the XML.
     sqlite3* handle = sqliteHandle(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
@@ -95,13 +118,24 @@ bool ProjectUrlReader::readBlock()
     sqlite3_bind_int(raw, 3, m_blockSize);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        UrlRow row;
-        row.UrlId = sqlite3_column_int64(raw, 0);
-        row.FullURL = columnValue(raw, 1);
-        row.DateLastChange = columnValue(raw, 2);
-        row.Frequency = columnValue(raw, 3);
-        row.Priority = columnValue(raw, 4);
-        m_block.append(std::move(row));
+        BlockRow& row = m_block.emplace_back();
+        row.values.UrlId = sqlite3_column_int64(raw, 0);
+        row.urlNull = sqlite3_column_type(raw, 1) == SQLITE_NULL;
+        row.texts[0] = keepText(raw, 1);
+        UrlValue* numbers[] = {&row.values.DateLastChange, &row.values.Frequency, &row.values.Priority};
+        for (int i = 0; i < 3; ++i) {
+            *numbers[i] = columnValue(raw, i + 2);
+            if (numbers[i]->type == UrlValue::Type::Text)
+                row.texts[std::size_t(i) + 1] = keepText(raw, i + 2);
+        }
+    }
+    // The buffer has stopped growing: the rows may point into it.
+    const QByteArrayView texts(m_texts);
+    for (BlockRow& row : m_block) {
+        row.values.FullURL = texts.sliced(row.texts[0].start, row.texts[0].size);
+        row.values.DateLastChange.text = texts.sliced(row.texts[1].start, row.texts[1].size);
+        row.values.Frequency.text = texts.sliced(row.texts[2].start, row.texts[2].size);
+        row.values.Priority.text = texts.sliced(row.texts[3].start, row.texts[3].size);
     }
     if (step != SQLITE_DONE) {
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
@@ -110,10 +144,10 @@ bool ProjectUrlReader::readBlock()
         m_block.clear();
         return false;
     }
-    if (m_block.size() < m_blockSize)
+    if (m_block.size() < std::size_t(m_blockSize))
         m_exhausted = true;
-    if (m_block.isEmpty())
+    if (m_block.empty())
         return false;
-    m_lastUrlId = m_block.last().UrlId;
+    m_lastUrlId = m_block.back().values.UrlId;
     return true;
 }

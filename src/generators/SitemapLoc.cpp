@@ -4,9 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include <QStringDecoder>
 #include <QUrl>
+#include <QVarLengthArray>
 
-#include "foundation/WebEscape.h"
+#include "foundation/SafeText.h"
 
 namespace {
 
@@ -50,6 +52,31 @@ bool isUnreservedOrSubDelim(char c)
 {
     return kCharKinds[static_cast<unsigned char>(c)] == kUnreservedOrSubDelim;
 }
+
+/// What the writer does with a byte after the authority.
+enum PathByte : unsigned char
+{
+    kEncode = 0, ///< written as "%XX"
+    kPlain = 1,  ///< written as it is
+    kXmlSpecial, ///< "&" and "'": written as they are, escaped in XML
+    kPercent,    ///< kept when it starts an escape "%XX", else encoded
+    kHash,       ///< the first one starts the fragment, later ones are encoded
+};
+
+constexpr std::array<unsigned char, 256> makePathBytes()
+{
+    std::array<unsigned char, 256> bytes{};
+    for (std::size_t c = 0; c < bytes.size(); ++c)
+        if (kCharKinds[c] != kOther)
+            bytes[c] = kPlain;
+    bytes['&'] = kXmlSpecial;
+    bytes['\''] = kXmlSpecial;
+    bytes['%'] = kPercent;
+    bytes['#'] = kHash;
+    return bytes;
+}
+
+constexpr std::array<unsigned char, 256> kPathBytes = makePathBytes();
 
 /// True when `text` from `pos` holds a complete "%XX".
 bool isPercentEscape(QByteArrayView text, qsizetype pos)
@@ -96,79 +123,158 @@ bool isCleanAuthority(QByteArrayView authority)
     return true;
 }
 
-/// True when the text is an absolute http or https URL that needs no further encoding.
-bool isCleanHttpUrl(QByteArrayView url)
+/// Appends a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what the
+/// escaping added.
+void appendXmlSafe(QByteArray& out, char c, bool escapeXml, qsizetype& escapeGrowth)
 {
-    qsizetype start = 0;
-    if (url.size() >= 7 && QByteArrayView(url.first(7)).compare("http://", Qt::CaseInsensitive) == 0)
-        start = 7;
-    else if (url.size() >= 8 && QByteArrayView(url.first(8)).compare("https://", Qt::CaseInsensitive) == 0)
-        start = 8;
-    else
-        return false;
-
-    qsizetype authorityEnd = start;
-    while (authorityEnd < url.size() && !QByteArrayView("/?#").contains(url[authorityEnd]))
-        ++authorityEnd;
-    if (!isCleanAuthority(url.sliced(start, authorityEnd - start)))
-        return false;
-
-    bool inFragment = false;
-    for (qsizetype i = authorityEnd; i < url.size(); ++i) {
-        const char c = url[i];
-        if (c == '%') {
-            if (!isPercentEscape(url, i))
-                return false;
-        } else if (c == '#') {
-            if (inFragment)
-                return false;
-            inFragment = true;
-        } else if (kCharKinds[static_cast<unsigned char>(c)] == kOther) {
-            return false;
-        }
+    if (escapeXml && c == '&') {
+        out += "&amp;";
+        escapeGrowth += 4;
+    } else if (escapeXml && c == '\'') {
+        out += "&#39;";
+        escapeGrowth += 4;
+    } else {
+        out += c;
     }
-    return true;
 }
 
-bool hasAllowedLength(QByteArrayView url)
+/// Appends text whose bytes all stand as they are, escaped for XML when asked.
+void appendXmlText(QByteArray& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
 {
-    return url.size() >= kSitemapLocMinLength && url.size() <= kSitemapLocMaxLength;
+    if (!escapeXml || !(text.contains('&') || text.contains('\''))) {
+        out.append(text);
+        return;
+    }
+    for (const char c : text)
+        appendXmlSafe(out, c, escapeXml, escapeGrowth);
+}
+
+/// An authority that is not clean ASCII in its published form, through QUrl, which writes a host in
+/// its ASCII form and encodes a user part. Empty when it is no host with optional user part and port.
+QByteArray convertedAuthority(QByteArrayView authority)
+{
+    QUrl parsed;
+    parsed.setAuthority(QString::fromUtf8(authority), QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return {};
+    const QByteArray encoded = parsed.authority(QUrl::FullyEncoded).toLatin1();
+    return isCleanAuthority(encoded) ? encoded : QByteArray();
+}
+
+/// Appends the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
+void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
+{
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    bool inFragment = false;
+    qsizetype i = 0;
+    while (i < rest.size()) {
+        const qsizetype runStart = i;
+        while (i < rest.size() && kPathBytes[static_cast<unsigned char>(rest[i])] == kPlain)
+            ++i;
+        out.append(rest.sliced(runStart, i - runStart));
+        if (i == rest.size())
+            break;
+        const auto byte = static_cast<unsigned char>(rest[i]);
+        const unsigned char kind = kPathBytes[byte];
+        if (kind == kXmlSpecial || (kind == kPercent && isPercentEscape(rest, i))
+            || (kind == kHash && !inFragment)) {
+            inFragment = inFragment || kind == kHash;
+            appendXmlSafe(out, char(byte), escapeXml, escapeGrowth);
+        } else {
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 15];
+        }
+        ++i;
+    }
+}
+
+/// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`. Plain ASCII, the usual case, is
+/// looked through for control bytes here; without them the rule reads only the scheme and the first
+/// character of the host, so only that much is decoded. Other text is decoded as a whole, without a heap
+/// allocation for the usual lengths.
+bool isSafeWebUrl(QByteArrayView url)
+{
+    // Plain byte arithmetic, so that the compiler can look at many bytes at once.
+    unsigned char allBits = 0;
+    unsigned char control = 0;
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        allBits = static_cast<unsigned char>(allBits | byte);
+        control = static_cast<unsigned char>(control | (byte < 0x20) | (byte == 0x7f));
+    }
+    if (allBits < 0x80) {
+        if (control != 0)
+            return false;
+        std::array<QChar, 9> start; // "https://" and one character
+        const std::size_t size = std::min(start.size(), std::size_t(url.size()));
+        for (std::size_t i = 0; i < size; ++i)
+            start[i] = QLatin1Char(url[qsizetype(i)]);
+        return SafeText::isWebUrl(QStringView(start.data(), qsizetype(size)));
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QVarLengthArray<QChar, 512> text(decoder.requiredSpace(url.size()));
+    const QChar* end = decoder.appendToBuffer(text.data(), url);
+    return SafeText::isWebUrl(QStringView(text.data(), end));
+}
+
+/// Appends the published form of a stored URL (UTF-8), escaped for XML when asked; false, and `out`
+/// unchanged, when it cannot be published.
+bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
+{
+    QByteArrayView url = stored;
+    while (!url.isEmpty() && url.front() == ' ')
+        url = url.sliced(1);
+    while (!url.isEmpty() && url.back() == ' ')
+        url.chop(1);
+    // Encoding never shortens a URL: what is too long as stored stays too long.
+    if (url.size() > kSitemapLocMaxLength || !isSafeWebUrl(url))
+        return false;
+
+    const qsizetype schemeEnd = url[4] == ':' ? 7 : 8; // "http://" or "https://", as checked
+    qsizetype authorityEnd = schemeEnd;
+    while (authorityEnd < url.size() && url[authorityEnd] != '/' && url[authorityEnd] != '?'
+           && url[authorityEnd] != '#')
+        ++authorityEnd;
+    QByteArrayView authority = url.sliced(schemeEnd, authorityEnd - schemeEnd);
+    QByteArray converted;
+    if (!isCleanAuthority(authority)) {
+        converted = convertedAuthority(authority);
+        if (converted.isEmpty())
+            return false;
+        authority = converted;
+    }
+
+    const qsizetype start = out.size();
+    qsizetype escapeGrowth = 0;
+    out.append(url.first(schemeEnd));
+    appendXmlText(out, authority, escapeXml, escapeGrowth);
+    appendEncodedRest(out, url.sliced(authorityEnd), escapeXml, escapeGrowth);
+    const qsizetype length = out.size() - start - escapeGrowth;
+    if (length < kSitemapLocMinLength || length > kSitemapLocMaxLength) {
+        out.truncate(start);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 QByteArray SitemapLoc::publishedUrl(const QString& url)
 {
-    const bool padded = !url.isEmpty() && (url.front().isSpace() || url.back().isSpace());
-    const QString trimmed = padded ? url.trimmed() : url;
-    // Most stored URLs are plain ASCII that is already a valid address: take them as they are.
-    bool ascii = true;
-    for (const QChar c : trimmed)
-        if (c.unicode() > 0x7e) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        const QByteArray bytes = trimmed.toLatin1();
-        if (isCleanHttpUrl(bytes))
-            return hasAllowedLength(bytes) ? bytes : QByteArray();
-    }
-
-    const QUrl parsed(trimmed, QUrl::TolerantMode);
-    const QString scheme = parsed.scheme().toLower();
-    if (!parsed.isValid() || parsed.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return {};
-    const QByteArray encoded = parsed.toEncoded(QUrl::FullyEncoded);
-    if (!isCleanHttpUrl(encoded) || !hasAllowedLength(encoded))
-        return {};
-    return encoded;
+    QByteArray published;
+    appendPublished(published, url.toUtf8(), false);
+    return published;
 }
 
 QByteArray SitemapLoc::locText(const QString& url)
 {
-    const QByteArray published = SitemapLoc::publishedUrl(url);
-    // "&" and "'" are the only markup characters that a published URL can hold.
-    if (std::none_of(published.begin(), published.end(), [](char c) { return c == '&' || c == '\''; }))
-        return published;
-    return WebEscape::htmlEncode(QString::fromLatin1(published)).toLatin1();
+    QByteArray loc;
+    appendPublished(loc, url.toUtf8(), true);
+    return loc;
+}
+
+bool SitemapLoc::appendLocText(QByteArray& out, QByteArrayView storedUrl)
+{
+    return appendPublished(out, storedUrl, true);
 }

@@ -75,8 +75,14 @@ TEST_F(SitemapSchemaTest, SmallProjectWithEveryElement)
         m_site, QString::fromUtf8("https://www.example.com/caf\xc3\xa9/cr\xc3\xa8me.html"), -1, jan5, 7, 0.8);
     addUrl(m_site, u"https://www.example.com/it's/o'clock"_s, -1, jan5, 30, 0.25, u"It's"_s);
     addUrl(m_site, QString::fromUtf8("https://www.example.com/smile-\xf0\x9f\x98\x80"), -1, jan5, 365, 2.0);
-    addUrl(
-        m_site, u"https://www.example.com/bell\x07tab\tend"_s, -1, jan5, 999, -1.0, u"Ring\x07the\x01bell"_s);
+    addUrl(m_site,
+           u"https://www.example.com/list?a[]=1&b[x]=2"_s,
+           -1,
+           jan5,
+           999,
+           -1.0,
+           u"Ring\x07the\x01bell"_s);
+    addUrl(m_site, u"https://www.example.com/p[1].html"_s, -1, jan5, 3, 0.1);
     addUrl(m_site,
            QString::fromUtf8("https://b\xc3\xbc"
                              "cher.example/<a>\"b\""),
@@ -88,7 +94,7 @@ TEST_F(SitemapSchemaTest, SmallProjectWithEveryElement)
     for (const bool styleSheet : {true, false}) {
         SCOPED_TRACE(styleSheet);
         Settings::current().UseStyleSheet = styleSheet;
-        EXPECT_EQ(writeAndValidate().urlsWritten, 7);
+        EXPECT_EQ(writeAndValidate().urlsWritten, 8);
     }
 }
 
@@ -111,10 +117,13 @@ TEST_F(SitemapSchemaTest, BadRowsAreLeftOutOrLoseTheirBadElement)
     addUrl(m_site, u"https://www.example.com/text-date"_s, -1, u"31.02.2007"_s);
     addUrl(m_site, u"https://www.example.com/far-date"_s, -1, 9.9e9, u"weekly"_s, u"high"_s);
     addUrl(m_site, u"https://www.example.com/ok"_s, -1, 39087.5, 70000, 0.5);
+    addUrl(m_site, u"https://www.example.com/bell\x07tab\tend"_s);
+    addUrl(m_site, u"https://www.example.com/a\r\n<injected/>"_s);
+    addUrl(m_site, u"javascript:alert(1)"_s);
 
     const WriteResult result = writeAndValidate();
     EXPECT_EQ(result.urlsWritten, 3);
-    EXPECT_EQ(result.urlsSkipped, 2);
+    EXPECT_EQ(result.urlsSkipped, 5);
 }
 
 } // namespace

@@ -116,9 +116,22 @@ TEST(SitemapTextTest, LastmodOnlyForReadableDates)
 
 TEST(SitemapTextTest, LastmodMatchesTheDateWriter)
 {
-    // Rounding to the second at the end of a day, leap days, old and far dates.
-    const double kSerials[] = {
-        1.0, 36585.5, 39087.99999, 39087.999994, 39087.0000058, 43890.75, 2958465.5, -1.25, -600000.1};
+    // Rounding to the second at the end of a day, leap days, century years (1900 and 2100 without a leap
+    // day, 2000 with one), old and far dates.
+    const double kSerials[] = {1.0,
+                               36585.5,
+                               39087.99999,
+                               39087.999994,
+                               39087.0000058,
+                               43890.75,
+                               60.0,
+                               61.0,
+                               36584.0,
+                               73109.0,
+                               73110.0,
+                               2958465.5,
+                               -1.25,
+                               -600000.1};
     for (const double serial : kSerials) {
         SCOPED_TRACE(serial);
         EXPECT_EQ(SitemapWriter::lastmodText(serial), DateText::toW3cDateTime(serial));

@@ -186,17 +186,22 @@ TEST_F(SitemapWriterTest, PartsStayWithinTheProtocolWhateverTheSettings)
 
 TEST_F(SitemapWriterTest, SkipsAndCountsRowsThatCannotBePublished)
 {
-    const WriteResult result =
-        write(job(),
-              {makeRow(QStringLiteral("http://www.example.com/one")),
-               makeRow(QString()),
-               makeRow(QStringLiteral("http://www.example.com/") + QString(2100, QLatin1Char('x'))),
-               makeRow(QStringLiteral("/relative.html")),
-               makeRow(QStringLiteral("http://www.example.com/two"))});
+    const WriteResult result = write(
+        job(),
+        {makeRow(QStringLiteral("http://www.example.com/one")),
+         makeRow(QString()),
+         makeRow(QStringLiteral("http://www.example.com/") + QString(2100, QLatin1Char('x'))),
+         makeRow(QStringLiteral("/relative.html")),
+         makeRow(QStringLiteral("javascript:alert(1)")),
+         makeRow(QStringLiteral("http://www.example.com/a\r\n<url><loc>http://evil.example/</loc></url>")),
+         makeRow(QString::fromUtf8("http://www.example.com/nul\0byte", 31)),
+         makeRow(QStringLiteral("http://www.example.com/two"))});
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.urlsWritten, 2);
-    EXPECT_EQ(result.urlsSkipped, 3);
-    EXPECT_EQ(countOf(readFile(path(u"sitemap.xml"_s)), "<url>"), 2);
+    EXPECT_EQ(result.urlsSkipped, 6);
+    const QByteArray sitemap = readFile(path(u"sitemap.xml"_s));
+    EXPECT_EQ(countOf(sitemap, "<url>"), 2);
+    EXPECT_FALSE(sitemap.contains("evil"));
 }
 
 TEST_F(SitemapWriterTest, NothingToWriteLeavesTheFolderAlone)
@@ -413,14 +418,18 @@ TEST_F(SitemapWriterTest, EachAddressOnceKeepingTheFirst)
     rows.insert(1, makeRow(u"http://www.example.com/m\u00e4rz.html"_s, 39087.0));
     rows.insert(2, makeRow(u"http://www.example.com/m%C3%A4rz.html"_s, 40000.0));
     rows.append(makeRow(u"http://www.example.com/page1.html"_s));
+    // Square brackets are encoded, so the raw and the encoded form are one address too.
+    rows.append(makeRow(u"http://www.example.com/list?a[]=1"_s));
+    rows.append(makeRow(u"http://www.example.com/list?a%5B%5D=1"_s));
 
     const WriteResult result = write(split, rows);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.urlsWritten, 151);
-    EXPECT_EQ(result.urlsDuplicate, 2);
+    EXPECT_EQ(result.urlsWritten, 152);
+    EXPECT_EQ(result.urlsDuplicate, 3);
     const QByteArray all = readFile(path(u"sitemap.xml"_s)) + readFile(path(u"sitemap2.xml"_s));
     EXPECT_EQ(countOf(all, "<loc>http://www.example.com/m%C3%A4rz.html</loc>"), 1);
     EXPECT_EQ(countOf(all, "<loc>http://www.example.com/page1.html</loc>"), 1);
+    EXPECT_EQ(countOf(all, "<loc>http://www.example.com/list?a%5B%5D=1</loc>"), 1);
     // The first one's data.
     EXPECT_EQ(countOf(all, "m%C3%A4rz.html</loc><lastmod>2007-01-05"), 1);
 }
