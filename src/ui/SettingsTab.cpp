@@ -131,18 +131,20 @@ QWidget* SettingsTab::makeGeneralPage()
     action404->setValue(0);
     grid->addWidget(
         label("Label1(10)", QStringLiteral("Action on Error 404 (file not found):"), page), row, 0);
-    grid->addWidget(action404, row++, 1);
+    grid->addWidget(action404, row++, 1, 1, 2);
 
-    grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row, 0);
-    grid->addWidget(check("chkSiteDate",
-                          QStringLiteral("Include date last modified of the URL according to the server"),
-                          page),
-                    row++,
-                    1,
-                    1,
-                    2);
-    grid->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page), row++, 1, 1, 2);
-    grid->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page), row++, 1, 1, 2);
+    // The sitemap options stand under their label across the page: beside it, the widest of them would
+    // squeeze the label column until the longer labels need four lines.
+    grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row++, 0, 1, 3);
+    auto* sitemapOptions = new QVBoxLayout;
+    sitemapOptions->setContentsMargins(20, 0, 0, 0);
+    sitemapOptions->addWidget(
+        check("chkSiteDate",
+              QStringLiteral("Include date last modified of the URL according to the server"),
+              page));
+    sitemapOptions->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page));
+    sitemapOptions->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page));
+    grid->addLayout(sitemapOptions, row++, 0, 1, 3);
 
     m_crawlPriority = box("txtCrawlPriority", 0, page);
     m_crawlPriority->setMaximumWidth(80);
@@ -196,8 +198,10 @@ QWidget* SettingsTab::makeGeneralPage()
         0);
     grid->addWidget(m_urllistFile, row++, 1, 1, 2);
 
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 3);
+    // Labels of two lines at most keep every row within the tab at the window's default size.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(4);
     grid->setRowStretch(row, 1);
     return page;
 }

@@ -32,6 +32,7 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "ui/ProjectBinder.h"
@@ -382,17 +383,14 @@ TEST_F(MainWindowTest, ScreenshotsOfEachTab)
     ASSERT_TRUE(m_loaded);
     window->show();
     window->activate();
-    const QString folder = QDir::temp().filePath(QStringLiteral("quarrimondel-shots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (int tab = 0; tab < 5; ++tab) {
         window->showTab(tab);
         QApplication::processEvents();
-        const QString path = folder + QStringLiteral("/mainwindow-tab%1.png").arg(tab);
-        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        LayoutCheck::expectFits(*window, QStringLiteral("mainwindow-tab%1").arg(tab));
     }
     window->showAutomationPanel(true);
     QApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/mainwindow-automation.png")));
+    LayoutCheck::expectFits(*window, QStringLiteral("mainwindow-automation"));
     window->close();
 }
 

@@ -127,9 +127,11 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
 
     initGrids();
     lblQueueInfo->clear();
-    // The worker list and the busy flag wait for the first refresh.
+    // The worker list and the busy flag wait for the first refresh; of Pause and Restart only the one
+    // that fits the crawler's state is shown from the start.
     fillQueueGrids();
     showStatistics();
+    showCrawlState();
     WindowPlacement::restore(this, QString(), true, false, true);
     if (AppInfo::isAutomated())
         setButtonsEnabled(false);
