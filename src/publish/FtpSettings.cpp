@@ -182,6 +182,9 @@ FtpFormResult FtpSettings::toForm(FtpForm& form, const QString& serialText)
     shown.proxyUsername = stored->value(names[11]);
     shown.proxyPassword.clear();
     shown.proxyPort = stored->value(kProxyPort);
+    // An empty box is stored as port 0; it shows empty again rather than as a port "0".
+    if (shown.proxyPort == QStringLiteral("0"))
+        shown.proxyPort.clear();
     const int proxyType = stored->number(kProxyType);
     if (proxyType >= 0 && proxyType <= 4)
         shown.proxyKind = FtpProxyKind(proxyType);
