@@ -25,6 +25,7 @@
 #include "foundation/Translator.h"
 #include "publish/FtpSettings.h"
 #include "support/FtpTestServer.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 
 namespace {
@@ -230,10 +231,11 @@ TEST_F(UploadWindowTest, PutsFilesOfOneFolderAfterTestingItOnce)
         log);
     EXPECT_TRUE(window.isVisible()); // not asked to close itself
 
-    // For a look at the finished window.
-    const QString shot = QDir::temp().filePath(QStringLiteral("quarrimondel-upload-window.png"));
-    EXPECT_TRUE(window.grab().save(shot));
-    std::cout << "screenshot: " << qPrintable(shot) << '\n';
+    // For a look at the finished window; its bars reach across most of it.
+    LayoutCheck::expectFits(window, QStringLiteral("upload-window"));
+    const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pbFiles"));
+    ASSERT_TRUE(bar);
+    EXPECT_GT(bar->width(), window.width() / 2);
 }
 
 TEST_F(UploadWindowTest, SkipsAndCountsTheFilesOfAFolderThatCannotBeEntered)
