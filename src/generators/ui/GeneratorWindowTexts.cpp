@@ -24,6 +24,7 @@ constexpr Assignment kGenerateDialog[] = {
     text("chkUrllistFtp", 754),
     text("chkUrllistPing", 758),
     text("cmdGo", 759),
+    text("cmdCancel", 76),
 };
 
 constexpr Assignment kTemplateChooser[] = {
