@@ -31,6 +31,7 @@ constexpr Assignment kTemplateChooser[] = {
     windowTitle(270),
     text("Label1", 271),
     text("cmdOK", 272),
+    text("cmdCancel", 76),
 };
 
 } // namespace
