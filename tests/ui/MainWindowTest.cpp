@@ -32,6 +32,7 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
+#include "store/StoreHost.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
@@ -372,6 +373,40 @@ TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsA
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(window->currentProjectId(), 2);
     EXPECT_EQ(m_programEnds, 0);
+    window->close();
+}
+
+/// Saves where the test says and opens nothing.
+class SavingHost final : public StoreHost
+{
+public:
+    QString pickSaveFile(const QString&, const QString&) override { return answer; }
+
+    void openFile(const QString&) override {}
+
+    void openFolder(const QString&) override {}
+
+    QString answer;
+};
+
+TEST_F(MainWindowTest, RobotsTxtAndCoopExportEndByNamingTheFileWritten)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    SavingHost host;
+    StoreHost::install(&host);
+    for (const char* command : {"GEN_ROBOTS", "GEN_COOP1"}) {
+        SCOPED_TRACE(command);
+        m_prompter.requests.clear();
+        host.answer = m_db.file(QLatin1String(command) + QStringLiteral(".txt"));
+        window->runCommand(QLatin1String(command));
+        ASSERT_TRUE(QFileInfo::exists(host.answer));
+        EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(161) + QLatin1Char('\n') + host.answer});
+    }
+    StoreHost::install(nullptr);
     window->close();
 }
 
