@@ -1,16 +1,25 @@
 #include "foundation/ui/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "foundation/AppPaths.h"
 
 namespace Prompt {
 
 namespace {
+
+constexpr int kInputCharacters = 60;
+constexpr int kInputPadding = 24;
+constexpr int kWidestInput = 900;
+/// Room that a title bar takes for its icon and buttons beside the title.
+constexpr int kTitleBarButtons = 140;
 
 QString titleOr(const QString& title)
 {
@@ -92,6 +101,16 @@ Answer WidgetPrompter::ask(const Request& request)
             box.setDefaultButton(button);
     }
     box.setEscapeButton(box.button(buttonOf(escapeAnswer(offered))));
+    // A short message would leave the box too narrow for its own title on the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth =
+            QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(),
+                      0,
+                      1,
+                      grid->columnCount());
+    }
     box.exec();
 
     QAbstractButton* clicked = box.clickedButton();
@@ -113,6 +132,13 @@ std::optional<QString> WidgetPrompter::input(const QString& text, const QString&
     // The dialog's label would take text that looks like markup as rich text.
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
+    // Wide enough for a web address: the proposed value whole, and never fewer than 60 characters.
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        const QFontMetrics metrics(edit->font());
+        edit->setMinimumWidth(qMin(kWidestInput,
+                                   qMax(metrics.averageCharWidth() * kInputCharacters,
+                                        metrics.horizontalAdvance(value) + kInputPadding)));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
