@@ -212,6 +212,12 @@ QWidget* SettingsTab::makeAutomationPage()
     auto* layout = new QVBoxLayout(page);
     m_automate = check("chkAutomate", QStringLiteral("Enable simple automation"), page);
     layout->addWidget(m_automate);
+    // The explanation speaks of "the command below": it stands above the command box.
+    auto* info = label("lblInfoAuto",
+                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
+                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
+                       page);
+    layout->addWidget(info);
     layout->addWidget(label(
         "Label1(11)", QStringLiteral("Command to execute after running automation for this site:"), page));
     m_autoEndCommand = box("txtAutoEndCommand", kFieldLength, page);
@@ -221,11 +227,6 @@ QWidget* SettingsTab::makeAutomationPage()
     layout->addLayout(commandRow);
     m_autoYahoo = check("chkAutoYahoo", QStringLiteral("Include Yahoo! urllist + notification?"), page);
     layout->addWidget(m_autoYahoo);
-    auto* info = label("lblInfoAuto",
-                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
-                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
-                       page);
-    layout->addWidget(info);
     layout->addStretch();
     connect(m_automate, &QCheckBox::toggled, this, &SettingsTab::enableAutomation);
     enableAutomation();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -373,6 +374,29 @@ TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsA
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(window->currentProjectId(), 2);
     EXPECT_EQ(m_programEnds, 0);
+    window->close();
+}
+
+TEST_F(MainWindowTest, ADropDownLeavesItsToolbarButtonUnpressedWhenItsMenuCloses)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->show();
+    window->activate();
+    for (const char* key : {"IMPORT_MAIN", "CRAWL_MAIN", "GENERATE_MAIN"}) {
+        SCOPED_TRACE(key);
+        auto* button = window->findChild<QToolButton*>(QLatin1String(key));
+        ASSERT_TRUE(button && button->menu());
+        // As the button stands while its menu is open: hovered and down.
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        button->setDown(true);
+        QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 5, window->height() - 5)));
+        emit button->menu()->aboutToHide();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
+    }
     window->close();
 }
 
