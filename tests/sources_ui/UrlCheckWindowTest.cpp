@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "generators/ProjectDbFixture.h"
+#include "support/LayoutCheck.h"
 #include "support/TestHttpServer.h"
 
 class UrlCheckWindowTest : public ProjectDbTest
@@ -158,8 +159,6 @@ TEST_F(UrlCheckWindowTest, Screenshot)
     UrlCheckWindow window(m_project);
     window.show();
     click(window, "cmdQueryAll");
-    const QString path = QDir::temp().filePath(QStringLiteral("quarrimondel-url-check-window.png"));
-    EXPECT_TRUE(window.grab().save(path));
-    std::cout << "screenshot: " << path.toStdString() << std::endl;
+    LayoutCheck::expectFits(window, QStringLiteral("url-check-window"));
     window.close();
 }
