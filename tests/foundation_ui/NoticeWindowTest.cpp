@@ -14,6 +14,8 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
+#include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/FoundationWindowTexts.h"
 #include "support/LayoutCheck.h"
 
 namespace {
@@ -59,7 +61,6 @@ TEST(NoticeWindow, CountsDownApartFromItsCaptionAndClosesItself)
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
     const auto* countdown = window->findChild<QProgressBar*>(QStringLiteral("pbWait"));
     ASSERT_TRUE(countdown);
-    LayoutCheck::expectFits(*window, QStringLiteral("notice"));
 
     // Ticks come quickly here; the count follows the clock, not the number of ticks.
     window->findChild<QTimer*>(QStringLiteral("tiWait"))->setInterval(1);
@@ -98,6 +99,23 @@ TEST(NoticeWindow, EachCallOpensItsOwnWindowBelowTheOthersAndOkClosesIt)
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(openNotices(), 1);
     delete second;
+}
+
+TEST(NoticeWindow, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    SteppedClock clock;
+    FormTranslation::addProcedures(FoundationWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        QPointer<NoticeWindow> window =
+            NoticeWindow::showNotice(QStringLiteral("Crawl finished. Time taken:"),
+                                     QStringLiteral("Crawl finished. Time taken: \n 00:01:02"),
+                                     10);
+        ASSERT_TRUE(window);
+        LayoutCheck::expectFits(*window, QStringLiteral("notice-") + LayoutLanguage::name(texts));
+        delete window;
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST(NoticeWindow, ShowsNothingInAnUnattendedRun)

@@ -16,7 +16,9 @@
 #include "FtpWindowTestSupport.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "publish/FtpLogin.h"
+#include "publish/ui/FtpWindowTexts.h"
 #include "support/FtpTestServer.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
@@ -115,6 +117,23 @@ TEST_F(FtpTestWindowTest, ADirectTestEndsWithTheFinalReplyAndBannerAndRunsOncePe
     QSignalSpy nextFinished(next, &FtpTestWindow::testFinished);
     ASSERT_TRUE(nextFinished.wait(kWaitMs));
     EXPECT_EQ(userCommands(), 2);
+}
+
+TEST_F(FtpTestWindowTest, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    ASSERT_TRUE(startServer(FtpTestServer::Mode::Plain));
+    makeCurrent(settingsText(m_server.port(), QStringLiteral("secret")));
+    FormTranslation::addProcedures(FtpWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        FtpTestWindow* window = FtpTestWindow::showTest(FtpTestWindow::Modality::Modeless);
+        QSignalSpy finished(window, &FtpTestWindow::testFinished);
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        LayoutCheck::expectFits(*window, QStringLiteral("ftp-test-window-") + LayoutLanguage::name(texts));
+        window->close();
+        letClosedWindowGo();
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST_F(FtpTestWindowTest, ClosingDuringTheRunIsSafe)

@@ -23,7 +23,9 @@
 #include "foundation/SecretBox.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "publish/FtpSettings.h"
+#include "publish/ui/FtpWindowTexts.h"
 #include "support/FtpTestServer.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
@@ -236,6 +238,18 @@ TEST_F(UploadWindowTest, PutsFilesOfOneFolderAfterTestingItOnce)
     const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pbFiles"));
     ASSERT_TRUE(bar);
     EXPECT_GT(bar->width(), window.width() / 2);
+}
+
+TEST_F(UploadWindowTest, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    FormTranslation::addProcedures(FtpWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        UploadWindow window(job({localFile(QStringLiteral("sitemap.xml"), "<urlset/>\n")}));
+        (void)run(window);
+        LayoutCheck::expectFits(window, QStringLiteral("upload-window-") + LayoutLanguage::name(texts));
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST_F(UploadWindowTest, SkipsAndCountsTheFilesOfAFolderThatCannotBeEntered)
