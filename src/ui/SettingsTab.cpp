@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,17 @@ QLabel* label(const char* name, const QString& caption, QWidget* parent)
     item->setObjectName(QString::fromLatin1(name));
     item->setWordWrap(true);
     return item;
+}
+
+/// The page in a scroll area: below the default size the window can shrink to, its rows scroll instead
+/// of being cut at the bottom.
+QScrollArea* scrolled(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
 }
 
 QLineEdit* box(const char* name, int maxLength, QWidget* parent)
@@ -78,9 +90,9 @@ SettingsTab::SettingsTab(ProjectContext& context, QWidget* parent)
     , m_ftpTab(new FtpTab(context, nullptr))
 {
     m_pages->setObjectName(QStringLiteral("SSTab3"));
-    m_pages->addTab(makeGeneralPage(), QStringLiteral("General"));
-    m_pages->addTab(m_ftpTab, QStringLiteral("FTP"));
-    m_pages->addTab(makeAutomationPage(), QStringLiteral("Automation"));
+    m_pages->addTab(scrolled(makeGeneralPage()), QStringLiteral("General"));
+    m_pages->addTab(scrolled(m_ftpTab), QStringLiteral("FTP"));
+    m_pages->addTab(scrolled(makeAutomationPage()), QStringLiteral("Automation"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
 }

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -264,7 +266,7 @@ void checkOverlaps(const QList<const QWidget*>& controls, const QWidget& window,
 
 namespace LayoutCheck {
 
-QStringList problems(const QWidget& window)
+QStringList problems(const QWidget& window, Scrolling scrolling)
 {
     QStringList found;
     QList<const QWidget*> controls;
@@ -277,6 +279,10 @@ QStringList problems(const QWidget& window)
                          .arg(describe(widget->parentWidget()));
         if (isInnerPart(widget, window))
             continue;
+        if (const auto* area = qobject_cast<const QScrollArea*>(widget);
+            area && scrolling == Scrolling::Fault
+            && (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible()))
+            found << QStringLiteral("%1: its form needs scrolling").arg(describe(widget));
         if (isControl(widget) && !insideScrolledArea(widget, window)
             && visibleRect(widget, window) != QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()))
             found << QStringLiteral("%1: cut off by the edge of its container").arg(describe(widget));

@@ -10,9 +10,16 @@ class QWidget;
 /// elides on purpose and carries its whole text as a tooltip passes.
 namespace LayoutCheck {
 
+/// Whether a form in a scroll area may need its scroll bar: not at a window's default size, but below it.
+enum class Scrolling
+{
+    Fault,
+    Allowed,
+};
+
 /// One line per fault ("QPushButton cmdTest: 'Test FTP settings' needs 212 px, has 160"); empty when the
 /// window shows everything whole.
-QStringList problems(const QWidget& window);
+QStringList problems(const QWidget& window, Scrolling scrolling = Scrolling::Fault);
 
 /// Saves a picture of the window as "<name>.png" in the temporary folder "quarrimondel-shots" for a person
 /// to look at, and fails the test on every problem found.

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ TEST_F(ProjectTabsTest, Screenshots)
     const char* pages[] = {"general", "ftp", "automation"};
     for (int page = 0; page < 3; ++page) {
         m_window->settingsTab->pages().setCurrentIndex(page);
+        QApplication::processEvents();
         EXPECT_TRUE(m_window->tabs->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(pages[page])
                                                 + QStringLiteral(".png")));
         for (const QString& problem : LayoutCheck::problems(*m_window))

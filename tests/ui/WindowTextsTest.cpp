@@ -458,6 +458,21 @@ TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
         LayoutCheck::expectFits(*main, u"texts-%1-main-automation"_s.arg(language));
         main->showAutomationPanel(false);
 
+        // At the smallest size the window takes, the settings pages scroll; nothing is cut or overlaps.
+        main->resize(main->minimumSize());
+        for (const int tab : {0, 1, 2, 3, 4}) {
+            main->showTab(tab);
+            auto* subTabs = tab == 1 ? main->findChild<QTabWidget*>(u"SSTab3"_s) : nullptr;
+            for (int sub = 0; sub < (subTabs ? subTabs->count() : 1); ++sub) {
+                if (subTabs)
+                    subTabs->setCurrentIndex(sub);
+                QApplication::processEvents();
+                for (const QString& problem : LayoutCheck::problems(*main, LayoutCheck::Scrolling::Allowed))
+                    ADD_FAILURE() << "smallest, tab " << tab << '-' << sub << ": " << qPrintable(problem);
+            }
+        }
+        main->resize(QSize(793, 637));
+
         const auto wizard = openWizard();
         wizard->show();
         wizard->restart();
@@ -471,8 +486,11 @@ TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
                 wizard->findChild<QAbstractButton*>(u"chkFtpOn"_s)->setChecked(true);
             QApplication::processEvents();
             LayoutCheck::expectFits(*wizard, u"texts-%1-wizard-page%2"_s.arg(language).arg(page));
-            if (page == NewSiteWizard::FtpPage)
+            if (page == NewSiteWizard::FinishPage)
                 break;
+            // The FTP page's own checks have their tests; here the pages after it are only looked at.
+            if (page == NewSiteWizard::FtpPage)
+                wizard->findChild<QAbstractButton*>(u"chkFtpOn"_s)->setChecked(false);
             wizard->next();
         }
         wizard->reject();
