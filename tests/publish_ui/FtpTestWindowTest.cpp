@@ -130,8 +130,10 @@ TEST_F(FtpTestWindowTest, FitsItsTextsInEnglishAndNumberedTexts)
         QSignalSpy finished(window, &FtpTestWindow::testFinished);
         ASSERT_TRUE(finished.wait(kWaitMs));
         LayoutCheck::expectFits(*window, QStringLiteral("ftp-test-window-") + LayoutLanguage::name(texts));
-        window->close();
+        // Esc closes the window as its Close button does.
+        QTest::keyClick(window, Qt::Key_Escape);
         letClosedWindowGo();
+        EXPECT_EQ(FtpTestWindow::instance(), nullptr);
     }
     FormTranslation::clearProcedures();
 }
