@@ -498,6 +498,10 @@ TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
         watch.show();
         QApplication::processEvents();
         LayoutCheck::expectFits(watch, u"texts-%1-watch"_s.arg(language));
+        watch.resize(watch.minimumSize());
+        QApplication::processEvents();
+        for (const QString& problem : LayoutCheck::problems(watch, LayoutCheck::Scrolling::Allowed))
+            ADD_FAILURE() << "smallest watch window: " << qPrintable(problem);
         watch.allowUnload();
         main->close();
     }

@@ -132,6 +132,8 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     fillQueueGrids();
     showStatistics();
     showCrawlState();
+    // Never narrower than the translated buttons need side by side.
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
     WindowPlacement::restore(this, QString(), true, false, true);
     if (AppInfo::isAutomated())
         setButtonsEnabled(false);
