@@ -1,7 +1,6 @@
 #include "publish/ui/CertificatePicker.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include <openssl/pem.h>

@@ -1,9 +1,6 @@
 #include "publish/ui/FtpTestWindow.h"
 
-#include <iostream>
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>

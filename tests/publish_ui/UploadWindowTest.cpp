@@ -1,7 +1,5 @@
 #include "publish/ui/UploadWindow.h"
 
-#include <iostream>
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>

@@ -1,8 +1,5 @@
 #include "sources/ui/UrlCheckWindow.h"
 
-#include <iostream>
-
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
