@@ -138,6 +138,8 @@ void PublishingRun::run(const Request& request)
         return;
     }
 
+    m_writtenFiles += written.files;
+
     QString styleSheet;
     if (sitemap && Settings::current().UseStyleSheet)
         styleSheet = copyStyleSheet(target);

@@ -1,5 +1,8 @@
 #pragma once
 #include <deque>
+#include <utility>
+
+#include <QStringList>
 
 #include "generators/PublishSelection.h"
 #include "store/SitemapGenerateFlags.h"
@@ -26,6 +29,9 @@ public:
     /// A run is under way (the main window disables its generate commands meanwhile).
     bool isRunning() const { return m_running; }
 
+    /// The files that the runs have written since the last call, in order; the list starts empty again.
+    QStringList takeWrittenFiles() { return std::exchange(m_writtenFiles, {}); }
+
 private:
     struct Request
     {
@@ -39,5 +45,6 @@ private:
 
     PublishUploader& m_uploader;
     std::deque<Request> m_pending;
+    QStringList m_writtenFiles;
     bool m_running = false;
 };

@@ -165,8 +165,8 @@ void FtpLogin::onFinished(const FtpResult& result)
     const QString host = settings.value(kHost);
     const QString user = settings.value(kUsername);
     const int code = FtpReply::code(result.reply);
-    if (m_step != Step::Login)
-        m_lastReply = result.reply;
+    // The server's latest word, the log-in's own reply included: a direct log-in sends nothing else.
+    m_lastReply = result.reply;
 
     switch (m_step) {
     case Step::Login:

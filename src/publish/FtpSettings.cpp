@@ -185,6 +185,9 @@ FtpFormResult FtpSettings::toForm(FtpForm& form, const QString& serialText)
     shown.proxyPassword =
         stored->value(kProxyPassword).isEmpty() ? PasswordEntry::cleared() : PasswordEntry::kept();
     shown.proxyPort = stored->value(kProxyPort);
+    // An empty box is stored as port 0; it shows empty again rather than as a port "0".
+    if (shown.proxyPort == QStringLiteral("0"))
+        shown.proxyPort.clear();
     const int proxyType = stored->number(kProxyType);
     if (proxyType >= 0 && proxyType <= 4)
         shown.proxyKind = FtpProxyKind(proxyType);

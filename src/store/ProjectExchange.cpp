@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -612,7 +613,9 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
     }
     if (!fileName.isEmpty())
         return;
-    Prompt::message(Translator::text(159), {}, Prompt::Icon::Information);
+    Prompt::message(Translator::text(159) + QLatin1Char('\n') + QDir::toNativeSeparators(path),
+                    {},
+                    Prompt::Icon::Information);
     host.openFolder(Files::pathPart(path));
 }
 

@@ -127,11 +127,13 @@ FtpTab::FtpTab(ProjectContext& context, QWidget* parent)
     QPushButton* valid = addButton("cmdFtpValid", QStringLiteral("Create + Upload verification file"));
     QPushButton* validY = addButton("cmdFtpValidY", QStringLiteral("Make + upload Yahoo! verification file"));
     QPushButton* testFtp = addButton("cmdTestFTP", QStringLiteral("Test FTP settings (without upload)"));
+    // Two buttons a row: three of these captions side by side are wider than the tab at the default size.
     buttons->addWidget(testFtp, 0, 0);
     buttons->addWidget(test, 0, 1);
-    buttons->addWidget(upload, 0, 2);
+    buttons->addWidget(upload, 1, 0);
     buttons->addWidget(valid, 1, 1);
-    buttons->addWidget(validY, 1, 2);
+    buttons->addWidget(validY, 2, 1);
+    grid->setVerticalSpacing(4);
     grid->addLayout(buttons, 9, 0, 1, 4);
     connect(test, &QPushButton::clicked, this, [this] { uploadSitemaps(true); });
     connect(upload, &QPushButton::clicked, this, [this] { uploadSitemaps(false); });

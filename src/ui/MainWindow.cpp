@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -260,6 +261,14 @@ void MainWindow::buildToolbar()
         for (const auto& [key, caption] : dropDown.entries)
             addItem(menu, key, QString::fromLatin1(caption));
         button->setMenu(menu);
+        // The pointer is on the menu, not on the button, when the menu closes: the button would keep its
+        // hover frame (or look pressed) until the pointer crossed it again.
+        connect(menu, &QMenu::aboutToHide, button, [button] {
+            button->setDown(false);
+            button->setAttribute(Qt::WA_UnderMouse,
+                                 button->rect().contains(button->mapFromGlobal(QCursor::pos())));
+            button->update();
+        });
         bar->addWidget(button);
     }
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -42,6 +43,7 @@
 namespace {
 
 const QString kPlace = QStringLiteral("frmMain:suiToolbar_ItemClick");
+constexpr int kTextWritten = 161; // "These files were written:"
 
 void notBuilt(const QString& what)
 {
@@ -122,6 +124,14 @@ void reportWriteFailure(const WriteResult& result)
         Prompt::message(result.detail, {}, Prompt::Icon::Critical);
 }
 
+/// A command that wrote files ends by naming them.
+void reportWritten(const WriteResult& result)
+{
+    if (result.ok() && !result.files.isEmpty())
+        Prompt::message(Translator::text(kTextWritten) + QLatin1Char('\n')
+                        + QDir::toNativeSeparators(result.files.join(QLatin1Char('\n'))));
+}
+
 } // namespace
 
 ProgramCommands::ProgramCommands(MainWindow& window)
@@ -194,13 +204,19 @@ void ProgramCommands::exportTemplate(qint32 projectId)
 
 void ProgramCommands::exportRobotsTxt(qint32 projectId)
 {
-    reportWriteFailure(RobotsTxtWriter::run(projectId));
+    const WriteResult result = RobotsTxtWriter::run(projectId);
+    reportWriteFailure(result);
+    reportWritten(result);
 }
 
 void ProgramCommands::exportCoop(qint32 projectId)
 {
-    WriterProgress progress(&m_window);
-    static_cast<void>(CoopExport::run(projectId, progress));
+    WriteResult result;
+    {
+        WriterProgress progress(&m_window);
+        result = CoopExport::run(projectId, progress);
+    }
+    reportWritten(result);
 }
 
 void ProgramCommands::showStatistics(int type, bool make)

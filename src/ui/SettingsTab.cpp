@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +39,17 @@ QLabel* label(const char* name, const QString& caption, QWidget* parent)
     item->setObjectName(QString::fromLatin1(name));
     item->setWordWrap(true);
     return item;
+}
+
+/// The page in a scroll area: below the default size the window can shrink to, its rows scroll instead
+/// of being cut at the bottom.
+QScrollArea* scrolled(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
 }
 
 QLineEdit* box(const char* name, int maxLength, QWidget* parent)
@@ -78,9 +90,9 @@ SettingsTab::SettingsTab(ProjectContext& context, QWidget* parent)
     , m_ftpTab(new FtpTab(context, nullptr))
 {
     m_pages->setObjectName(QStringLiteral("SSTab3"));
-    m_pages->addTab(makeGeneralPage(), QStringLiteral("General"));
-    m_pages->addTab(m_ftpTab, QStringLiteral("FTP"));
-    m_pages->addTab(makeAutomationPage(), QStringLiteral("Automation"));
+    m_pages->addTab(scrolled(makeGeneralPage()), QStringLiteral("General"));
+    m_pages->addTab(scrolled(m_ftpTab), QStringLiteral("FTP"));
+    m_pages->addTab(scrolled(makeAutomationPage()), QStringLiteral("Automation"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
 }
@@ -131,18 +143,20 @@ QWidget* SettingsTab::makeGeneralPage()
     action404->setValue(0);
     grid->addWidget(
         label("Label1(10)", QStringLiteral("Action on Error 404 (file not found):"), page), row, 0);
-    grid->addWidget(action404, row++, 1);
+    grid->addWidget(action404, row++, 1, 1, 2);
 
-    grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row, 0);
-    grid->addWidget(check("chkSiteDate",
-                          QStringLiteral("Include date last modified of the URL according to the server"),
-                          page),
-                    row++,
-                    1,
-                    1,
-                    2);
-    grid->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page), row++, 1, 1, 2);
-    grid->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page), row++, 1, 1, 2);
+    // The sitemap options stand under their label across the page: beside it, the widest of them would
+    // squeeze the label column until the longer labels need four lines.
+    grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row++, 0, 1, 3);
+    auto* sitemapOptions = new QVBoxLayout;
+    sitemapOptions->setContentsMargins(20, 0, 0, 0);
+    sitemapOptions->addWidget(
+        check("chkSiteDate",
+              QStringLiteral("Include date last modified of the URL according to the server"),
+              page));
+    sitemapOptions->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page));
+    sitemapOptions->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page));
+    grid->addLayout(sitemapOptions, row++, 0, 1, 3);
 
     m_crawlPriority = box("txtCrawlPriority", 0, page);
     m_crawlPriority->setMaximumWidth(80);
@@ -196,8 +210,10 @@ QWidget* SettingsTab::makeGeneralPage()
         0);
     grid->addWidget(m_urllistFile, row++, 1, 1, 2);
 
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 3);
+    // Labels of two lines at most keep every row within the tab at the window's default size.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(4);
     grid->setRowStretch(row, 1);
     return page;
 }
@@ -208,6 +224,12 @@ QWidget* SettingsTab::makeAutomationPage()
     auto* layout = new QVBoxLayout(page);
     m_automate = check("chkAutomate", QStringLiteral("Enable simple automation"), page);
     layout->addWidget(m_automate);
+    // The explanation speaks of "the command below": it stands above the command box.
+    auto* info = label("lblInfoAuto",
+                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
+                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
+                       page);
+    layout->addWidget(info);
     layout->addWidget(label(
         "Label1(11)", QStringLiteral("Command to execute after running automation for this site:"), page));
     m_autoEndCommand = box("txtAutoEndCommand", kFieldLength, page);
@@ -217,11 +239,6 @@ QWidget* SettingsTab::makeAutomationPage()
     layout->addLayout(commandRow);
     m_autoYahoo = check("chkAutoYahoo", QStringLiteral("Include Yahoo! urllist + notification?"), page);
     layout->addWidget(m_autoYahoo);
-    auto* info = label("lblInfoAuto",
-                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
-                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
-                       page);
-    layout->addWidget(info);
     layout->addStretch();
     connect(m_automate, &QCheckBox::toggled, this, &SettingsTab::enableAutomation);
     enableAutomation();

@@ -386,10 +386,14 @@ QWidget* UrlListTab::buildDetailPanel()
     connect(confirm, &QPushButton::clicked, this, &UrlListTab::confirmExistence);
     for (QPushButton* button : {refreshButton, query, recrawlButton, confirm})
         button->setToolTip(QStringLiteral("Refresh this list"));
-    bulkRow->addWidget(query);
-    bulkRow->addWidget(recrawlButton);
-    bulkRow->addWidget(confirm);
+    // The checks of single URLs take a row of their own, so that the bulk menu shows all of its items.
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addStretch(1);
+    checkRow->addWidget(query);
+    checkRow->addWidget(recrawlButton);
+    checkRow->addWidget(confirm);
     grid->addLayout(bulkRow, line++, 0, 1, 5);
+    grid->addLayout(checkRow, line++, 0, 1, 5);
     return panel;
 }
 
@@ -398,6 +402,8 @@ QMenuBar* UrlListTab::buildBulkMenu()
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("suiURLs"));
     bar->setNativeMenuBar(false);
+    // Never narrower than its items: a bulk action behind the extension button is easily missed.
+    bar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
     struct Item
     {

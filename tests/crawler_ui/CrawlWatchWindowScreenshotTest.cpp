@@ -14,6 +14,7 @@
 #include "crawler/CrawlerPool.h"
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Translator.h"
+#include "support/LayoutCheck.h"
 #include "support/StaticSiteServer.h"
 
 namespace {
@@ -91,7 +92,8 @@ TEST(CrawlerwatchScreenshot, ShowsWorkersQueueAndStatisticsDuringACrawl)
     std::cout << "Watch window picture (" << busyShown << " workers busy): " << file.toStdString()
               << std::endl;
 
-    // After the crawl the next refresh finds every worker idle.
+    // After the crawl the next refresh finds every worker idle; the window shows every caption whole.
     window.refresh();
     EXPECT_FALSE(CrawlDriver::crawlerBusy());
+    LayoutCheck::expectFits(window, QStringLiteral("crawler-watch-after-crawl"));
 }

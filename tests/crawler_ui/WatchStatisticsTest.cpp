@@ -93,13 +93,16 @@ TEST(WatchStatistics, LineShowsRatesAndTheTimeToGoOnlyWhileTheQueueShrinks)
     }
 }
 
-TEST(WatchStatistics, RatesUseTheLocaleDecimalSeparator)
+TEST(WatchStatistics, RatesUseTheLocaleDecimalSeparatorWithoutThousandsSeparators)
 {
-    const QString line =
-        WatchStatistics::line(kTexts, 3, {13.5, 0.3, 0}, 1, QLocale(QLocale::German, QLocale::Germany));
+    const QLocale german(QLocale::German, QLocale::Germany);
     EXPECT_EQ(
-        line,
+        WatchStatistics::line(kTexts, 3, {13.5, 0.3, 0}, 1, german),
         QStringLiteral("Waiting: 3, Added/min: 14,0, Crawled/min: 0,3, Aborted/min: 0,0 (last 1 min.)"));
+    EXPECT_TRUE(WatchStatistics::line(kTexts, 3, {0, 1234.5, 0}, 1, german)
+                    .contains(QStringLiteral("Crawled/min: 1234,5,")));
+    EXPECT_TRUE(WatchStatistics::line(kTexts, 3, {0, 1234.5, 0}, 1, QLocale(QLocale::English))
+                    .contains(QStringLiteral("Crawled/min: 1234.5,")));
 }
 
 TEST(WatchStatistics, ClockTextRoundsToWholeSeconds)

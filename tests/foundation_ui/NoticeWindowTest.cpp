@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -13,6 +14,9 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
+#include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/FoundationWindowTexts.h"
+#include "support/LayoutCheck.h"
 
 namespace {
 
@@ -45,7 +49,7 @@ int openNotices()
 
 } // namespace
 
-TEST(NoticeWindow, CountsDownInItsCaptionAndClosesItself)
+TEST(NoticeWindow, CountsDownApartFromItsCaptionAndClosesItself)
 {
     SteppedClock clock;
     QPointer<NoticeWindow> window =
@@ -55,28 +59,27 @@ TEST(NoticeWindow, CountsDownInItsCaptionAndClosesItself)
     EXPECT_EQ(info->text(), QStringLiteral("<b>3 pages</b>"));
     EXPECT_EQ(info->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->text(), QStringLiteral("&OK"));
+    const auto* countdown = window->findChild<QProgressBar*>(QStringLiteral("pbWait"));
+    ASSERT_TRUE(countdown);
 
     // Ticks come quickly here; the count follows the clock, not the number of ticks.
     window->findChild<QTimer*>(QStringLiteral("tiWait"))->setInterval(1);
     QSignalSpy destroyed(window.data(), &QObject::destroyed);
-    QStringList captions{window->windowTitle()};
+    QList<int> shown{countdown->value()};
     for (int step = 0; step < 3; ++step) {
-        QSignalSpy titles(window.data(), &QWidget::windowTitleChanged);
+        QSignalSpy values(countdown, &QProgressBar::valueChanged);
         clock.advance(1);
-        ASSERT_TRUE(titles.wait(5000));
-        captions.append(window->windowTitle());
+        ASSERT_TRUE(values.wait(5000));
+        shown.append(countdown->value());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Crawl finished"));
     }
+    EXPECT_EQ(shown, (QList<int>{3, 2, 1, 0}));
     clock.advance(1);
-    EXPECT_EQ(captions,
-              (QStringList{QStringLiteral("Crawl finished (3)"),
-                           QStringLiteral("Crawl finished (2)"),
-                           QStringLiteral("Crawl finished (1)"),
-                           QStringLiteral("Crawl finished (0)")}));
     EXPECT_TRUE(destroyed.wait(5000));
     EXPECT_TRUE(window.isNull());
 }
 
-TEST(NoticeWindow, EachCallOpensItsOwnWindowAndOkClosesIt)
+TEST(NoticeWindow, EachCallOpensItsOwnWindowBelowTheOthersAndOkClosesIt)
 {
     SteppedClock clock;
     QPointer<NoticeWindow> first =
@@ -85,7 +88,10 @@ TEST(NoticeWindow, EachCallOpensItsOwnWindowAndOkClosesIt)
         NoticeWindow::showNotice(QStringLiteral("Two"), QStringLiteral("second"), 10);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(openNotices(), 2);
-    EXPECT_EQ(second->windowTitle(), QStringLiteral("Two (10)"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Two"));
+    // The second stands below the first instead of over it.
+    EXPECT_FALSE(second->frameGeometry().intersects(first->frameGeometry()));
+    EXPECT_GT(second->y(), first->y());
 
     first->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     // The window deletes itself once control is back in an event loop; the test has no outer one.
@@ -93,6 +99,23 @@ TEST(NoticeWindow, EachCallOpensItsOwnWindowAndOkClosesIt)
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(openNotices(), 1);
     delete second;
+}
+
+TEST(NoticeWindow, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    SteppedClock clock;
+    FormTranslation::addProcedures(FoundationWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        QPointer<NoticeWindow> window =
+            NoticeWindow::showNotice(QStringLiteral("Crawl finished. Time taken:"),
+                                     QStringLiteral("Crawl finished. Time taken: \n 00:01:02"),
+                                     10);
+        ASSERT_TRUE(window);
+        LayoutCheck::expectFits(*window, QStringLiteral("notice-") + LayoutLanguage::name(texts));
+        delete window;
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST(NoticeWindow, ShowsNothingInAnUnattendedRun)

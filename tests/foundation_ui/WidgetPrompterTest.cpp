@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalDialogs.h"
+#include "support/LayoutCheck.h"
 
 TEST(WidgetPrompter, ShowsOutsideTextAsPlainTextAndReturnsTheButtonClicked)
 {
@@ -19,9 +20,11 @@ TEST(WidgetPrompter, ShowsOutsideTextAsPlainTextAndReturnsTheButtonClicked)
     QString shownText;
     Qt::TextFormat shownFormat = Qt::AutoText;
     bool yesIsDefault = false;
+    int titleRoom = -1;
     ModalAnswers answers{[&](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_NE(box, nullptr);
+        titleRoom = box->width() - box->fontMetrics().horizontalAdvance(box->windowTitle());
         shownText = box->text();
         shownFormat = box->textFormat();
         yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
@@ -36,6 +39,15 @@ TEST(WidgetPrompter, ShowsOutsideTextAsPlainTextAndReturnsTheButtonClicked)
     EXPECT_EQ(shownText, outside);
     EXPECT_EQ(shownFormat, Qt::PlainText);
     EXPECT_TRUE(yesIsDefault);
+
+    // A short message in a box with a longer title: the title has room beside the title bar's buttons.
+    ModalAnswers done{[&](QWidget* dialog) {
+        titleRoom = dialog->width() - dialog->fontMetrics().horizontalAdvance(dialog->windowTitle());
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+    }};
+    EXPECT_EQ(prompter.ask({QStringLiteral("Done!"), QStringLiteral("Quarrimondel - Template export")}),
+              Prompt::Answer::Ok);
+    EXPECT_GE(titleRoom, 100);
 }
 
 TEST(WidgetPrompter, BoxesShowTheNormalPointerWhileLongWorkHoldsTheBusyOne)
@@ -106,6 +118,18 @@ TEST(WidgetPrompter, InputBoxShowsItsTextPlainAndReturnsTheEntryOrNothing)
     EXPECT_EQ(shownText, outside);
     EXPECT_EQ(shownFormat, Qt::PlainText);
     EXPECT_EQ(proposed, QStringLiteral("proposed"));
+
+    // A web address shows whole.
+    const QString address = QStringLiteral("https://www.example-with-a-long-name.com/shop/en/robots.txt");
+    int fits = -1;
+    ModalAnswers wide{[&](QWidget* dialog) {
+        const auto* edit = dialog->findChild<QLineEdit*>();
+        fits = edit->contentsRect().width() - edit->fontMetrics().horizontalAdvance(address);
+        LayoutCheck::expectFits(*dialog, QStringLiteral("input-box"));
+        qobject_cast<QInputDialog*>(dialog)->accept();
+    }};
+    EXPECT_EQ(prompter.input(QStringLiteral("Address of the robots.txt file:"), {}, address), address);
+    EXPECT_GT(fits, 0);
 
     ModalAnswers cancel{[](QWidget* dialog) { qobject_cast<QInputDialog*>(dialog)->reject(); }};
     EXPECT_EQ(prompter.input(QStringLiteral("Name"), {}, QStringLiteral("x")), std::nullopt);

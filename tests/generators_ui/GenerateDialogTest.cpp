@@ -1,25 +1,29 @@
 #include "generators/ui/GenerateDialog.h"
 
-#include <iostream>
-
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "foundation/KeyedList.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "generators/ProjectDbFixture.h"
 #include "generators/PublishUploader.h"
 #include "generators/PublishingRun.h"
 #include "generators/ui/GenerateHost.h"
+#include "generators/ui/GeneratorWindowTexts.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
+#include "support/LayoutCheck.h"
+#include "support/RecordingPrompter.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -302,18 +306,60 @@ TEST_F(GenerateDialogTest, TheFilePickerTakesAChosenPathAndLeavesTheBoxWhenCance
     EXPECT_EQ(host.filters[2], u"Files (*.*)|*.*"_s);
 }
 
+TEST_F(GenerateDialogTest, GenerateEndsByNamingTheFilesItWrote)
+{
+    const qint32 site = siteWithFtpOn(u"0"_s);
+    addUrl(site, u"http://www.example.com/"_s);
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(site));
+    const QString folder = project.projectPath();
+    RecordingPrompter prompter;
+    PublishingRun runs(m_uploader);
+    GenerateDialog dialog(m_main, runs);
+    child<QPushButton>(dialog, "cmdGo")->click();
+
+    ASSERT_EQ(prompter.texts().size(), 1) << qPrintable(prompter.texts().join(u'|'));
+    const QString message = prompter.texts().first();
+    EXPECT_TRUE(message.startsWith(Translator::text(161))) << qPrintable(message);
+    for (const char* name : {"/sitemap.xml", "/urllist.txt"}) {
+        EXPECT_TRUE(message.contains(folder + QLatin1String(name))) << qPrintable(message);
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1String(name))) << name;
+    }
+}
+
+TEST_F(GenerateDialogTest, CancelAndEscCloseWithoutStoringOrRunning)
+{
+    siteWithFtpOn(u"1"_s);
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Cancel");
+        GenerateDialog dialog(m_main, m_runs);
+        dialog.show();
+        if (byKey)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            child<QPushButton>(dialog, "cmdCancel")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_TRUE(m_main.calls.isEmpty());
+    EXPECT_TRUE(m_runs.runs.isEmpty());
+}
+
 TEST_F(GenerateDialogTest, Screenshot)
 {
     siteWithFtpOn(u"1"_s);
-    GenerateDialog dialog(m_main, m_runs);
-    child<QCheckBox>(dialog, "chkUrllistFtp")->click();
-    dialog.show();
-    // The picture is for both groups: the sitemap uploaded, the URL list kept local with no announcement.
-    EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), u"Te-d"_s);
-    EXPECT_EQ(uploadAndPing(dialog, "Urllist"), u"-e-d"_s);
-    const QString file = QDir::temp().filePath(u"quarrimondel-generate-dialog.png"_s);
-    EXPECT_TRUE(dialog.grab().save(file));
-    std::cout << "screenshot: " << qPrintable(file) << '\n';
+    FormTranslation::addProcedures(GeneratorWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        GenerateDialog dialog(m_main, m_runs);
+        child<QCheckBox>(dialog, "chkUrllistFtp")->click();
+        dialog.show();
+        // The picture is for both groups: the sitemap uploaded, the URL list kept local with no announcement.
+        EXPECT_EQ(uploadAndPing(dialog, "Sitemap"), u"Te-d"_s);
+        EXPECT_EQ(uploadAndPing(dialog, "Urllist"), u"-e-d"_s);
+        LayoutCheck::expectFits(dialog, u"generate-dialog-"_s + LayoutLanguage::name(texts));
+    }
+    FormTranslation::clearProcedures();
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "generators/ui/TemplateChooserDialog.h"
 
-#include <iostream>
-
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -9,10 +7,14 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
+#include "generators/ui/GeneratorWindowTexts.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -84,7 +86,7 @@ TEST_F(TemplateChooserTest, ListsTemplatesWithDescriptionsUserFilesWinning)
     EXPECT_EQ(info(dialog), u"File name: A.csv\nDescription: Plain\nAuthor: \nVersion: "_s);
 }
 
-TEST_F(TemplateChooserTest, OkChoosesTheCurrentRowAndTheCloseBoxChoosesNothing)
+TEST_F(TemplateChooserTest, OkChoosesTheCurrentRowAndCancelEscOrTheCloseBoxChooseNothing)
 {
     put(shipped() + u"/one.txt"_s, u"<author>Ann</author><version>2</version>"_s);
     put(user() + u"/two.txt"_s,
@@ -100,11 +102,20 @@ TEST_F(TemplateChooserTest, OkChoosesTheCurrentRowAndTheCloseBoxChoosesNothing)
     EXPECT_FALSE(chosen.isVisible());
     EXPECT_EQ(chosen.choice(), QDir(user()).filePath(u"two.txt"_s));
 
-    TemplateChooserDialog closed(templates);
-    closed.show();
-    EXPECT_TRUE(closed.close());
-    EXPECT_FALSE(closed.isVisible());
-    EXPECT_EQ(closed.choice(), QString());
+    // The close box, Cancel and Esc choose nothing.
+    for (const char* way : {"close box", "Cancel", "Esc"}) {
+        SCOPED_TRACE(way);
+        TemplateChooserDialog closed(templates);
+        closed.show();
+        if (way[0] == 'c')
+            EXPECT_TRUE(closed.close());
+        else if (way[0] == 'C')
+            closed.findChild<QPushButton*>(u"cmdCancel"_s)->click();
+        else
+            QTest::keyClick(closed.findChild<QTableView*>(u"tdgTemplates"_s), Qt::Key_Escape);
+        EXPECT_FALSE(closed.isVisible());
+        EXPECT_EQ(closed.choice(), QString());
+    }
 
     TemplateChooserDialog empty({});
     empty.show();
@@ -114,14 +125,16 @@ TEST_F(TemplateChooserTest, OkChoosesTheCurrentRowAndTheCloseBoxChoosesNothing)
 
 TEST_F(TemplateChooserTest, ScreenshotOfTheShippedTemplates)
 {
-    Translator::current().setLanguageCode(u"EN"_s);
-    TemplateChooserDialog dialog(
-        TemplateExport::listTemplates(QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/templates"), QString()));
-    dialog.show();
-    EXPECT_EQ(column(dialog, 0).size(), 4);
-    const QString path = QDir::temp().filePath(u"quarrimondel-template-chooser.png"_s);
-    EXPECT_TRUE(dialog.grab().save(path));
-    std::cout << "Template chooser picture: " << qPrintable(path) << '\n';
+    FormTranslation::addProcedures(GeneratorWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        TemplateChooserDialog dialog(
+            TemplateExport::listTemplates(QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/templates"), QString()));
+        dialog.show();
+        EXPECT_EQ(column(dialog, 0).size(), 4);
+        LayoutCheck::expectFits(dialog, u"template-chooser-"_s + LayoutLanguage::name(texts));
+    }
+    FormTranslation::clearProcedures();
 }
 
 } // namespace

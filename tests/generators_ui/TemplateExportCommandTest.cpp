@@ -84,7 +84,7 @@ protected:
     qint32 m_project = 0;
 };
 
-TEST_F(TemplateExportCommandTest, WritesTheChosenTemplateAndSaysDone)
+TEST_F(TemplateExportCommandTest, WritesTheChosenTemplateAndSaysDoneWithTheFile)
 {
     m_host.answer = output(u"list.txt"_s);
     run(true);
@@ -94,7 +94,9 @@ TEST_F(TemplateExportCommandTest, WritesTheChosenTemplateAndSaysDone)
     QFile file(m_host.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "https://www.example.com/b;https://www.example.com/;");
-    EXPECT_EQ(m_prompter.texts(), QStringList({Translator::text(279)}));
+    // "Done!" names the file it wrote.
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList({Translator::text(279) + u'\n' + Translator::text(161) + u'\n' + m_host.answer}));
 }
 
 TEST_F(TemplateExportCommandTest, CancelledChooserAsksNothingMore)

@@ -161,6 +161,18 @@ TEST(FtpSettings, ToFormReadsNumbersAndLeavesUnknownProxyKinds)
     EXPECT_EQ(form.shown.directory, QStringLiteral("/htdocs"));
 }
 
+TEST(FtpSettings, AnEmptyProxyPortShowsEmptyAgain)
+{
+    TestForm form;
+    const FtpFormResult stored = FtpSettings::fromForm(form);
+    ASSERT_TRUE(stored.serialText.contains(QStringLiteral("ProxyPort=0")));
+
+    const FtpFormResult shown = FtpSettings::toForm(form, stored.serialText);
+
+    EXPECT_EQ(form.shown.proxyPort, QString());
+    EXPECT_EQ(shown.serialText, stored.serialText);
+}
+
 TEST(FtpSettings, PasswordsStayProtected)
 {
     TestForm form;

@@ -1,7 +1,6 @@
 #include "publish/ui/CertificatePicker.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include <openssl/pem.h>
@@ -24,6 +23,7 @@
 #include "publish/FtpSettings.h"
 #include "publish/ui/UploadWindow.h"
 #include "support/FtpTestServer.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestCertificates.h"
@@ -131,9 +131,7 @@ TEST_F(CertificatePickerTest, ListsOnlyClientCertificatesWithTheirKey)
     EXPECT_TRUE(button(picker, "cmdOK")->isEnabled());
     EXPECT_FALSE(picker.findChild<QLineEdit*>(QStringLiteral("txtPassphrase"))->isEnabled());
 
-    const QString shot = QDir::temp().filePath(QStringLiteral("quarrimondel-certificate-picker.png"));
-    EXPECT_TRUE(picker.grab().save(shot));
-    std::cout << "screenshot: " << qPrintable(shot) << '\n';
+    LayoutCheck::expectFits(picker, QStringLiteral("certificate-picker"));
 
     button(picker, "cmdOK")->click();
     ASSERT_EQ(chosen.size(), 1);

@@ -1,10 +1,9 @@
 #include "publish/ui/FtpTestWindow.h"
 
-#include <iostream>
-
 #include <QCoreApplication>
-#include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,8 +13,11 @@
 #include "FtpWindowTestSupport.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "publish/FtpLogin.h"
+#include "publish/ui/FtpWindowTexts.h"
 #include "support/FtpTestServer.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 
 using namespace FtpWindowTestSupport;
@@ -80,9 +82,13 @@ TEST_F(FtpTestWindowTest, ADirectTestEndsWithTheFinalReplyAndBannerAndRunsOncePe
     const QStringList lines = logLines(*window);
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.first(), Strings::replaceParams(Translator::text(291), QStringLiteral("127.0.0.1")));
-    EXPECT_EQ(
-        lines.mid(lines.size() - 3),
-        QStringList({QStringLiteral("Final reply= (0)"), QStringLiteral(" "), FtpLogin::bannerLine(true)}));
+    // The closing line names the server's last reply and its code, not an empty reply and 0.
+    const QRegularExpression finalReply(QStringLiteral("^Final reply=(2\\d\\d) .* \\(\\1\\)$"));
+    EXPECT_TRUE(finalReply.match(lines.at(lines.size() - 3)).hasMatch())
+        << qPrintable(lines.at(lines.size() - 3));
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({QStringLiteral(" "), FtpLogin::bannerLine(true)}));
+    // Nothing is left to abort; Close window stays.
+    EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("cmdAbort"))->isEnabled());
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
     // Nothing after the log-in: no transfer, no log-out.
     const QStringList commands = m_server.commands();
@@ -91,9 +97,7 @@ TEST_F(FtpTestWindowTest, ADirectTestEndsWithTheFinalReplyAndBannerAndRunsOncePe
     EXPECT_TRUE(commands.filter(QStringLiteral("QUIT")).isEmpty())
         << qPrintable(commands.join(QLatin1Char(',')));
 
-    const QString shot = QDir::temp().filePath(QStringLiteral("quarrimondel-ftp-test-window.png"));
-    EXPECT_TRUE(window->grab().save(shot));
-    std::cout << "screenshot: " << qPrintable(shot) << '\n';
+    LayoutCheck::expectFits(*window, QStringLiteral("ftp-test-window"));
 
     // A second request brings up the same window and starts no test.
     EXPECT_EQ(FtpTestWindow::showTest(FtpTestWindow::Modality::Modeless), window);
@@ -110,6 +114,25 @@ TEST_F(FtpTestWindowTest, ADirectTestEndsWithTheFinalReplyAndBannerAndRunsOncePe
     QSignalSpy nextFinished(next, &FtpTestWindow::testFinished);
     ASSERT_TRUE(nextFinished.wait(kWaitMs));
     EXPECT_EQ(userCommands(), 2);
+}
+
+TEST_F(FtpTestWindowTest, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    ASSERT_TRUE(startServer(FtpTestServer::Mode::Plain));
+    makeCurrent(settingsText(m_server.port(), QStringLiteral("secret")));
+    FormTranslation::addProcedures(FtpWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        FtpTestWindow* window = FtpTestWindow::showTest(FtpTestWindow::Modality::Modeless);
+        QSignalSpy finished(window, &FtpTestWindow::testFinished);
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        LayoutCheck::expectFits(*window, QStringLiteral("ftp-test-window-") + LayoutLanguage::name(texts));
+        // Esc closes the window as its Close button does.
+        QTest::keyClick(window, Qt::Key_Escape);
+        letClosedWindowGo();
+        EXPECT_EQ(FtpTestWindow::instance(), nullptr);
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST_F(FtpTestWindowTest, ClosingDuringTheRunIsSafe)

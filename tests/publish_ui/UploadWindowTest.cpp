@@ -1,7 +1,5 @@
 #include "publish/ui/UploadWindow.h"
 
-#include <iostream>
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,8 +21,11 @@
 #include "foundation/SecretBox.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/ui/FormTranslation.h"
 #include "publish/FtpSettings.h"
+#include "publish/ui/FtpWindowTexts.h"
 #include "support/FtpTestServer.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 
 namespace {
@@ -230,10 +231,23 @@ TEST_F(UploadWindowTest, PutsFilesOfOneFolderAfterTestingItOnce)
         log);
     EXPECT_TRUE(window.isVisible()); // not asked to close itself
 
-    // For a look at the finished window.
-    const QString shot = QDir::temp().filePath(QStringLiteral("quarrimondel-upload-window.png"));
-    EXPECT_TRUE(window.grab().save(shot));
-    std::cout << "screenshot: " << qPrintable(shot) << '\n';
+    // For a look at the finished window; its bars reach across most of it.
+    LayoutCheck::expectFits(window, QStringLiteral("upload-window"));
+    const auto* bar = window.findChild<QProgressBar*>(QStringLiteral("pbFiles"));
+    ASSERT_TRUE(bar);
+    EXPECT_GT(bar->width(), window.width() / 2);
+}
+
+TEST_F(UploadWindowTest, FitsItsTextsInEnglishAndNumberedTexts)
+{
+    FormTranslation::addProcedures(FtpWindowTexts::procedures());
+    for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {
+        const LayoutLanguage language(texts);
+        UploadWindow window(job({localFile(QStringLiteral("sitemap.xml"), "<urlset/>\n")}));
+        (void)run(window);
+        LayoutCheck::expectFits(window, QStringLiteral("upload-window-") + LayoutLanguage::name(texts));
+    }
+    FormTranslation::clearProcedures();
 }
 
 TEST_F(UploadWindowTest, SkipsAndCountsTheFilesOfAFolderThatCannotBeEntered)

@@ -263,7 +263,7 @@ TEST_F(OptionsDialogTest, FractionalWaitAndUnselectedListsSurviveAnUnrelatedOk)
     EXPECT_EQ(Settings::current().LanguageCode, u"XX"_s);
 }
 
-TEST_F(OptionsDialogTest, EnterAndEscapeNeitherConfirmNorClose)
+TEST_F(OptionsDialogTest, EnterNeitherConfirmsNorClosesAndEscCancels)
 {
     OptionsDialog dialog(m_world.languages());
     dialog.show();
@@ -271,13 +271,13 @@ TEST_F(OptionsDialogTest, EnterAndEscapeNeitherConfirmNorClose)
     auto* crawlers = control<QLineEdit>(dialog, u"txtCrawlers"_s);
     crawlers->setText(u"9"_s);
     QTest::keyClick(crawlers, Qt::Key_Return);
-    QTest::keyClick(crawlers, Qt::Key_Escape);
     QTest::keyClick(control<QPushButton>(dialog, u"cmdOK"_s), Qt::Key_Return);
     QTest::keyClick(control<QPushButton>(dialog, u"cmdCancel"_s), Qt::Key_Enter);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(crawlers->text(), u"9"_s);
+
+    QTest::keyClick(crawlers, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(QFile::exists(Settings::filePath()));
     EXPECT_NE(Settings::current().NumberCrawlers, 9);
 }

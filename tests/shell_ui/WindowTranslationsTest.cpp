@@ -46,7 +46,7 @@ const StandIn kGenerateDialog{
     "Label1 Label2",
     "chkSitemap chkSitemapOpen chkSitemapFtp chkSitemapPing chkUrllist chkUrllistOpen "
     "chkUrllistFtp chkUrllistPing",
-    "btnSitemapFile btnUrllistFile cmdGo"};
+    "btnSitemapFile btnUrllistFile cmdGo cmdCancel"};
 const StandIn kFtpTestWindow{"frmFtpTest", "lblStatus", "", "cmdAbort cmdKill cmdCloseTest"};
 const StandIn kAboutBox{"frmAbout", "lblTitle lblVersion lblCopy lblDisclaimer", "", "cmdOK cmdSysInfo"};
 
@@ -114,6 +114,7 @@ TEST_F(WindowTranslationsTest, WindowsBuiltElsewhereFromTheirTables)
         {"chkUrllistFtp", "#754"},
         {"chkUrllistPing", "#758"},
         {"cmdGo", "#759"},
+        {"cmdCancel", "#76"},
         {"btnUrllistFile", ""}, // "..." is the design's, no text sets it
     };
     for (const Case& c : kGenerateTexts) {
@@ -157,6 +158,7 @@ TEST_F(WindowTranslationsTest, WindowsOfTheProgramTranslateThemselvesWhileTheyAr
     EXPECT_EQ(chooser.windowTitle(), u"#270"_s);
     EXPECT_EQ(textOf(chooser, "Label1"), u"#271"_s);
     EXPECT_EQ(textOf(chooser, "cmdOK"), u"#272"_s);
+    EXPECT_EQ(textOf(chooser, "cmdCancel"), u"#76"_s);
 
     {
         CrawlTestWorld world;

@@ -1,8 +1,5 @@
 #include "sources/ui/UrlCheckWindow.h"
 
-#include <iostream>
-
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +11,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "generators/ProjectDbFixture.h"
+#include "support/LayoutCheck.h"
 #include "support/TestHttpServer.h"
 
 class UrlCheckWindowTest : public ProjectDbTest
@@ -182,8 +180,6 @@ TEST_F(UrlCheckWindowTest, Screenshot)
     EXPECT_EQ(info(window), QStringLiteral("Query Nr. 1"));
     EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAbort"))->isVisible());
     EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("cmdQueryAll"))->isEnabled());
-    const QString path = QDir::temp().filePath(QStringLiteral("quarrimondel-url-check-window.png"));
-    EXPECT_TRUE(window.grab().save(path));
-    std::cout << "screenshot: " << path.toStdString() << std::endl;
+    LayoutCheck::expectFits(window, QStringLiteral("url-check-window"));
     window.close();
 }

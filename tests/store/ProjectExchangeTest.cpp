@@ -300,7 +300,8 @@ TEST_F(ProjectIOTest, ExportWithoutFileNameAsksAndOpensTheFolder)
                           + QStringLiteral("/Shop _ Co - filters.xml|") + Translator::text(134)
                           + QStringLiteral("|*.*")});
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(prompter.texts(), QStringList{Translator::text(159)});
+    // The message names the file written.
+    EXPECT_EQ(prompter.texts(), QStringList{Translator::text(159) + QLatin1Char('\n') + path});
     EXPECT_EQ(m_ops.opened, QStringList{Files::pathPart(path)});
 
     m_ops.saveAnswer = m_db.file(QStringLiteral("missing-folder/chosen.xml"));

@@ -6,7 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,6 +37,7 @@
 #include "store/PageRecord.h"
 #include "store/StoreHost.h"
 #include "store/UrlStore.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
@@ -405,6 +406,63 @@ TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsA
     window->close();
 }
 
+TEST_F(MainWindowTest, ADropDownLeavesItsToolbarButtonUnpressedWhenItsMenuCloses)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->show();
+    window->activate();
+    for (const char* key : {"IMPORT_MAIN", "CRAWL_MAIN", "GENERATE_MAIN"}) {
+        SCOPED_TRACE(key);
+        auto* button = window->findChild<QToolButton*>(QLatin1String(key));
+        ASSERT_TRUE(button && button->menu());
+        // As the button stands while its menu is open: hovered and down.
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        button->setDown(true);
+        QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 5, window->height() - 5)));
+        emit button->menu()->aboutToHide();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_FALSE(button->testAttribute(Qt::WA_UnderMouse));
+    }
+    window->close();
+}
+
+/// Saves where the test says and opens nothing.
+class SavingHost final : public StoreHost
+{
+public:
+    QString pickSaveFile(const QString&, const QString&) override { return answer; }
+
+    void openFile(const QString&) override {}
+
+    void openFolder(const QString&) override {}
+
+    QString answer;
+};
+
+TEST_F(MainWindowTest, RobotsTxtAndCoopExportEndByNamingTheFileWritten)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->activate();
+    SavingHost host;
+    StoreHost::install(&host);
+    for (const char* command : {"GEN_ROBOTS", "GEN_COOP1"}) {
+        SCOPED_TRACE(command);
+        m_prompter.requests.clear();
+        host.answer = m_db.file(QLatin1String(command) + QStringLiteral(".txt"));
+        window->runCommand(QLatin1String(command));
+        ASSERT_TRUE(QFileInfo::exists(host.answer));
+        EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(161) + QLatin1Char('\n') + host.answer});
+    }
+    StoreHost::install(nullptr);
+    window->close();
+}
+
 TEST_F(MainWindowTest, ScreenshotsOfEachTab)
 {
     m_db.makePair(kThreeProjects);
@@ -413,21 +471,18 @@ TEST_F(MainWindowTest, ScreenshotsOfEachTab)
     ASSERT_TRUE(m_loaded);
     window->show();
     window->activate();
-    const QString folder = QDir::temp().filePath(QStringLiteral("quarrimondel-shots"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     for (int tab = 0; tab < 5; ++tab) {
         window->showTab(tab);
         QApplication::processEvents();
         // Each picture is for its tab of the selected project.
         EXPECT_EQ(window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), tab);
         EXPECT_EQ(window->currentProjectId(), 2);
-        const QString path = folder + QStringLiteral("/mainwindow-tab%1.png").arg(tab);
-        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        LayoutCheck::expectFits(*window, QStringLiteral("mainwindow-tab%1").arg(tab));
     }
     window->showAutomationPanel(true);
     QApplication::processEvents();
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("fraAutomateSimple"))->isVisible());
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/mainwindow-automation.png")));
+    LayoutCheck::expectFits(*window, QStringLiteral("mainwindow-automation"));
     window->close();
 }
 

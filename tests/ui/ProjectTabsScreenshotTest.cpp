@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -6,6 +7,7 @@
 
 #include "ProjectTabsFixture.h"
 #include "store/Connections.h"
+#include "support/LayoutCheck.h"
 
 /// Pictures of the Project tab and the Settings tab's three pages, for a look by eye.
 TEST_F(ProjectTabsTest, Screenshots)
@@ -30,10 +32,15 @@ TEST_F(ProjectTabsTest, Screenshots)
     const char* pages[] = {"general", "ftp", "automation"};
     for (int page = 0; page < 3; ++page) {
         m_window->settingsTab->pages().setCurrentIndex(page);
+        QApplication::processEvents();
         EXPECT_TRUE(m_window->tabs->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(pages[page])
                                                 + QStringLiteral(".png")));
+        for (const QString& problem : LayoutCheck::problems(*m_window))
+            ADD_FAILURE() << pages[page] << ": " << qPrintable(problem);
         if (page == 1) {
             EXPECT_TRUE(m_window->find<QWidget>("fraFTP")->isVisible());
         }
     }
+    // The automation text speaks of "the command below".
+    EXPECT_LT(m_window->find<QWidget>("lblInfoAuto")->y(), m_window->find<QWidget>("txtAutoEndCommand")->y());
 }

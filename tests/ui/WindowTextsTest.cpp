@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -27,6 +26,7 @@
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/StartupSequence.h"
+#include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "ui/MainWindow.h"
@@ -426,51 +426,81 @@ TEST_F(WindowTextsTest, ALanguageChangeReachesOnlyWindowsOpenedAfterwards)
     EXPECT_EQ(textOf(watch, u"cmdPause"_s), u"#204"_s);
 }
 
+/// Under numbered and English texts, at the default size, every tab and sub-tab of the main window and the
+/// wizard's pages show their captions whole and no control over another; the pictures stay for a look.
 TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
 {
-    const QString folder = QDir::temp().filePath(u"quarrimondel-shots"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
+    // Uploads on, so that the FTP settings show.
+    m_db.makePair(u"UPDATE Projects SET FtpSettings = 'FtpOn=1\tFtpXML=1\tHost=ftp.example.com';"_s);
     for (const bool english : {false, true}) {
         if (english)
             useEnglish();
         const QString language = english ? u"en"_s : u"numbers"_s;
         const auto main = loadMainWindow();
         main->show();
+        main->activate();
+        EXPECT_EQ(main->size(), QSize(793, 637));
         for (const int tab : {0, 1, 2, 3, 4}) {
             main->showTab(tab);
-            QApplication::processEvents();
-            EXPECT_TRUE(main->grab().save(u"%1/texts-%2-main-tab%3.png"_s.arg(folder, language).arg(tab)));
+            auto* subTabs = tab == 1   ? main->findChild<QTabWidget*>(u"SSTab3"_s)
+                            : tab == 2 ? main->findChild<QTabWidget*>(u"SSTab2"_s)
+                                       : nullptr;
+            for (int sub = 0; sub < (subTabs ? subTabs->count() : 1); ++sub) {
+                if (subTabs)
+                    subTabs->setCurrentIndex(sub);
+                QApplication::processEvents();
+                LayoutCheck::expectFits(*main, u"texts-%1-main-tab%2-%3"_s.arg(language).arg(tab).arg(sub));
+            }
         }
-        if (auto* settings = main->findChild<QTabWidget*>(u"SSTab3"_s)) {
-            main->showTab(1);
-            settings->setCurrentIndex(1);
-            QApplication::processEvents();
-            EXPECT_TRUE(main->grab().save(u"%1/texts-%2-main-ftp.png"_s.arg(folder, language)));
+        main->showAutomationPanel(true);
+        QApplication::processEvents();
+        LayoutCheck::expectFits(*main, u"texts-%1-main-automation"_s.arg(language));
+        main->showAutomationPanel(false);
+
+        // At the smallest size the window takes, the settings pages scroll; nothing is cut or overlaps.
+        main->resize(main->minimumSize());
+        for (const int tab : {0, 1, 2, 3, 4}) {
+            main->showTab(tab);
+            auto* subTabs = tab == 1 ? main->findChild<QTabWidget*>(u"SSTab3"_s) : nullptr;
+            for (int sub = 0; sub < (subTabs ? subTabs->count() : 1); ++sub) {
+                if (subTabs)
+                    subTabs->setCurrentIndex(sub);
+                QApplication::processEvents();
+                for (const QString& problem : LayoutCheck::problems(*main, LayoutCheck::Scrolling::Allowed))
+                    ADD_FAILURE() << "smallest, tab " << tab << '-' << sub << ": " << qPrintable(problem);
+            }
         }
+        main->resize(QSize(793, 637));
+
         const auto wizard = openWizard();
         wizard->show();
-        for (const int page :
-             {NewSiteWizard::AddressPage, NewSiteWizard::OptionsPage, NewSiteWizard::FtpPage}) {
-            wizard->restart();
-            for (int step = 0; step < 8 && wizard->currentId() != page; ++step) {
-                if (wizard->currentId() == NewSiteWizard::AddressPage) {
-                    wizard->findChild<QLineEdit*>(u"inURL"_s)->setText(u"http://www.example.com/"_s);
-                    wizard->findChild<QAbstractButton*>(u"chkSkipCheck"_s)->setChecked(true);
-                }
-                wizard->next();
+        wizard->restart();
+        for (int step = 0; step < 8; ++step) {
+            const int page = wizard->currentId();
+            if (page == NewSiteWizard::AddressPage) {
+                wizard->findChild<QLineEdit*>(u"inURL"_s)->setText(u"http://www.example.com/"_s);
+                wizard->findChild<QAbstractButton*>(u"chkSkipCheck"_s)->setChecked(true);
             }
-            EXPECT_EQ(wizard->currentId(), page);
             if (page == NewSiteWizard::FtpPage)
                 wizard->findChild<QAbstractButton*>(u"chkFtpOn"_s)->setChecked(true);
             QApplication::processEvents();
-            EXPECT_TRUE(
-                wizard->grab().save(u"%1/texts-%2-wizard-page%3.png"_s.arg(folder, language).arg(page)));
+            LayoutCheck::expectFits(*wizard, u"texts-%1-wizard-page%2"_s.arg(language).arg(page));
+            if (page == NewSiteWizard::FinishPage)
+                break;
+            // The FTP page's own checks have their tests; here the pages after it are only looked at.
+            if (page == NewSiteWizard::FtpPage)
+                wizard->findChild<QAbstractButton*>(u"chkFtpOn"_s)->setChecked(false);
+            wizard->next();
         }
         wizard->reject();
         CrawlWatchWindow watch;
         watch.show();
         QApplication::processEvents();
-        EXPECT_TRUE(watch.grab().save(u"%1/texts-%2-watch.png"_s.arg(folder, language)));
+        LayoutCheck::expectFits(watch, u"texts-%1-watch"_s.arg(language));
+        watch.resize(watch.minimumSize());
+        QApplication::processEvents();
+        for (const QString& problem : LayoutCheck::problems(watch, LayoutCheck::Scrolling::Allowed))
+            ADD_FAILURE() << "smallest watch window: " << qPrintable(problem);
         watch.allowUnload();
         main->close();
     }

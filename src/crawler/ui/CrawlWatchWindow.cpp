@@ -127,9 +127,13 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
 
     initGrids();
     lblQueueInfo->clear();
-    // The worker list and the busy flag wait for the first refresh.
+    // The worker list and the busy flag wait for the first refresh; of Pause and Restart only the one
+    // that fits the crawler's state is shown from the start.
     fillQueueGrids();
     showStatistics();
+    showCrawlState();
+    // Never narrower than the translated buttons need side by side.
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
     WindowPlacement::restore(this, QString(), true, false, true);
     if (AppInfo::isAutomated())
         setButtonsEnabled(false);

@@ -59,7 +59,10 @@ QString line(const WatchStatisticsTexts& texts,
              int windowMinutes,
              const QLocale& locale)
 {
-    const auto rate = [&](double value) { return locale.toString(value, 'f', 1); };
+    // The format "0.0": the locale's decimal separator, no thousands separators.
+    QLocale plain = locale;
+    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const auto rate = [&plain](double value) { return plain.toString(value, 'f', 1); };
     const QString separator = QStringLiteral(", ");
     const QChar blank = QLatin1Char(' ');
     QString text = texts.waiting + blank + QString::number(waiting);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int kTickMs = 1000;
+constexpr int kStackGap = 8;
 
 /// The window a notice belongs to: the active window, or the first window behind it that is not a dialog,
 /// because a dialog (another notice, too) may close and be deleted long before the notice.
@@ -36,11 +38,29 @@ void centreOn(QWidget* window, const QWidget* owner)
         window->move(area.center() - window->rect().center());
 }
 
+/// Moves the notice down below every other open notice that it would cover.
+void stackBelowOthers(NoticeWindow* window)
+{
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other == window || !qobject_cast<NoticeWindow*>(other) || !other->isVisible())
+                continue;
+            if (other->frameGeometry().intersects(window->frameGeometry())) {
+                window->move(window->x(), other->frameGeometry().bottom() + kStackGap);
+                moved = true;
+            }
+        }
+    }
+}
+
 } // namespace
 
 NoticeWindow::NoticeWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_lblInfo(new QLabel(this))
+    , m_pbWait(new QProgressBar(this))
     , m_cmdOK(new QPushButton(this))
     , m_tiWait(new QTimer(this))
 {
@@ -60,6 +80,11 @@ NoticeWindow::NoticeWindow(QWidget* owner)
     font.setPointSizeF(9.75);
     m_lblInfo->setFont(font);
 
+    // The seconds left stand on a bar of their own, apart from the caption and the message.
+    m_pbWait->setObjectName(QStringLiteral("pbWait"));
+    m_pbWait->setFormat(QStringLiteral("%v"));
+    m_pbWait->setFixedWidth(297);
+
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setText(QStringLiteral("&OK"));
     m_cmdOK->setDefault(true);
@@ -67,6 +92,7 @@ NoticeWindow::NoticeWindow(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lblInfo);
+    layout->addWidget(m_pbWait);
     layout->addWidget(m_cmdOK, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     FormTranslation::translate(*this);
@@ -81,12 +107,13 @@ NoticeWindow::NoticeWindow(QWidget* owner)
 
 void NoticeWindow::setFormCaption(const QString& caption)
 {
-    m_formCaption = caption;
+    setWindowTitle(caption);
 }
 
 void NoticeWindow::setWaitSeconds(int seconds)
 {
     m_waitSeconds = seconds;
+    countdownStep();
 }
 
 void NoticeWindow::setMessage(const QString& text)
@@ -108,7 +135,8 @@ void NoticeWindow::countdownStep()
     // Whole seconds that began between creation and now, as a clock with a seconds hand counts them.
     const qint64 elapsed = Clock::now().toSecsSinceEpoch() - m_dtShown.toSecsSinceEpoch();
     const qint64 remaining = m_waitSeconds - elapsed;
-    setWindowTitle(m_formCaption + QStringLiteral(" (") + QString::number(remaining) + QLatin1Char(')'));
+    m_pbWait->setRange(0, qMax(0, m_waitSeconds));
+    m_pbWait->setValue(int(qBound(qint64(0), remaining, qint64(qMax(0, m_waitSeconds)))));
     if (remaining < 0) {
         m_tiWait->stop();
         close();
@@ -126,6 +154,7 @@ NoticeWindow* NoticeWindow::showNotice(const QString& caption, const QString& te
     window->setWaitSeconds(seconds);
     window->adjustSize();
     centreOn(window, active);
+    stackBelowOthers(window);
     window->show();
     return window;
 }

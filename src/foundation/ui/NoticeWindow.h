@@ -4,11 +4,12 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
 /// A notice that needs no answer: shows a text and closes itself after a number of seconds, counting
-/// down in its caption. It deletes itself when it closes.
+/// down on a bar of its own under the text. It deletes itself when it closes.
 class NoticeWindow final : public QDialog
 {
     Q_OBJECT
@@ -16,13 +17,14 @@ public:
     /// The window's object name: its text table and its saved place are found by it.
     static constexpr char kObjectName[] = "frmShortMsg";
 
-    /// Opens a new timed notice over the active window and returns at once; several can be open together.
-    /// In an unattended run nothing is shown and the result is nullptr.
+    /// Opens a new timed notice over the active window and returns at once; several can be open together,
+    /// each below the ones already open, so that none covers another. In an unattended run nothing is shown
+    /// and the result is nullptr.
     static NoticeWindow* showNotice(const QString& caption, const QString& text, int seconds);
 
     explicit NoticeWindow(QWidget* owner = nullptr);
 
-    /// The caption; the seconds left are shown behind it.
+    /// The caption, shown as it is.
     void setFormCaption(const QString& caption);
     /// Seconds until the window closes, counted from its creation (10 unless set).
     void setWaitSeconds(int seconds);
@@ -36,9 +38,9 @@ private:
     void countdownStep();
 
     QLabel* m_lblInfo;
+    QProgressBar* m_pbWait;
     QPushButton* m_cmdOK;
     QTimer* m_tiWait;
-    QString m_formCaption;
     int m_waitSeconds = 10;
     QDateTime m_dtShown;
     bool m_activated = false;

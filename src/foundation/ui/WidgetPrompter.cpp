@@ -1,10 +1,13 @@
 #include "foundation/ui/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "foundation/AppPaths.h"
 
@@ -35,6 +38,11 @@ public:
 private:
     bool m_changed;
 };
+constexpr int kInputCharacters = 60;
+constexpr int kInputPadding = 24;
+constexpr int kWidestInput = 900;
+/// Room that a title bar takes for its icon and buttons beside the title.
+constexpr int kTitleBarButtons = 140;
 
 QString titleOr(const QString& title)
 {
@@ -117,6 +125,16 @@ Answer WidgetPrompter::ask(const Request& request)
     }
     box.setEscapeButton(box.button(buttonOf(escapeAnswer(offered))));
     const NormalPointer pointer;
+    // A short message would leave the box too narrow for its own title on the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth =
+            QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(),
+                      0,
+                      1,
+                      grid->columnCount());
+    }
     box.exec();
 
     QAbstractButton* clicked = box.clickedButton();
@@ -139,6 +157,13 @@ std::optional<QString> WidgetPrompter::input(const QString& text, const QString&
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     const NormalPointer pointer;
+    // Wide enough for a web address: the proposed value whole, and never fewer than 60 characters.
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        const QFontMetrics metrics(edit->font());
+        edit->setMinimumWidth(qMin(kWidestInput,
+                                   qMax(metrics.averageCharWidth() * kInputCharacters,
+                                        metrics.horizontalAdvance(value) + kInputPadding)));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

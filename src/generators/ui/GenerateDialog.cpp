@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/KeyedList.h"
+#include "foundation/Prompter.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
 #include "generators/PublishCheck.h"
@@ -27,6 +28,7 @@ constexpr int kTextXmlFiles = 160;
 // Why an announcement box is disabled: no ping / no notification address is set.
 constexpr int kTextNoPingAddress = 6471;
 constexpr int kTextNoNotifyAddress = 6472;
+constexpr int kTextWritten = 161; // "These files were written:"
 
 QString named(const char* prefix, const char* suffix)
 {
@@ -71,6 +73,9 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     m_go = new QPushButton(this);
     m_go->setObjectName(QStringLiteral("cmdGo"));
     m_go->setAutoDefault(false);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     for (const Group* group : {&m_sitemap, &m_urllist}) {
@@ -94,6 +99,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(m_go);
+    bottom->addWidget(m_cancel);
     bottom->addStretch(1);
     layout->addLayout(bottom);
     setMinimumWidth(663); // 9945 twips
@@ -112,6 +118,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     m_sitemap.ping->setText(QStringLiteral("Notify Google about changes to the sitemap file (\"ping\")"));
     m_urllist.ping->setText(QStringLiteral("Notify Yahoo! about changes to the sitemap file"));
     m_go->setText(QStringLiteral("Generate (and upload) files"));
+    m_cancel->setText(QStringLiteral("Cancel"));
     FormTranslation::translate(*this);
     m_sitemap.canAnnounce = !PublishCheck::endpoint(PublishKind::Sitemap).isEmpty();
     m_urllist.canAnnounce = !PublishCheck::endpoint(PublishKind::UrlList).isEmpty();
@@ -124,6 +131,7 @@ GenerateDialog::GenerateDialog(GenerateHost& host, PublishingRun& runs, QWidget*
     connectGroup(m_sitemap, true);
     connectGroup(m_urllist, false);
     connect(m_go, &QPushButton::clicked, this, &GenerateDialog::generate);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Load: the project's FTP switch, then both groups ticked with the project's paths.
     const ProjectRecord project = ProjectRecord::orStandIn(m_host.projectId());
@@ -270,10 +278,16 @@ void GenerateDialog::generate()
         return;
 
     // The runs load the project again and take the paths stored above.
+    PublishingRun& runs = m_runs;
+    (void)runs.takeWrittenFiles();
     if (makeSitemap)
-        m_runs.generateSitemap(m_host.projectId(), sitemapFlags);
+        runs.generateSitemap(m_host.projectId(), sitemapFlags);
     if (makeUrllist && self)
-        m_runs.generateUrllist(m_host.projectId(), urllistFlags);
+        runs.generateUrllist(m_host.projectId(), urllistFlags);
     if (self)
         accept();
+    // A file that could not be written has been reported by its writer; the rest are named here.
+    const QStringList written = runs.takeWrittenFiles();
+    if (!written.isEmpty())
+        Prompt::message(Translator::text(kTextWritten) + QLatin1Char('\n') + written.join(QLatin1Char('\n')));
 }

@@ -10,7 +10,8 @@ class QPushButton;
 
 /// The Generate dialog: makes the current project's sitemap and URL list in one step, each with its path
 /// and whether to open its folder, upload it by FTP and announce it. Generate stores the paths in the
-/// project and runs both publishing runs without their questions.
+/// project, runs both publishing runs without their questions and ends by naming the files written.
+/// Cancel (or Esc) closes it without storing or running anything.
 class GenerateDialog final : public QDialog
 {
     Q_OBJECT
@@ -52,4 +53,5 @@ private:
     Group m_sitemap;
     Group m_urllist;
     QPushButton* m_go = nullptr;
+    QPushButton* m_cancel = nullptr;
 };

@@ -24,12 +24,14 @@ constexpr Assignment kGenerateDialog[] = {
     text("chkUrllistFtp", 754),
     text("chkUrllistPing", 758),
     text("cmdGo", 759),
+    text("cmdCancel", 76),
 };
 
 constexpr Assignment kTemplateChooser[] = {
     windowTitle(270),
     text("Label1", 271),
     text("cmdOK", 272),
+    text("cmdCancel", 76),
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "generators/ui/TemplateChooserDialog.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -35,6 +36,7 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
     , m_model(new QStandardItemModel(0, 2, this))
     , m_info(new QLabel(this))
     , m_ok(new QPushButton(this))
+    , m_cancel(new QPushButton(this))
 {
     setObjectName(QLatin1String(kObjectName));
     setModal(true);
@@ -47,6 +49,8 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setText(QStringLiteral("&OK - export with this template"));
     m_ok->setDefault(true);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setText(QStringLiteral("Cancel"));
     // The window's texts come before the list it fills.
     FormTranslation::translate(*this);
 
@@ -81,10 +85,15 @@ TemplateChooserDialog::TemplateChooserDialog(const QList<TemplateFile>& template
     layout->addWidget(m_label1);
     layout->addWidget(m_grid);
     layout->addWidget(m_info);
-    layout->addWidget(m_ok, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, &TemplateChooserDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableView::doubleClicked, this, &TemplateChooserDialog::accept);
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,

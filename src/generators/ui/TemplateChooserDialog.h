@@ -10,7 +10,8 @@ class QStandardItemModel;
 class QTableView;
 
 /// The template chooser: lists the export templates (file name and description), shows the description,
-/// author and version of the current one, and hands back the chosen template's full path.
+/// author and version of the current one, and hands back the chosen template's full path. Cancel, Esc and
+/// the close box choose nothing.
 class TemplateChooserDialog final : public QDialog
 {
     Q_OBJECT
@@ -38,4 +39,5 @@ private:
     QStandardItemModel* m_model;
     QLabel* m_info;
     QPushButton* m_ok;
+    QPushButton* m_cancel;
 };

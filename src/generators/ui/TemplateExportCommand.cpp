@@ -114,7 +114,9 @@ void TemplateExportCommand::run(QWidget* window, qint32 projectId)
         result = TemplateExport::write(job, progress);
     }
     if (result.ok())
-        Prompt::message(WindowTexts::text(279, QStringLiteral("Done!")));
+        Prompt::message(WindowTexts::text(279, QStringLiteral("Done!")) + QLatin1Char('\n')
+                        + WindowTexts::text(161, QStringLiteral("These files were written:"))
+                        + QLatin1Char('\n') + QDir::toNativeSeparators(result.files.join(QLatin1Char('\n'))));
     else
         Prompt::message(
             Strings::replaceParams(WindowTexts::text(198,

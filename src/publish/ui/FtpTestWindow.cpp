@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +90,8 @@ void FtpTestWindow::loginEnded(bool ok, const QString& lastReply)
            + QString::number(FtpReply::code(lastReply)) + QStringLiteral(")"));
     addLog(QStringLiteral(" "));
     addLog(FtpLogin::bannerLine(ok));
+    // Nothing is under way any more that Abort could stop.
+    abortButton()->setEnabled(false);
     emit testFinished(ok);
 }
 

@@ -58,6 +58,8 @@ protected:
 
     bool wasKilled() const { return m_killed; }
 
+    QPushButton* abortButton() const { return m_abort; }
+
     virtual void loginEnded(bool ok, const QString& lastReply) = 0;
     /// Each progress report, before the watchdog and the password lines.
     virtual void progressed(const FtpProgress& step) = 0;

@@ -69,8 +69,8 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     grid->addWidget(label2, 2, 0);
     grid->addWidget(m_thisFile, 2, 1);
     grid->addWidget(m_thisFileInfo, 2, 2);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 2);
+    // The bars take the width that their counts leave.
+    grid->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -157,6 +157,10 @@ void OptionsDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
+        // Esc is Cancel: the dialog closes and stores nothing.
+        event->accept();
+        close();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
