@@ -3,6 +3,7 @@
 // dialogs answered, questions recorded, and the desktop's opener recorded. Each row checks what the
 // command really did.
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -580,8 +581,11 @@ TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWould
             ModalAnswers answers(row.dialogs);
             trigger(row.key);
         }
-        ASSERT_FALSE(m_prompter.requests.isEmpty());
-        EXPECT_EQ(m_prompter.requests.last().text, Translator::text(6470).replace(u"%1%"_s, row.named));
+        // The command may end with a message of its own (the files written) after the one about the opener.
+        const QString missingOpener = Translator::text(6470).replace(u"%1%"_s, row.named);
+        EXPECT_TRUE(std::any_of(m_prompter.requests.cbegin(),
+                                m_prompter.requests.cend(),
+                                [&](const auto& request) { return request.text == missingOpener; }));
     }
 
     // The statistics tab's "open" and the watch window's aborted list.
