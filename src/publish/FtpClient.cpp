@@ -6,10 +6,10 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include "foundation/CurlMulti.h"
 #include "publish/FtpReply.h"
 
 namespace {
@@ -94,24 +94,9 @@ void classify(int error, FtpCertificateInfo& info)
     }
 }
 
-/// Longest wait between two looks at the transfer.
-constexpr int kPollCeilingMs = 100;
-
-CURLM* multiOf(void* handle)
-{
-    return static_cast<CURLM*>(handle);
-}
-
 CURL* easyOf(void* handle)
 {
     return static_cast<CURL*>(handle);
-}
-
-/// libcurl's global set-up, once per process.
-void initialiseCurl()
-{
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(done);
 }
 
 /// The line with a password replaced: "PASS ****".
@@ -263,46 +248,21 @@ struct FtpClientCallbacks
 
 FtpClient::FtpClient(QObject* parent)
     : QObject(parent)
-    , m_timer(new QTimer(this))
+    , m_multi(new CurlMulti(this))
 {
-    initialiseCurl();
     m_clock.start();
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &FtpClient::drive);
     m_easy = curl_easy_init();
-    resetMulti();
+    connect(m_multi, &CurlMulti::transferDone, this, &FtpClient::onTransferDone);
+    connect(m_multi, &CurlMulti::performed, this, &FtpClient::flushEvents);
 }
 
 FtpClient::~FtpClient()
 {
-    if (m_running)
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
-    curl_multi_cleanup(multiOf(m_multi));
+    // The session's connections close with the multi handle, before the easy handle goes.
+    delete m_multi;
     curl_easy_cleanup(easyOf(m_easy));
     curl_url_cleanup(static_cast<CURLU*>(m_url));
     curl_slist_free_all(static_cast<curl_slist*>(m_quote));
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        delete watch.read;
-        delete watch.write;
-    }
-}
-
-void FtpClient::resetMulti()
-{
-    if (m_multi)
-        curl_multi_cleanup(multiOf(m_multi));
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        if (watch.read) {
-            watch.read->setEnabled(false);
-            watch.read->deleteLater();
-        }
-        if (watch.write) {
-            watch.write->setEnabled(false);
-            watch.write->deleteLater();
-        }
-    }
-    m_sockets.clear();
-    m_multi = curl_multi_init();
 }
 
 void FtpClient::setTimeoutMs(int timeoutMs)
@@ -332,7 +292,7 @@ void FtpClient::login(const FtpLoginRequest& request)
         return;
     }
     // A new log-in starts a new session.
-    resetMulti();
+    m_multi->reset();
     m_request = request;
     m_directory.clear();
     if (hasControlCharacter(request.host) || hasControlCharacter(request.user)
@@ -402,7 +362,7 @@ void FtpClient::abort()
 {
     if (!m_running)
         return;
-    curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+    m_multi->remove(m_easy);
     m_running = false;
     m_upload.reset();
     const bool wasLogin = m_operation == Operation::Login;
@@ -418,7 +378,7 @@ void FtpClient::abort()
 void FtpClient::forceClose()
 {
     if (m_running) {
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+        m_multi->remove(m_easy);
         m_running = false;
         m_upload.reset();
         m_operation = Operation::None;
@@ -428,7 +388,7 @@ void FtpClient::forceClose()
     }
     // Closing the connection pool drops the session.
     curl_easy_setopt(easyOf(m_easy), CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    resetMulti();
+    m_multi->reset();
     setState(State::Closed);
     flushEvents();
 }
@@ -587,14 +547,12 @@ bool FtpClient::begin(Operation operation, const QString& path)
     if (m_state == State::Connected)
         setState(State::Busy);
     m_running = true;
-    const CURLMcode added = curl_multi_add_handle(multiOf(m_multi), easy);
-    if (added != CURLM_OK) {
+    // The transfer starts from the event loop, so its signals never come from inside this call.
+    if (!m_multi->add(m_easy)) {
         m_running = false;
         complete(CURLE_FAILED_INIT);
         return false;
     }
-    // The transfer starts from the event loop, so its signals never come from inside this call.
-    m_timer->start(0);
     flushEvents();
     return true;
 }
@@ -612,70 +570,12 @@ void FtpClient::finishNow(const FtpResult& result)
     });
 }
 
-void FtpClient::drive()
+void FtpClient::onTransferDone(void* easy, int curlCode)
 {
-    int running = 0;
-    curl_multi_perform(multiOf(m_multi), &running);
-    processMessages();
-    if (!m_running) {
-        m_timer->stop();
-        for (const SocketWatch& watch : std::as_const(m_sockets)) {
-            watch.read->setEnabled(false);
-            watch.write->setEnabled(false);
-        }
+    if (easy != m_easy)
         return;
-    }
-    watchSockets();
-    // libcurl names its next deadline; a short ceiling also covers a connection step that waits on no
-    // socket it reports.
-    long timeoutMs = -1;
-    curl_multi_timeout(multiOf(m_multi), &timeoutMs);
-    m_timer->start(int(timeoutMs < 0 || timeoutMs > kPollCeilingMs ? kPollCeilingMs : timeoutMs));
-}
-
-void FtpClient::watchSockets()
-{
-    fd_set reading;
-    fd_set writing;
-    fd_set failing;
-    FD_ZERO(&reading);
-    FD_ZERO(&writing);
-    FD_ZERO(&failing);
-    int highest = -1;
-    curl_multi_fdset(multiOf(m_multi), &reading, &writing, &failing, &highest);
-    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
-        const int fd = int(it.key());
-        it->read->setEnabled(fd <= highest && FD_ISSET(fd, &reading));
-        it->write->setEnabled(fd <= highest && FD_ISSET(fd, &writing));
-    }
-    for (int fd = 0; fd <= highest; ++fd) {
-        const bool read = FD_ISSET(fd, &reading);
-        const bool write = FD_ISSET(fd, &writing);
-        if ((!read && !write) || m_sockets.contains(fd))
-            continue;
-        SocketWatch watch;
-        watch.read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        watch.write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-        connect(watch.read, &QSocketNotifier::activated, this, &FtpClient::drive);
-        connect(watch.write, &QSocketNotifier::activated, this, &FtpClient::drive);
-        watch.read->setEnabled(read);
-        watch.write->setEnabled(write);
-        m_sockets.insert(fd, watch);
-    }
-}
-
-void FtpClient::processMessages()
-{
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multiOf(m_multi), &left)) {
-        if (message->msg != CURLMSG_DONE || message->easy_handle != easyOf(m_easy))
-            continue;
-        const CURLcode code = message->data.result;
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
-        m_running = false;
-        complete(int(code));
-        break;
-    }
+    m_running = false;
+    complete(curlCode);
     flushEvents();
 }
 

@@ -5,15 +5,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class CurlMulti;
 class QFile;
-class QSocketNotifier;
-class QTimer;
 
 /// How the control connection is secured.
 enum class FtpSecurity
@@ -181,17 +179,9 @@ private:
         Logout,
     };
 
-    struct SocketWatch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
     friend struct FtpClientCallbacks;
 
-    void drive();
-    void watchSockets();
-    void processMessages();
+    void onTransferDone(void* easy, int curlCode);
     void flushEvents();
     void queueEvent(std::function<void()> event);
     void debugLine(int type, const QString& text);
@@ -200,15 +190,12 @@ private:
     void finishNow(const FtpResult& result);
     void complete(int curlCode);
     void setState(State state);
-    void resetMulti();
     QString pathFor(const QString& directory, const QString& fileName) const;
 
-    void* m_multi = nullptr;
+    CurlMulti* m_multi;
     void* m_easy = nullptr;
     void* m_url = nullptr;
     void* m_quote = nullptr;
-    QTimer* m_timer;
-    QHash<qintptr, SocketWatch> m_sockets;
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
     qint64 m_uploaded = 0;
