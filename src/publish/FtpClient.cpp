@@ -349,6 +349,8 @@ void FtpClient::put(const QString& remoteName, const QString& localFile)
             {false, CURLE_READ_ERROR, file->errorString() + QStringLiteral(": ") + localFile, QString()});
         return;
     }
+    m_uploadSize = file->size();
+    m_uploadName = remoteName;
     m_upload = std::move(file);
     begin(Operation::Put, pathFor(m_directory, remoteName));
 }
@@ -516,6 +518,13 @@ bool FtpClient::begin(Operation operation, const QString& path)
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpClientCallbacks::transferInfo);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        {
+            // A server may answer 226 before it has all the bytes: its size of the file tells. "*": a
+            // server without SIZE does not fail the put.
+            const QByteArray sizeLine = QByteArray("*SIZE ") + m_uploadName.toUtf8();
+            m_quote = curl_slist_append(nullptr, sizeLine.constData());
+            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, m_quote);
+        }
         break;
     case Operation::Command: {
         // "*": a refusing reply does not fail the transfer; the caller judges the reply.
@@ -544,6 +553,8 @@ bool FtpClient::begin(Operation operation, const QString& path)
     m_serverCertificate = FtpCertificateInfo();
     m_lastReply.clear();
     m_collectingReply = false;
+    m_awaitingSize = false;
+    m_sizeReply.clear();
     if (m_state == State::Connected)
         setState(State::Busy);
     m_running = true;
@@ -586,10 +597,16 @@ void FtpClient::complete(int curlCode)
     m_upload.reset();
 
     FtpResult result;
+    const QString sizeProblem =
+        operation == Operation::Put && curlCode == CURLE_OK ? uploadSizeProblem() : QString();
+    if (!sizeProblem.isEmpty())
+        curlCode = CURLE_UPLOAD_FAILED;
     result.ok = curlCode == CURLE_OK;
     result.error = curlCode;
     result.reply = operation == Operation::Command ? m_commandReply : m_lastReply;
-    if (!result.ok) {
+    if (!sizeProblem.isEmpty()) {
+        result.errorText = sizeProblem;
+    } else if (!result.ok) {
         result.errorText = QString::fromUtf8(m_errorBuffer);
         if (result.errorText.isEmpty())
             result.errorText = QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode)));
@@ -643,6 +660,17 @@ void FtpClient::complete(int curlCode)
     queueEvent([this, result] { emit finished(result); });
 }
 
+QString FtpClient::uploadSizeProblem() const
+{
+    if (FtpReply::code(m_sizeReply) != 213)
+        return {};
+    bool number = false;
+    const qint64 serverSize = m_sizeReply.mid(4).trimmed().toLongLong(&number);
+    if (!number || serverSize == m_uploadSize)
+        return {};
+    return QStringLiteral("the server holds %1 of the file's %2 bytes").arg(serverSize).arg(m_uploadSize);
+}
+
 void FtpClient::setState(State state)
 {
     if (m_state == state)
@@ -674,6 +702,7 @@ void FtpClient::debugLine(int type, const QString& text)
         const QString shown = masked(text);
         const bool ours = m_operation == Operation::Command && text == m_commandLine;
         m_collectingReply = ours;
+        m_awaitingSize = m_operation == Operation::Put && text.startsWith(QStringLiteral("SIZE "));
         m_lastCommand = ours ? FtpCommand::Line : commandOf(text);
         const FtpProgress step{m_lastCommand, FtpStatus::Running, shown, 0, 0};
         queueEvent([this, shown, step] {
@@ -687,7 +716,10 @@ void FtpClient::debugLine(int type, const QString& text)
         const bool last = text.size() >= 4 && FtpReply::code(text) >= 100 && text.at(3) == QLatin1Char(' ');
         if (m_collectingReply)
             m_commandReply += (m_commandReply.isEmpty() ? QString() : QStringLiteral("\n")) + text;
-        if (last) {
+        if (last && m_awaitingSize) {
+            m_sizeReply = text;
+            m_awaitingSize = false;
+        } else if (last) {
             m_lastReply = text;
             m_collectingReply = false;
             const int code = FtpReply::code(text);

@@ -141,7 +141,8 @@ public:
     /// Enters the folder (relative to the log-in folder; "/" in front: from the root); fails when the
     /// server refuses it.
     void changeDirectory(const QString& directory);
-    /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder.
+    /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder. Where the
+    /// server tells the file's size (SIZE), a size other than the local one fails the put.
     void put(const QString& remoteName, const QString& localFile);
     void logout();
     /// Abandons the operation under way (it finishes as failed); the session stays open when it can.
@@ -189,6 +190,8 @@ private:
     bool begin(Operation operation, const QString& path);
     void finishNow(const FtpResult& result);
     void complete(int curlCode);
+    /// Empty when the server holds the whole upload or does not tell; else why the put failed.
+    QString uploadSizeProblem() const;
     void setState(State state);
     QString pathFor(const QString& directory, const QString& fileName) const;
 
@@ -198,6 +201,10 @@ private:
     void* m_quote = nullptr;
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
+    QString m_uploadName;
+    qint64 m_uploadSize = 0;
+    bool m_awaitingSize = false;
+    QString m_sizeReply;
     qint64 m_uploaded = 0;
     QElapsedTimer m_clock;
     qint64 m_lastMove = 0;
