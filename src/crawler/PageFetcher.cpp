@@ -191,6 +191,11 @@ CURL* easyOf(void* handle)
 
 } // namespace
 
+QString FetchResult::header(const QString& name) const
+{
+    return QString::fromLatin1(headerValue(headers.toLatin1(), name.toLatin1()));
+}
+
 /// The C callbacks libcurl calls while a transfer runs; they only record.
 struct PageFetcherCallbacks
 {
@@ -312,8 +317,10 @@ void PageFetcher::sendRequest()
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // Redirects are followed here, where each target is checked before it is asked for.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    // Every encoding libcurl can unpack; the body callback sees the unpacked bytes.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Every encoding libcurl can unpack; the body callback sees the unpacked bytes. A check-only request
+    // asks for none, so the length it is told is the file's own.
+    if (m_request.method == FetchMethod::Get)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &PageFetcherCallbacks::header);
@@ -412,7 +419,7 @@ bool PageFetcher::followRedirect(int status)
 {
     static const int kRedirectStatuses[] = {301, 302, 303, 307, 308};
     const QByteArray location = headerValue(m_headers, "Location");
-    if (location.isEmpty()
+    if (location.isEmpty() || !m_request.followRedirects
         || std::find(std::begin(kRedirectStatuses), std::end(kRedirectStatuses), status)
                == std::end(kRedirectStatuses))
         return false;
