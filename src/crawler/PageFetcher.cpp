@@ -11,9 +11,13 @@
 #include "foundation/CurlMulti.h"
 #include "foundation/CurlTrust.h"
 #include "foundation/Files.h"
+#include "foundation/SafeText.h"
 #include "foundation/Strings.h"
 
 namespace {
+
+/// Longest reason phrase kept from a status line; it ends up in error texts, logs and message boxes.
+constexpr qsizetype kMaxReasonCharacters = 200;
 
 const QString kBuiltInUserAgent = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
 constexpr int kMaxRedirects = 10;
@@ -134,6 +138,15 @@ TransportError transportErrorOf(CURLcode code, bool viaProxy, const char* detail
     default:
         return TransportError::Unknown;
     }
+}
+
+/// A status line's reason phrase as the error texts show it: on one line, a long one cut and ending in "…".
+QString readableReason(const QByteArray& reason)
+{
+    QString text = SafeText::singleLine(QString::fromLatin1(reason)).trimmed();
+    if (text.size() > kMaxReasonCharacters)
+        text = text.left(kMaxReasonCharacters - 1) + QChar(0x2026);
+    return text;
 }
 
 bool isFetchable(const QUrl& url)
@@ -400,7 +413,7 @@ void PageFetcher::onTransferDone(void* easy, int curlCode)
     curl_easy_getinfo(easyOf(m_easy), CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (curlCode != CURLE_OK && connectCode >= 400) {
         // The proxy refused the tunnel: its answer is the result.
-        takeStatus(int(connectCode), QString::fromLatin1(m_reason));
+        takeStatus(int(connectCode), readableReason(m_reason));
         complete(-int(connectCode) - 1000);
         return;
     }
@@ -410,7 +423,7 @@ void PageFetcher::onTransferDone(void* easy, int curlCode)
     }
     if (followRedirect(m_status))
         return;
-    takeStatus(m_status, QString::fromLatin1(m_reason));
+    takeStatus(m_status, readableReason(m_reason));
     m_result.contents = decodeBody(m_body, headerValue(m_headers, "Content-Type"));
     complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);
 }
@@ -456,7 +469,7 @@ void PageFetcher::onDeadline()
         return;
     }
     // Not waiting: whatever has arrived is the answer.
-    takeStatus(m_status, QString::fromLatin1(m_reason));
+    takeStatus(m_status, readableReason(m_reason));
     m_result.contents = decodeBody(m_body, headerValue(m_headers, "Content-Type"));
     complete(m_result.statusCode == 200 ? 200 : -m_result.statusCode - 1000);
 }

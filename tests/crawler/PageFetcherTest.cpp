@@ -434,3 +434,35 @@ TEST(PageFetcher, HostileAnswersEndAsErrorsAndTheNextPageIsFetched)
     // The endless answers were read only up to their caps.
     EXPECT_LT(server.repeatedBytes(), 16 * 1024 * 1024);
 }
+
+TEST(PageFetcher, ADripOfHeadersEndsAtTheDeadlineWithTheConnectionClosed)
+{
+    TestHttpServer server;
+    server.addRawRoute("/drip", {"HTTP/1.1 200 OK\r\n", "X-Drip: 1\r\n"});
+    server.addPage("/next", "next page");
+    QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
+
+    PageFetcher page;
+    FetchOptions options;
+    options.TimeoutSec = 1;
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/drip"))}).code, -103);
+    EXPECT_TRUE(closed.count() > 0 || closed.wait(10000));
+    const qint64 sent = server.repeatedBytes();
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/next"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("next page"));
+    // Nothing is read from the dropped connection any more.
+    EXPECT_EQ(server.repeatedBytes(), sent);
+}
+
+TEST(PageFetcher, ALongReasonPhraseIsCutToOneReadableLine)
+{
+    TestHttpServer server;
+    TestHttpRoute busy = route(503, "busy");
+    busy.reason = "Busy\x01" + QByteArray(5000, 'x');
+    server.addRoute("/busy", busy);
+    PageFetcher page;
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/busy"))}).code, -1503);
+    EXPECT_EQ(page.result().statusText, QStringLiteral("Busy ") + QString(194, u'x') + QStringLiteral("…"));
+    EXPECT_EQ(page.result().errorText, QStringLiteral("HTTP-Error 503 ") + page.result().statusText);
+}
