@@ -716,15 +716,15 @@ void FtpClient::debugLine(int type, const QString& text)
         const bool last = text.size() >= 4 && FtpReply::code(text) >= 100 && text.at(3) == QLatin1Char(' ');
         if (m_collectingReply)
             m_commandReply += (m_commandReply.isEmpty() ? QString() : QStringLiteral("\n")) + text;
-        if (last && m_awaitingSize) {
-            m_sizeReply = text;
+        if (last) {
+            // The size check's reply stays out of the put's result; a server without SIZE fails nothing.
+            const bool sizeCheck = m_awaitingSize;
+            (sizeCheck ? m_sizeReply : m_lastReply) = text;
             m_awaitingSize = false;
-        } else if (last) {
-            m_lastReply = text;
             m_collectingReply = false;
-            const int code = FtpReply::code(text);
+            const bool refused = !sizeCheck && FtpReply::code(text) >= 400;
             const FtpProgress step{
-                m_lastCommand, code >= 400 ? FtpStatus::Failed : FtpStatus::Completed, text, 0, 0};
+                m_lastCommand, refused ? FtpStatus::Failed : FtpStatus::Completed, text, 0, 0};
             queueEvent([this, step] { emit progress(step); });
         }
         queueEvent([this, text] { emit logLine(QStringLiteral("< ") + text); });
