@@ -345,8 +345,10 @@ void PageFetcher::sendRequest()
     CurlTrust::apply(easy);
     setProxy();
 
-    if (!m_multi->add(m_easy))
-        failTransport(-110, transportText(TransportError::Unknown));
+    if (!m_multi->add(m_easy)) {
+        m_result.errorText = transportText(TransportError::Unknown);
+        completeLater(-110);
+    }
 }
 
 void PageFetcher::setProxy()
