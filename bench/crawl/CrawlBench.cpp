@@ -143,6 +143,7 @@ struct RunResult
     double userMsPerPage = 0;
     double mainThreadMsPerPage = 0; // the event loop's thread: parse, store, queue
     double mainThreadUserMsPerPage = 0;
+    double peakMegabytes = 0; // of the process so far
 };
 
 /// One crawl in a fresh program folder; `otherRows` rows of another project are stored first.
@@ -203,6 +204,9 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     result.userMsPerPage = result.pages > 0 ? user * 1000.0 / double(result.pages) : 0;
     result.mainThreadMsPerPage = result.pages > 0 ? mainThread * 1000.0 / double(result.pages) : 0;
     result.mainThreadUserMsPerPage = result.pages > 0 ? mainThreadUser * 1000.0 / double(result.pages) : 0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    result.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
     Connections::close();
     return result;
 }
@@ -211,19 +215,21 @@ void print(const char* label, const RunResult& r)
 {
     const double ceiling = kWorkers * 1000.0 / 200.0;
     const double rate = r.seconds > 0 ? double(r.pages) / r.seconds : 0;
-    std::printf("%s: %lld pages in %.1f s = %.1f pages/s (%.0f%% of the %.0f pages/s ceiling), CPU %.3f "
-                "ms/page (user %.3f; main thread %.3f, user %.3f); targets: at least 90%% of the ceiling, "
-                "at most 1.0 ms/page\n",
-                label,
-                static_cast<long long>(r.pages),
-                r.seconds,
-                rate,
-                100.0 * rate / ceiling,
-                ceiling,
-                r.cpuMsPerPage,
-                r.userMsPerPage,
-                r.mainThreadMsPerPage,
-                r.mainThreadUserMsPerPage);
+    std::printf(
+        "%s: %lld pages in %.1f s = %.1f pages/s (%.0f%% of the %.0f pages/s ceiling), CPU %.3f "
+        "ms/page (user %.3f; main thread %.3f, user %.3f), peak memory %.0f MB; targets: at least 95%% "
+        "of the ceiling, at most 0.6 ms/page (0.4 hoped for)\n",
+        label,
+        static_cast<long long>(r.pages),
+        r.seconds,
+        rate,
+        100.0 * rate / ceiling,
+        ceiling,
+        r.cpuMsPerPage,
+        r.userMsPerPage,
+        r.mainThreadMsPerPage,
+        r.mainThreadUserMsPerPage,
+        r.peakMegabytes);
     std::fflush(stdout);
 }
 

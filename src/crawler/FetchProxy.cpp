@@ -80,24 +80,3 @@ QNetworkProxy FetchProxy::parse(const QString& proxyServer, const QString& schem
     return QNetworkProxy(
         QNetworkProxy::HttpProxy, host, static_cast<quint16>(port > 0 && port < 65536 ? port : 80));
 }
-
-FetchProxyFactory::FetchProxyFactory(const FetchOptions& options)
-    : m_on(options.ProxyOn)
-    , m_server(options.ProxyServer)
-    , m_user(options.ProxyUsername)
-    , m_password(options.ProxyPassword)
-    , m_bypass(options.ProxyBypass)
-{
-}
-
-QList<QNetworkProxy> FetchProxyFactory::queryProxy(const QNetworkProxyQuery& query)
-{
-    if (!m_on || FetchProxy::isBypassed(m_bypass, query.peerHostName()))
-        return {QNetworkProxy(QNetworkProxy::NoProxy)};
-    QNetworkProxy proxy = FetchProxy::parse(m_server, query.protocolTag());
-    if (proxy.type() != QNetworkProxy::NoProxy && !m_user.isEmpty()) {
-        proxy.setUser(m_user);
-        proxy.setPassword(m_password);
-    }
-    return {proxy};
-}

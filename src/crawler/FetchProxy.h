@@ -1,10 +1,6 @@
 #pragma once
-#include <QList>
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QString>
-
-#include "crawler/FetchOptions.h"
 
 namespace FetchProxy {
 
@@ -16,19 +12,3 @@ bool isBypassed(const QString& bypassList, const QString& host);
 QNetworkProxy parse(const QString& proxyServer, const QString& scheme);
 
 } // namespace FetchProxy
-
-/// The proxy choice of one set of options: no proxy at all (not even from the environment) unless `ProxyOn`;
-/// else the named proxy with the credentials, except for bypassed hosts.
-class FetchProxyFactory final : public QNetworkProxyFactory
-{
-public:
-    explicit FetchProxyFactory(const FetchOptions& options);
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override;
-
-private:
-    bool m_on;
-    QString m_server;
-    QString m_user;
-    QString m_password;
-    QString m_bypass;
-};

@@ -23,6 +23,8 @@ struct FetchRequest
     QString url;
     FetchMethod method = FetchMethod::Get;
     AnswerWait wait = AnswerWait::Complete;
+    /// False: a redirect is the answer (its status is the result), nothing is fetched from its target.
+    bool followRedirects = true;
 };
 
 /// How one fetch ended (see `PageFetcher` for the codes).
@@ -40,4 +42,7 @@ struct FetchResult
     QString statusText;
     int statusCode = 0;
     double timeDownloadSecs = 0;
+
+    /// The value of the first header of that name (any case) in `headers`; empty when there is none.
+    QString header(const QString& name) const;
 };

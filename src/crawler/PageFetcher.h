@@ -1,6 +1,4 @@
 #pragma once
-#include <memory>
-
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -10,8 +8,7 @@
 #include "crawler/FetchOptions.h"
 #include "crawler/FetchResult.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class CurlMulti;
 class QTimer;
 
 /// The program's one HTTP client: fetches one URL with GET (HEAD when only the headers are wanted) and
@@ -19,12 +16,15 @@ class QTimer;
 /// fetched.
 ///
 /// Fetch result code: 200 for status 200; minus the status minus 1000 for any other status (404 gives -1404;
-/// a body above `MaxPageSizeKB` counts as status 999); -101 for a URL that cannot be fetched (also as the
-/// target of a redirect), -102 when this object is still busy with another fetch, -103 for no complete answer
-/// within `TimeoutSec`, -110 for a transport failure (connection, TLS, too many redirects...).
+/// a body above `MaxPageSizeKB`, also once decompressed, counts as status 999); -101 for a URL that cannot be
+/// fetched (also as the target of a redirect), -102 when this object is still busy with another fetch, -103
+/// for no complete answer within `TimeoutSec` (the connection is closed then), -110 for a transport failure
+/// (connection, TLS, too many redirects, a header block above 64 KB, broken chunks or compression, an answer
+/// shorter than announced...).
 ///
-/// The proxy is fixed by the first fetch of an object. `start` + `finished` is the asynchronous form;
-/// `getPage` waits in a local event loop.
+/// Runs on libcurl, driven by the event loop; each object keeps its connections for reuse. The proxy is fixed
+/// by the first fetch of an object. `start` + `finished` is the asynchronous form; `getPage` waits in a local
+/// event loop.
 class PageFetcher final : public QObject
 {
     Q_OBJECT
@@ -48,33 +48,48 @@ public:
     /// The result of the last finished fetch.
     const FetchResult& result() const { return m_result; }
 
+    /// Largest header block of one answer, in bytes.
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+
 signals:
     void finished(const FetchResult& result);
 
 private:
-    void ensureNetwork();
-    void onReadyRead();
-    void onReplyFinished();
+    friend struct PageFetcherCallbacks;
+
     void sendRequest();
+    void setProxy();
+    void onTransferDone(void* easy, int curlCode);
     [[nodiscard]] bool followRedirect(int status);
     void onDeadline();
-    [[nodiscard]] bool takeBody();
+    void takeHeaderLine(const char* data, size_t size);
     void takeStatus(int status, const QString& statusText);
     void failTransport(int code, const QString& text);
     void complete(int code);
     void completeLater(int code);
-    void dropReply();
+    void stopTransfer();
 
     FetchOptions m_options;
+    /// The proxy settings of the first fetch.
+    FetchOptions m_proxy;
+    bool m_proxyFixed = false;
     FetchRequest m_request;
     FetchResult m_result;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QNetworkReply* m_reply = nullptr;
+    CurlMulti* m_multi;
+    void* m_easy = nullptr;
     QTimer* m_deadline;
     QElapsedTimer m_clock;
     QByteArray m_body;
+    /// The header lines of the latest answer ("Name: value\r\n" each) and its status line's parts.
+    QByteArray m_headers;
+    qsizetype m_headerBytes = 0;
+    int m_status = 0;
+    QByteArray m_reason;
+    bool m_headersTooLarge = false;
+    bool m_bodyTooLarge = false;
+    bool m_viaProxy = false;
     QUrl m_currentUrl;
     bool m_running = false;
-    bool m_proxyCredentialsOffered = false;
     int m_redirects = 0;
+    char m_errorBuffer[256] = {};
 };

@@ -1,6 +1,7 @@
 #include "generators/PublishCheck.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -34,10 +35,27 @@ constexpr int kTextNotifyError = 187;
 constexpr int kTextNotifyHelp = 188;
 constexpr int kTextNotifyDone = 189;
 
-/// The HTTP status that a fetch result stands for (-1404 is 404; 0, no result, shows as -1000).
-int shownStatus(int code)
+/// A fetch result as the logs show it: the HTTP status it stands for (-1404 is 404), or the fetcher's own
+/// code with its text ("-103 Timeout waiting for answer: ...").
+QString shownAnswer(const FetchResult& answer)
 {
-    return -code - 1000;
+    if (answer.code == 200 || answer.code <= -1000)
+        return QString::number(answer.code == 200 ? 200 : -answer.code - 1000);
+    return QString::number(answer.code) + QLatin1Char(' ') + answer.errorText;
+}
+
+/// Why an answer 200 does not show the uploaded file: the length the server gives is not the local size.
+/// Empty when they agree or the server gives no plain length.
+QString lengthProblem(const FetchResult& answer, const QString& localPath)
+{
+    bool number = false;
+    const qint64 length = answer.header(QStringLiteral("Content-Length")).toLongLong(&number);
+    if (!number || !answer.header(QStringLiteral("Content-Encoding")).isEmpty())
+        return {};
+    const qint64 localSize = QFileInfo(localPath).size();
+    if (length == localSize)
+        return {};
+    return QStringLiteral("the server gives %1 of the file's %2 bytes").arg(length).arg(localSize);
 }
 
 /// The answer's Last-Modified as "<short date> HH:mm UTC" in the system's date form; empty without one.
@@ -96,8 +114,11 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
         FetchRequest fetch;
         fetch.url = address;
         fetch.method = FetchMethod::Head;
+        // A redirect is no proof that the file is there, least of all on another host.
+        fetch.followRedirects = false;
         const FetchResult answer = fetcher.getPage(fetch);
-        if (answer.code == 200) {
+        const QString problem = answer.code == 200 ? lengthProblem(answer, path) : answer.errorText;
+        if (answer.code == 200 && problem.isEmpty()) {
             const QString date = lastModifiedText(answer.headers);
             autoLog(job.log,
                     address + QStringLiteral(" = 200")
@@ -105,11 +126,12 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
             continue;
         }
         autoLog(job.log,
-                address + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
+                address + QStringLiteral(" = ") + shownAnswer(answer)
+                    + (answer.code == 200 ? QStringLiteral(", ") + problem : QString())
                     + QStringLiteral(" !"));
         passed = false;
         errors << QStringLiteral("ERROR checking '") + address + QStringLiteral("': Error code: ")
-                      + QString::number(answer.code) + QStringLiteral(" - ") + answer.errorText;
+                      + QString::number(answer.code) + QStringLiteral(" - ") + problem;
     }
     if (!passed) {
         Log::write(kPlace, errors.join(QLatin1Char('\n')), 0);
@@ -159,9 +181,7 @@ bool PublishCheck::announce(const AnnounceJob& job)
             Prompt::message(Translator::text(sitemap ? kTextPingDone : kTextNotifyDone));
         return true;
     }
-    autoLog(job.log,
-            request + QStringLiteral(" = ") + QString::number(shownStatus(answer.code))
-                + QStringLiteral(" !!"));
+    autoLog(job.log, request + QStringLiteral(" = ") + shownAnswer(answer) + QStringLiteral(" !!"));
     const QString text =
         Translator::text(sitemap ? kTextPingFailed : kTextNotifyFailed) + QLatin1Char('\n') + request
         + QLatin1Char('\n') + Translator::text(sitemap ? kTextPingError : kTextNotifyError) + QLatin1Char(' ')

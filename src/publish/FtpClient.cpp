@@ -6,10 +6,10 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
+#include "foundation/CurlMulti.h"
 #include "publish/FtpReply.h"
 
 namespace {
@@ -94,24 +94,9 @@ void classify(int error, FtpCertificateInfo& info)
     }
 }
 
-/// Longest wait between two looks at the transfer.
-constexpr int kPollCeilingMs = 100;
-
-CURLM* multiOf(void* handle)
-{
-    return static_cast<CURLM*>(handle);
-}
-
 CURL* easyOf(void* handle)
 {
     return static_cast<CURL*>(handle);
-}
-
-/// libcurl's global set-up, once per process.
-void initialiseCurl()
-{
-    static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(done);
 }
 
 /// The line with a password replaced: "PASS ****".
@@ -263,46 +248,21 @@ struct FtpClientCallbacks
 
 FtpClient::FtpClient(QObject* parent)
     : QObject(parent)
-    , m_timer(new QTimer(this))
+    , m_multi(new CurlMulti(this))
 {
-    initialiseCurl();
     m_clock.start();
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &FtpClient::drive);
     m_easy = curl_easy_init();
-    resetMulti();
+    connect(m_multi, &CurlMulti::transferDone, this, &FtpClient::onTransferDone);
+    connect(m_multi, &CurlMulti::performed, this, &FtpClient::flushEvents);
 }
 
 FtpClient::~FtpClient()
 {
-    if (m_running)
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
-    curl_multi_cleanup(multiOf(m_multi));
+    // The session's connections close with the multi handle, before the easy handle goes.
+    delete m_multi;
     curl_easy_cleanup(easyOf(m_easy));
     curl_url_cleanup(static_cast<CURLU*>(m_url));
     curl_slist_free_all(static_cast<curl_slist*>(m_quote));
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        delete watch.read;
-        delete watch.write;
-    }
-}
-
-void FtpClient::resetMulti()
-{
-    if (m_multi)
-        curl_multi_cleanup(multiOf(m_multi));
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        if (watch.read) {
-            watch.read->setEnabled(false);
-            watch.read->deleteLater();
-        }
-        if (watch.write) {
-            watch.write->setEnabled(false);
-            watch.write->deleteLater();
-        }
-    }
-    m_sockets.clear();
-    m_multi = curl_multi_init();
 }
 
 void FtpClient::setTimeoutMs(int timeoutMs)
@@ -332,7 +292,7 @@ void FtpClient::login(const FtpLoginRequest& request)
         return;
     }
     // A new log-in starts a new session.
-    resetMulti();
+    m_multi->reset();
     m_request = request;
     m_directory.clear();
     if (hasControlCharacter(request.host) || hasControlCharacter(request.user)
@@ -389,6 +349,8 @@ void FtpClient::put(const QString& remoteName, const QString& localFile)
             {false, CURLE_READ_ERROR, file->errorString() + QStringLiteral(": ") + localFile, QString()});
         return;
     }
+    m_uploadSize = file->size();
+    m_uploadName = remoteName;
     m_upload = std::move(file);
     begin(Operation::Put, pathFor(m_directory, remoteName));
 }
@@ -402,7 +364,7 @@ void FtpClient::abort()
 {
     if (!m_running)
         return;
-    curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+    m_multi->remove(m_easy);
     m_running = false;
     m_upload.reset();
     const bool wasLogin = m_operation == Operation::Login;
@@ -418,7 +380,7 @@ void FtpClient::abort()
 void FtpClient::forceClose()
 {
     if (m_running) {
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
+        m_multi->remove(m_easy);
         m_running = false;
         m_upload.reset();
         m_operation = Operation::None;
@@ -428,7 +390,7 @@ void FtpClient::forceClose()
     }
     // Closing the connection pool drops the session.
     curl_easy_setopt(easyOf(m_easy), CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    resetMulti();
+    m_multi->reset();
     setState(State::Closed);
     flushEvents();
 }
@@ -556,6 +518,13 @@ bool FtpClient::begin(Operation operation, const QString& path)
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpClientCallbacks::transferInfo);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        {
+            // A server may answer 226 before it has all the bytes: its size of the file tells. "*": a
+            // server without SIZE does not fail the put.
+            const QByteArray sizeLine = QByteArray("*SIZE ") + m_uploadName.toUtf8();
+            m_quote = curl_slist_append(nullptr, sizeLine.constData());
+            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, m_quote);
+        }
         break;
     case Operation::Command: {
         // "*": a refusing reply does not fail the transfer; the caller judges the reply.
@@ -584,17 +553,17 @@ bool FtpClient::begin(Operation operation, const QString& path)
     m_serverCertificate = FtpCertificateInfo();
     m_lastReply.clear();
     m_collectingReply = false;
+    m_awaitingSize = false;
+    m_sizeReply.clear();
     if (m_state == State::Connected)
         setState(State::Busy);
     m_running = true;
-    const CURLMcode added = curl_multi_add_handle(multiOf(m_multi), easy);
-    if (added != CURLM_OK) {
+    // The transfer starts from the event loop, so its signals never come from inside this call.
+    if (!m_multi->add(m_easy)) {
         m_running = false;
         complete(CURLE_FAILED_INIT);
         return false;
     }
-    // The transfer starts from the event loop, so its signals never come from inside this call.
-    m_timer->start(0);
     flushEvents();
     return true;
 }
@@ -612,70 +581,12 @@ void FtpClient::finishNow(const FtpResult& result)
     });
 }
 
-void FtpClient::drive()
+void FtpClient::onTransferDone(void* easy, int curlCode)
 {
-    int running = 0;
-    curl_multi_perform(multiOf(m_multi), &running);
-    processMessages();
-    if (!m_running) {
-        m_timer->stop();
-        for (const SocketWatch& watch : std::as_const(m_sockets)) {
-            watch.read->setEnabled(false);
-            watch.write->setEnabled(false);
-        }
+    if (easy != m_easy)
         return;
-    }
-    watchSockets();
-    // libcurl names its next deadline; a short ceiling also covers a connection step that waits on no
-    // socket it reports.
-    long timeoutMs = -1;
-    curl_multi_timeout(multiOf(m_multi), &timeoutMs);
-    m_timer->start(int(timeoutMs < 0 || timeoutMs > kPollCeilingMs ? kPollCeilingMs : timeoutMs));
-}
-
-void FtpClient::watchSockets()
-{
-    fd_set reading;
-    fd_set writing;
-    fd_set failing;
-    FD_ZERO(&reading);
-    FD_ZERO(&writing);
-    FD_ZERO(&failing);
-    int highest = -1;
-    curl_multi_fdset(multiOf(m_multi), &reading, &writing, &failing, &highest);
-    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
-        const int fd = int(it.key());
-        it->read->setEnabled(fd <= highest && FD_ISSET(fd, &reading));
-        it->write->setEnabled(fd <= highest && FD_ISSET(fd, &writing));
-    }
-    for (int fd = 0; fd <= highest; ++fd) {
-        const bool read = FD_ISSET(fd, &reading);
-        const bool write = FD_ISSET(fd, &writing);
-        if ((!read && !write) || m_sockets.contains(fd))
-            continue;
-        SocketWatch watch;
-        watch.read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        watch.write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-        connect(watch.read, &QSocketNotifier::activated, this, &FtpClient::drive);
-        connect(watch.write, &QSocketNotifier::activated, this, &FtpClient::drive);
-        watch.read->setEnabled(read);
-        watch.write->setEnabled(write);
-        m_sockets.insert(fd, watch);
-    }
-}
-
-void FtpClient::processMessages()
-{
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multiOf(m_multi), &left)) {
-        if (message->msg != CURLMSG_DONE || message->easy_handle != easyOf(m_easy))
-            continue;
-        const CURLcode code = message->data.result;
-        curl_multi_remove_handle(multiOf(m_multi), easyOf(m_easy));
-        m_running = false;
-        complete(int(code));
-        break;
-    }
+    m_running = false;
+    complete(curlCode);
     flushEvents();
 }
 
@@ -686,10 +597,16 @@ void FtpClient::complete(int curlCode)
     m_upload.reset();
 
     FtpResult result;
+    const QString sizeProblem =
+        operation == Operation::Put && curlCode == CURLE_OK ? uploadSizeProblem() : QString();
+    if (!sizeProblem.isEmpty())
+        curlCode = CURLE_UPLOAD_FAILED;
     result.ok = curlCode == CURLE_OK;
     result.error = curlCode;
     result.reply = operation == Operation::Command ? m_commandReply : m_lastReply;
-    if (!result.ok) {
+    if (!sizeProblem.isEmpty()) {
+        result.errorText = sizeProblem;
+    } else if (!result.ok) {
         result.errorText = QString::fromUtf8(m_errorBuffer);
         if (result.errorText.isEmpty())
             result.errorText = QString::fromUtf8(curl_easy_strerror(CURLcode(curlCode)));
@@ -743,6 +660,17 @@ void FtpClient::complete(int curlCode)
     queueEvent([this, result] { emit finished(result); });
 }
 
+QString FtpClient::uploadSizeProblem() const
+{
+    if (FtpReply::code(m_sizeReply) != 213)
+        return {};
+    bool number = false;
+    const qint64 serverSize = m_sizeReply.mid(4).trimmed().toLongLong(&number);
+    if (!number || serverSize == m_uploadSize)
+        return {};
+    return QStringLiteral("the server holds %1 of the file's %2 bytes").arg(serverSize).arg(m_uploadSize);
+}
+
 void FtpClient::setState(State state)
 {
     if (m_state == state)
@@ -774,6 +702,7 @@ void FtpClient::debugLine(int type, const QString& text)
         const QString shown = masked(text);
         const bool ours = m_operation == Operation::Command && text == m_commandLine;
         m_collectingReply = ours;
+        m_awaitingSize = m_operation == Operation::Put && text.startsWith(QStringLiteral("SIZE "));
         m_lastCommand = ours ? FtpCommand::Line : commandOf(text);
         const FtpProgress step{m_lastCommand, FtpStatus::Running, shown, 0, 0};
         queueEvent([this, shown, step] {
@@ -788,11 +717,14 @@ void FtpClient::debugLine(int type, const QString& text)
         if (m_collectingReply)
             m_commandReply += (m_commandReply.isEmpty() ? QString() : QStringLiteral("\n")) + text;
         if (last) {
-            m_lastReply = text;
+            // The size check's reply stays out of the put's result; a server without SIZE fails nothing.
+            const bool sizeCheck = m_awaitingSize;
+            (sizeCheck ? m_sizeReply : m_lastReply) = text;
+            m_awaitingSize = false;
             m_collectingReply = false;
-            const int code = FtpReply::code(text);
+            const bool refused = !sizeCheck && FtpReply::code(text) >= 400;
             const FtpProgress step{
-                m_lastCommand, code >= 400 ? FtpStatus::Failed : FtpStatus::Completed, text, 0, 0};
+                m_lastCommand, refused ? FtpStatus::Failed : FtpStatus::Completed, text, 0, 0};
             queueEvent([this, step] { emit progress(step); });
         }
         queueEvent([this, text] { emit logLine(QStringLiteral("< ") + text); });

@@ -5,15 +5,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class CurlMulti;
 class QFile;
-class QSocketNotifier;
-class QTimer;
 
 /// How the control connection is secured.
 enum class FtpSecurity
@@ -143,7 +141,8 @@ public:
     /// Enters the folder (relative to the log-in folder; "/" in front: from the root); fails when the
     /// server refuses it.
     void changeDirectory(const QString& directory);
-    /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder.
+    /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder. Where the
+    /// server tells the file's size (SIZE), a size other than the local one fails the put.
     void put(const QString& remoteName, const QString& localFile);
     void logout();
     /// Abandons the operation under way (it finishes as failed); the session stays open when it can.
@@ -181,17 +180,9 @@ private:
         Logout,
     };
 
-    struct SocketWatch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
     friend struct FtpClientCallbacks;
 
-    void drive();
-    void watchSockets();
-    void processMessages();
+    void onTransferDone(void* easy, int curlCode);
     void flushEvents();
     void queueEvent(std::function<void()> event);
     void debugLine(int type, const QString& text);
@@ -199,18 +190,21 @@ private:
     bool begin(Operation operation, const QString& path);
     void finishNow(const FtpResult& result);
     void complete(int curlCode);
+    /// Empty when the server holds the whole upload or does not tell; else why the put failed.
+    QString uploadSizeProblem() const;
     void setState(State state);
-    void resetMulti();
     QString pathFor(const QString& directory, const QString& fileName) const;
 
-    void* m_multi = nullptr;
+    CurlMulti* m_multi;
     void* m_easy = nullptr;
     void* m_url = nullptr;
     void* m_quote = nullptr;
-    QTimer* m_timer;
-    QHash<qintptr, SocketWatch> m_sockets;
     std::vector<std::function<void()>> m_events;
     std::unique_ptr<QFile> m_upload;
+    QString m_uploadName;
+    qint64 m_uploadSize = 0;
+    bool m_awaitingSize = false;
+    QString m_sizeReply;
     qint64 m_uploaded = 0;
     QElapsedTimer m_clock;
     qint64 m_lastMove = 0;

@@ -72,6 +72,31 @@ void reportNoProductAddress()
     Prompt::message(Translator::text(kTextNoProductAddress), {}, Prompt::Icon::Information);
 }
 
+/// Release notes as a question box can show them: a longer text is cut after its first lines or characters
+/// and ends in "…".
+QString readableNotes(const QString& notes)
+{
+    constexpr qsizetype kMaxCharacters = 2000;
+    constexpr int kMaxLines = 30;
+    qsizetype cut = qMin(notes.size(), kMaxCharacters);
+    qsizetype lineEnd = -1;
+    for (int line = 0; line < kMaxLines; ++line) {
+        lineEnd = notes.indexOf(QLatin1Char('\n'), lineEnd + 1);
+        if (lineEnd < 0)
+            break;
+    }
+    if (lineEnd >= 0)
+        cut = qMin(cut, lineEnd);
+    if (cut == notes.size())
+        return notes;
+    if (notes.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString shown = notes.left(cut);
+    while (shown.endsWith(QLatin1Char('\r')) || shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    return shown + QChar(0x2026);
+}
+
 void reportFailure(UpdateCheckMode mode, const QString& detail)
 {
     if (mode != UpdateCheckMode::Forced)
@@ -145,7 +170,7 @@ bool runCheck(UpdateCheckMode mode)
             notes += QStringLiteral("\r\n");
         notes += lines.at(n);
     }
-    const QString question = notes + QStringLiteral("\r\n") + Translator::text(721);
+    const QString question = readableNotes(notes) + QStringLiteral("\r\n") + Translator::text(721);
 
     // An unattended run never waits for an answer.
     if (AppInfo::isAutomated() || !Prompt::yesNo(question, {}, false, Prompt::Icon::Question)) {

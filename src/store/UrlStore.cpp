@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include "foundation/Clock.h"
 #include "foundation/DateText.h"
@@ -84,41 +85,88 @@ DateSerial nowLocal()
     return toDateSerial(Clock::now());
 }
 
-constexpr qint64 kUnknownUrlId = -1;
-
-/// Inserts the row of the key; its UrlId, or `kUnknownUrlId` when the insert does not tell.
-Result<qint64> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page, qint16 frequency)
+/// The page's own columns of a row and their values: the page hash and size only when the hash is not
+/// `storedHash` already.
+struct PageColumns
 {
-    const QString sql = QStringLiteral(
-        "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
-        "FullSourceUrl, Crawl, Include, Priority, Frequency) VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?)");
-    const CrawlDbStatement insert(Connections::main(),
-                                  sql,
-                                  {project.projectId,
-                                   RowValues::storedText(Strings::limitBytes(key.url, 250)),
-                                   RowValues::storedText(key.url),
-                                   key.hash,
-                                   RowValues::storedText(Strings::limitBytes(page.source, 250)),
-                                   RowValues::storedText(page.source),
-                                   page.checkedOnly ? 0 : -1,
-                                   page.priority,
-                                   frequency});
-    if (!insert.isActive()) {
-        const QSqlError error = insert.query().lastError();
-        Log::write(QStringLiteral("CrawlDb_Execute"),
-                   error.text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
-        return Error{error.nativeErrorCode().toInt(), error.text()};
+    QStringList names;
+    QVariantList values;
+};
+
+PageColumns pageColumns(const PageRecord& page, qint32 storedHash)
+{
+    // A page that gave no change date (the parser leaves its reset value 1900-01-01 then) has none.
+    const QVariant storedDate = page.dateLastChange > kNoChangeDateUntil
+                                    ? QVariant(page.dateLastChange)
+                                    : QVariant(QMetaType::fromType<double>());
+    PageColumns columns{{QStringLiteral("DateLastChange"),
+                         QStringLiteral("CurrentDate"),
+                         QStringLiteral("RobotsTag"),
+                         QStringLiteral("Description"),
+                         QStringLiteral("Keywords"),
+                         QStringLiteral("Title"),
+                         QStringLiteral("DateLastCrawl")},
+                        {storedDate,
+                         storedDate,
+                         RowValues::storedText(Strings::limitBytes(page.robots, 50)),
+                         RowValues::storedText(Strings::limitBytes(page.description, 249)),
+                         RowValues::storedText(Strings::limitBytes(page.keywords, 249)),
+                         RowValues::storedText(Strings::limitBytes(page.title, 249)),
+                         nowLocal()}};
+    if (storedHash != page.pageHash) {
+        columns.names << QStringLiteral("PageHash") << QStringLiteral("PageSize");
+        columns.values << page.pageHash << page.pageSize;
     }
-    // By the row id SQLite gives the insert: a lookup in the table itself instead of the hash and key
-    // comparison (UrlId is that row id in our files; asked all the same for a file made otherwise).
-    const QVariant rowId = insert.query().lastInsertId();
-    if (rowId.isValid()) {
-        CrawlDbStatement row(
-            Connections::main(), QStringLiteral("SELECT UrlId FROM [TAB]URLs WHERE rowid = ?"), {rowId});
-        if (row.next())
-            return row.value(0).toLongLong();
+    if (page.timeDownloadSecs > -1) {
+        columns.names << QStringLiteral("TimeDownloadSecs");
+        columns.values << page.timeDownloadSecs;
     }
-    return kUnknownUrlId;
+    if (page.timeParseSecs > -1) {
+        columns.names << QStringLiteral("TimeParseSecs");
+        columns.values << page.timeParseSecs;
+    }
+    return columns;
+}
+
+/// Inserts the row of the key with the page's data in one statement.
+Result<void> insertRow(const KeyRules& project, const UrlKey& key, const PageRecord& page)
+{
+    const qint16 frequency = page.frequency == kFrequencyFromChangeDate
+                                 ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
+                                 : page.frequency;
+    // A new row has no page hash yet.
+    const PageColumns columns = pageColumns(page, 0);
+    const QString sql =
+        QStringLiteral("INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, UrlHash, Manual, SourceURL, "
+                       "FullSourceUrl, Crawl, Include, Priority, Frequency, %1) "
+                       "VALUES (?, ?, ?, ?, 0, ?, ?, ?, -1, ?, ?%2)")
+            .arg(columns.names.join(QStringLiteral(", ")),
+                 QStringLiteral(", ?").repeated(columns.names.size()));
+    QVariantList values = {project.projectId,
+                           RowValues::storedText(Strings::limitBytes(key.url, 250)),
+                           RowValues::storedText(key.url),
+                           key.hash,
+                           RowValues::storedText(Strings::limitBytes(page.source, 250)),
+                           RowValues::storedText(page.source),
+                           page.checkedOnly ? 0 : -1,
+                           page.priority,
+                           frequency};
+    values << columns.values;
+    if (const Result<int> inserted = Connections::write(Connections::main(), sql, values); !inserted)
+        return inserted.error();
+    return {};
+}
+
+/// Writes the page's data into its stored row.
+Result<void> updateRow(const StoredRow& row, const PageRecord& page)
+{
+    PageColumns columns = pageColumns(page, row.pageHash);
+    const QString sql = QStringLiteral("UPDATE [TAB]URLs SET %1 = ? WHERE UrlId = ?")
+                            .arg(columns.names.join(QStringLiteral(" = ?, ")));
+    columns.values << row.urlId;
+    if (const Result<int> updated = Connections::write(Connections::main(), sql, columns.values); !updated)
+        return updated.error();
+    return {};
 }
 
 } // namespace
@@ -147,52 +195,11 @@ Result<void> UrlStore::save(const PageRecord& page)
     const QString cleanUrl = Settings::current().CrawlerCleanUrl ? UrlRules::escapeChars(page.url) : page.url;
     const UrlKey key = project->key(cleanUrl);
 
-    // One commit for the insert and the page data (none of its own inside a caller's transaction).
+    // One commit for the row and the page data (none of its own inside a caller's transaction).
     DbTransaction transaction(Connections::main());
-    std::optional<StoredRow> row = findRow(*project, key);
-    if (!row) {
-        const qint16 frequency =
-            page.frequency == kFrequencyFromChangeDate
-                ? UrlStore::frequencyFromDate(page.dateLastChange, DateText::localToUtc())
-                : page.frequency;
-        const Result<qint64> inserted = insertRow(*project, key, page, frequency);
-        if (!inserted)
-            return inserted.error();
-        // A new row has no page hash yet.
-        row = *inserted != kUnknownUrlId ? std::optional(StoredRow{*inserted, 0}) : findRow(*project, key);
-        if (!row)
-            return Error{0, QStringLiteral("The new URL row cannot be read back")};
-    }
-
-    QString sql = QStringLiteral("UPDATE [TAB]URLs SET DateLastChange = ?, CurrentDate = ?, RobotsTag = ?, "
-                                 "Description = ?, Keywords = ?, Title = ?, DateLastCrawl = ?");
-    // A page that gave no change date (the parser leaves its reset value 1900-01-01 then) has none.
-    const QVariant storedDate = page.dateLastChange > kNoChangeDateUntil
-                                    ? QVariant(page.dateLastChange)
-                                    : QVariant(QMetaType::fromType<double>());
-    QVariantList values = {storedDate,
-                           storedDate,
-                           RowValues::storedText(Strings::limitBytes(page.robots, 50)),
-                           RowValues::storedText(Strings::limitBytes(page.description, 249)),
-                           RowValues::storedText(Strings::limitBytes(page.keywords, 249)),
-                           RowValues::storedText(Strings::limitBytes(page.title, 249)),
-                           nowLocal()};
-    if (row->pageHash != page.pageHash) {
-        sql += QStringLiteral(", PageHash = ?, PageSize = ?");
-        values << page.pageHash << page.pageSize;
-    }
-    if (page.timeDownloadSecs > -1) {
-        sql += QStringLiteral(", TimeDownloadSecs = ?");
-        values << page.timeDownloadSecs;
-    }
-    if (page.timeParseSecs > -1) {
-        sql += QStringLiteral(", TimeParseSecs = ?");
-        values << page.timeParseSecs;
-    }
-    sql += QStringLiteral(" WHERE UrlId = ?");
-    values << row->urlId;
-    if (const Result<int> updated = Connections::write(Connections::main(), sql, values); !updated)
-        return updated.error();
+    const std::optional<StoredRow> row = findRow(*project, key);
+    if (const Result<void> written = row ? updateRow(*row, page) : insertRow(*project, key, page); !written)
+        return written.error();
     if (transaction.isActive() && !transaction.commit())
         return Error{transaction.error().nativeErrorCode().toInt(), transaction.error().text()};
     return {};

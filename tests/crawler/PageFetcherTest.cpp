@@ -371,3 +371,98 @@ TEST(PageFetcher, WithoutWaitingTakesWhatHasArrived)
     EXPECT_EQ(page.result().statusCode, 0);
     EXPECT_TRUE(page.result().contents.isEmpty());
 }
+
+TEST(PageFetcher, HostileAnswersEndAsErrorsAndTheNextPageIsFetched)
+{
+    TestHttpServer server;
+    server.addPage("/next", "next page");
+    // 20 MB of zeros packed into some 20 KB.
+    server.addRoute("/bomb",
+                    route(200,
+                          qCompress(QByteArray(20 * 1024 * 1024, '\0'), 9).mid(4),
+                          {{"Content-Encoding", "deflate"}}));
+    server.addRoute("/bad-gzip", route(200, "not gzip at all", {{"Content-Encoding", "gzip"}}));
+
+    struct Case
+    {
+        const char* path;
+        TestRawAnswer raw; ///< empty: the route above
+        int code;
+        const char* errorText; ///< empty: any text
+    };
+
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case kCases[] = {
+        {"/endless-headers",
+         {"HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(1000, 'a') + "\r\n"},
+         -110,
+         "WinHTTP-Error: 302 - The answer's headers exceed 64 KB"},
+        {"/endless-status-line", {"HTTP/1.1 200 ", QByteArray(1000, 'O')}, -110, ""},
+        {"/endless-header-line", {"HTTP/1.1 200 OK\r\nX-Long: ", QByteArray(1000, 'a')}, -110, ""},
+        {"/chunk-size-not-hex",
+         {chunked + "zz\r\nhello\r\n0\r\n\r\n", {}},
+         -110,
+         "WinHTTP-Error: 303 - The answer's chunked encoding is broken"},
+        {"/chunk-size-too-large",
+         {chunked + "FFFFFFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n", {}},
+         -110,
+         "WinHTTP-Error: 303 - The answer's chunked encoding is broken"},
+        {"/truncated",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly a part", {}},
+         -110,
+         "WinHTTP-Error: 301 - The answer ended before it was complete"},
+        {"/bad-gzip", {}, -110, "WinHTTP-Error: 304 - The answer's compression is broken"},
+        {"/bomb", {}, -1999, "HTTP-Error 999 Page too large, check settings"},
+    };
+    PageFetcher page;
+    FetchOptions options;
+    options.TimeoutSec = 60;
+    page.setOptions(options);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        if (!c.raw.bytes.isEmpty())
+            server.addRawRoute(c.path, c.raw);
+        EXPECT_EQ(page.getPage({server.url(QString::fromLatin1(c.path))}).code, c.code);
+        if (*c.errorText) {
+            EXPECT_EQ(page.result().errorText, QString::fromLatin1(c.errorText));
+        }
+        EXPECT_TRUE(page.result().contents.isEmpty());
+        // The connection is dropped and the same fetcher goes on with the next page.
+        EXPECT_EQ(page.getPage({server.url(QStringLiteral("/next"))}).code, 200);
+        EXPECT_EQ(page.result().contents, QStringLiteral("next page"));
+    }
+    // The endless answers were read only up to their caps.
+    EXPECT_LT(server.repeatedBytes(), 16 * 1024 * 1024);
+}
+
+TEST(PageFetcher, ADripOfHeadersEndsAtTheDeadlineWithTheConnectionClosed)
+{
+    TestHttpServer server;
+    server.addRawRoute("/drip", {"HTTP/1.1 200 OK\r\n", "X-Drip: 1\r\n"});
+    server.addPage("/next", "next page");
+    QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
+
+    PageFetcher page;
+    FetchOptions options;
+    options.TimeoutSec = 1;
+    page.setOptions(options);
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/drip"))}).code, -103);
+    EXPECT_TRUE(closed.count() > 0 || closed.wait(10000));
+    const qint64 sent = server.repeatedBytes();
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/next"))}).code, 200);
+    EXPECT_EQ(page.result().contents, QStringLiteral("next page"));
+    // Nothing is read from the dropped connection any more.
+    EXPECT_EQ(server.repeatedBytes(), sent);
+}
+
+TEST(PageFetcher, ALongReasonPhraseIsCutToOneReadableLine)
+{
+    TestHttpServer server;
+    TestHttpRoute busy = route(503, "busy");
+    busy.reason = "Busy\x01" + QByteArray(5000, 'x');
+    server.addRoute("/busy", busy);
+    PageFetcher page;
+    EXPECT_EQ(page.getPage({server.url(QStringLiteral("/busy"))}).code, -1503);
+    EXPECT_EQ(page.result().statusText, QStringLiteral("Busy ") + QString(194, u'x') + QStringLiteral("…"));
+    EXPECT_EQ(page.result().errorText, QStringLiteral("HTTP-Error 503 ") + page.result().statusText);
+}

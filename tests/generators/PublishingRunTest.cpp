@@ -282,6 +282,59 @@ TEST_F(PublishingRunTest, AFailedCheckShowsTheErrorAndSkipsThePing)
     EXPECT_TRUE(m_autoLog.contains(address + u" = 404 !"_s));
 }
 
+TEST_F(PublishingRunTest, ACheckNeedsTheWholeFileAndNoRedirect)
+{
+    TestHttpServer elsewhere;
+    elsewhere.addPage("/sitemap.xml", "a copy on another host");
+    TestHttpRoute moved;
+    moved.status = 302;
+    moved.headers = {{"Location", elsewhere.url(u"/sitemap.xml"_s).toLatin1()}};
+    m_ping.addRoute("/moved/sitemap.xml", moved);
+    // The server answered 226 to an upload it kept only a part of.
+    m_ping.addPage("/short/sitemap.xml", "<?xml");
+    const qint32 site = addSite(3, ftpText(u"1"_s, u"1"_s, u"0"_s));
+
+    struct CheckCase
+    {
+        const char* folder;
+        const char* logged; ///< after "<address> = "
+    };
+
+    const CheckCase kCases[] = {
+        {"/moved/", "302 !"},
+        {"/short/", "200, the server gives 5 of the file's %1 bytes !"},
+    };
+    for (const CheckCase& c : kCases) {
+        SCOPED_TRACE(c.folder);
+        m_autoLog.clear();
+        Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s,
+                             {m_ping.url(QString::fromLatin1(c.folder)), site});
+        m_run.generateSitemap(site, {true, true, true, false, true, true});
+        const QString address = m_ping.url(QString::fromLatin1(c.folder) + u"sitemap.xml"_s);
+        EXPECT_TRUE(m_autoLog.contains(
+            address + u" = "_s + QString::fromLatin1(c.logged).arg(QFileInfo(sitemapOf(site)).size())))
+            << qPrintable(m_autoLog.join(u'\n'));
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    for (const TestHttpRequest& request : m_ping.requests())
+        EXPECT_FALSE(request.pathAndQuery().startsWith("/ping"));
+}
+
+TEST_F(PublishingRunTest, APingThatTimesOutIsLoggedWithTheFetchersCodeAndText)
+{
+    const qint32 site = addSite(3, ftpText(u"1"_s));
+    TestHttpRoute silent;
+    silent.silent = true;
+    m_ping.addRoute(pingPath(u"sitemap.xml.gz"_s), silent);
+    Settings::current().TimeoutSec = 1;
+    m_run.generateSitemap(site, {true, true, true, false, true, true});
+    const QString request =
+        m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s));
+    EXPECT_TRUE(m_autoLog.contains(
+        request + u" = -103 Timeout waiting for answer: 0 - no complete answer within 1 seconds !!"_s))
+        << qPrintable(m_autoLog.join(u'\n'));
+}
+
 TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
 {
     Settings::current().SitemapPingUrl.clear();

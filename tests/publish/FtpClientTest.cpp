@@ -539,3 +539,21 @@ TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
     // One log-in served every step.
     EXPECT_EQ(server.commands().filter(QStringLiteral("USER")).size(), 1);
 }
+
+TEST_F(FtpClientTest, PutFailsWhenTheServerKeptLessThanItConfirmed)
+{
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Truncating))) << qPrintable(server.error());
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+    const QString local = writeLocal(QStringLiteral("vqs.xsl"), randomBytes(10000));
+
+    const FtpResult put = s->run([&] { s->client.put(QStringLiteral("vqs.xsl"), local); });
+    EXPECT_FALSE(put.ok);
+    EXPECT_EQ(put.errorText, QStringLiteral("the server holds 5000 of the file's 10000 bytes"));
+    EXPECT_TRUE(put.reply.startsWith(QStringLiteral("226"))) << qPrintable(put.reply);
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("SIZE vqs.xsl")));
+    // The session goes on.
+    EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+    EXPECT_TRUE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+}

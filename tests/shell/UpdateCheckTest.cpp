@@ -321,3 +321,34 @@ TEST_F(UpdateCheckTest, StartUpEndsWhenANewerVersionIsAccepted)
     EXPECT_FALSE(databaseChecked);
     EXPECT_EQ(m_opened.pages, QStringList{root()});
 }
+
+TEST_F(UpdateCheckTest, LongReleaseNotesAreCutForTheQuestion)
+{
+    QByteArray manyLines;
+    for (int n = 0; n < 25'000; ++n)
+        manyLines += "line " + QByteArray::number(n) + " of the release notes\r\n";
+    const QString firstThirty = QString::fromLatin1(manyLines.left(manyLines.indexOf("line 30 ") - 2));
+
+    struct Case
+    {
+        const char* name;
+        QByteArray notes;
+        QString shown;
+    };
+
+    const Case kCases[] = {
+        {"many lines", manyLines, firstThirty + u"…"_s},
+        {"one long line", QByteArray(900'000, 'x'), QString(2000, u'x') + u"…"_s},
+        {"short", "two\r\nlines", u"two\r\nlines"_s},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Settings::current().LastUpdateCheckStr.clear();
+        answer("0124R0001\r\n" + root().toUtf8() + "get.html\r\n" + c.notes);
+        m_prompter.requests.clear();
+        m_prompter.script({Answer::No});
+        EXPECT_TRUE(UpdateCheck::check(UpdateCheckMode::Daily));
+        ASSERT_EQ(m_prompter.requests.size(), 1);
+        EXPECT_EQ(m_prompter.requests.first().text, c.shown + u"\r\n"_s + Translator::text(721));
+    }
+}

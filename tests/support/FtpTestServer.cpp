@@ -19,6 +19,8 @@ QString modeName(FtpTestServer::Mode mode)
         return QStringLiteral("silent");
     case FtpTestServer::Mode::Gateway:
         return QStringLiteral("gateway");
+    case FtpTestServer::Mode::Truncating:
+        return QStringLiteral("truncating");
     case FtpTestServer::Mode::Plain:
         break;
     }

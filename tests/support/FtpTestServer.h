@@ -15,10 +15,11 @@ public:
     enum class Mode
     {
         Plain,
-        Explicit, ///< AUTH TLS required on control and data connections
-        Implicit, ///< TLS from the first byte
-        Silent,   ///< accepts connections and never says a word
-        Gateway,  ///< an FTP proxy's replies to USER user@host, SITE host and OPEN host, no far server
+        Explicit,   ///< AUTH TLS required on control and data connections
+        Implicit,   ///< TLS from the first byte
+        Silent,     ///< accepts connections and never says a word
+        Gateway,    ///< an FTP proxy's replies to USER user@host, SITE host and OPEN host, no far server
+        Truncating, ///< plain FTP that answers 226 to an upload but keeps only its first half
     };
 
     struct Options

@@ -171,6 +171,11 @@ void TestHttpServer::addRoute(const QByteArray& pathAndQuery, const TestHttpRout
     m_routes.insert(pathAndQuery, route);
 }
 
+void TestHttpServer::addRawRoute(const QByteArray& pathAndQuery, const TestRawAnswer& answer)
+{
+    m_rawRoutes.insert(pathAndQuery, answer);
+}
+
 void TestHttpServer::addPage(const QByteArray& pathAndQuery,
                              const QByteArray& body,
                              const QByteArray& contentType)
@@ -279,6 +284,11 @@ TestHttpRoute TestHttpServer::routeFor(const TestHttpRequest& request) const
 
 void TestHttpServer::answer(QTcpSocket* socket, const TestHttpRequest& request)
 {
+    const auto raw = m_rawRoutes.constFind(request.pathAndQuery());
+    if (raw != m_rawRoutes.constEnd()) {
+        sendRaw(socket, *raw);
+        return;
+    }
     const TestHttpRoute route = routeFor(request);
     if (route.silent)
         return;
@@ -349,4 +359,29 @@ void TestHttpServer::finishResponse(QTcpSocket* socket, bool hangAfter)
                     onReadyRead(guarded);
             },
             Qt::QueuedConnection);
+}
+
+void TestHttpServer::sendRaw(QTcpSocket* socket, const TestRawAnswer& answer)
+{
+    socket->write(answer.bytes);
+    if (answer.repeat.isEmpty()) {
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    repeatRaw(socket, answer.repeat);
+}
+
+void TestHttpServer::repeatRaw(QTcpSocket* socket, const QByteArray& piece)
+{
+    // Only as much as the client takes: the server's own buffer stays small.
+    if (socket->bytesToWrite() < 4 * piece.size()) {
+        socket->write(piece);
+        m_repeatedBytes += piece.size();
+    }
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(1, this, [this, guarded, piece] {
+        if (guarded && guarded->state() == QAbstractSocket::ConnectedState)
+            repeatRaw(guarded, piece);
+    });
 }

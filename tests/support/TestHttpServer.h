@@ -27,6 +27,15 @@ struct TestHttpRoute
     bool silent = false; ///< accept and read the request, never answer
 };
 
+/// A hostile answer: bytes sent as they are in place of status line, headers and body, and the connection
+/// closed...
+struct TestRawAnswer
+{
+    QByteArray bytes;
+    /// ...unless this piece follows, sent again and again as fast as the client reads, until it leaves.
+    QByteArray repeat;
+};
+
 /// One request as the server read it.
 struct TestHttpRequest
 {
@@ -67,6 +76,7 @@ public:
 
     /// Routes match the path and query exactly; anything else gets 404.
     void addRoute(const QByteArray& pathAndQuery, const TestHttpRoute& route);
+    void addRawRoute(const QByteArray& pathAndQuery, const TestRawAnswer& answer);
     void addPage(const QByteArray& pathAndQuery,
                  const QByteArray& body,
                  const QByteArray& contentType = "text/html");
@@ -78,6 +88,9 @@ public:
     const QList<TestHttpRequest>& requests() const { return m_requests; }
 
     int closedConnections() const { return m_closedConnections; }
+
+    /// Bytes of repeated raw pieces written so far.
+    qint64 repeatedBytes() const { return m_repeatedBytes; }
 
 signals:
     void requestReceived();
@@ -94,14 +107,18 @@ private:
     void sendResponse(QTcpSocket* socket, const TestHttpRoute& route, bool headOnly);
     void sendChunks(QTcpSocket* socket, QByteArray rest, int chunkSize, int intervalMs, bool hangAfter);
     void finishResponse(QTcpSocket* socket, bool hangAfter);
+    void sendRaw(QTcpSocket* socket, const TestRawAnswer& answer);
+    void repeatRaw(QTcpSocket* socket, const QByteArray& piece);
 
     void listen();
 
     QTcpServer* m_server;
     bool m_tls = false;
     QHash<QByteArray, TestHttpRoute> m_routes;
+    QHash<QByteArray, TestRawAnswer> m_rawRoutes;
     QHash<QTcpSocket*, Connection*> m_connections;
     QList<TestHttpRequest> m_requests;
     QByteArray m_proxyCredentials; ///< base64 of "user:password"; empty: no authentication asked
     int m_closedConnections = 0;
+    qint64 m_repeatedBytes = 0;
 };

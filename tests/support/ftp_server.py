@@ -29,6 +29,16 @@ def recording(base):
     return Recording
 
 
+def truncating(base):
+    class Truncating(base):
+        def on_file_received(self, file):
+            # The upload was confirmed with 226; the server kept only its first half.
+            with open(file, "r+b") as kept:
+                kept.truncate(os.path.getsize(file) // 2)
+
+    return Truncating
+
+
 def tls_handler(args):
     from OpenSSL import SSL
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -116,7 +126,7 @@ def gateway(lifetime):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["plain", "explicit", "implicit", "silent", "gateway"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "explicit", "implicit", "silent", "gateway", "truncating"], default="plain")
     parser.add_argument("--home", default=".")
     parser.add_argument("--user", default="user")
     parser.add_argument("--password", default="secret")
@@ -135,7 +145,12 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
-    handler = recording(FTPHandler) if args.mode == "plain" else tls_handler(args)
+    if args.mode == "plain":
+        handler = recording(FTPHandler)
+    elif args.mode == "truncating":
+        handler = truncating(recording(FTPHandler))
+    else:
+        handler = tls_handler(args)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     handler.permit_foreign_addresses = False
