@@ -38,6 +38,7 @@ public:
 private:
     bool m_changed;
 };
+
 constexpr int kInputCharacters = 60;
 constexpr int kInputPadding = 24;
 constexpr int kWidestInput = 900;
