@@ -7,12 +7,12 @@
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/SplashWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/NewSiteWizardLauncher.h"
-#include "ui/ProgramAutoRun.h"
-#include "ui/ProgramPublishing.h"
-#include "ui/ProgramTranslations.h"
-#include "ui/ProgramWiring.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramAutoRun.h"
+#include "ui/window/ProgramPublishing.h"
+#include "ui/window/ProgramTranslations.h"
+#include "ui/window/ProgramWiring.h"
+#include "ui/wizard/NewSiteWizardLauncher.h"
 
 int main(int argc, char* argv[])
 {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ui/FormTranslation.h"
-#include "ui/ProgramTranslations.h"
+#include "ui/window/ProgramTranslations.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/AutoEndCommand.h"
+#include "ui/autorun/AutoEndCommand.h"
 
 #include <QProcess>
 #include <QStringList>

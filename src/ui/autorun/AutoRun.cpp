@@ -1,4 +1,4 @@
-#include "ui/AutoRun.h"
+#include "ui/autorun/AutoRun.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -8,7 +8,7 @@
 
 #include "crawler/CrawlDriver.h"
 #include "store/ProjectRecord.h"
-#include "ui/AutoRunLog.h"
+#include "ui/autorun/AutoRunLog.h"
 
 /// What the unattended run needs of the main window.
 class AutoRunWindow

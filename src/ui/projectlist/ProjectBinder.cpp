@@ -1,4 +1,4 @@
-#include "ui/ProjectBinder.h"
+#include "ui/projectlist/ProjectBinder.h"
 
 #include <optional>
 
@@ -20,11 +20,11 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
-#include "ui/FtpTab.h"
-#include "ui/MainUrl.h"
-#include "ui/ProjectTab.h"
-#include "ui/ProjectView.h"
-#include "ui/SettingsTab.h"
+#include "ui/project/MainUrl.h"
+#include "ui/project/ProjectView.h"
+#include "ui/tabs/FtpTab.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/SettingsTab.h"
 
 namespace {
 

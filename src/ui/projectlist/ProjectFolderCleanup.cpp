@@ -1,4 +1,4 @@
-#include "ui/ProjectFolderCleanup.h"
+#include "ui/projectlist/ProjectFolderCleanup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/ProjectListCommands.h"
+#include "ui/projectlist/ProjectListCommands.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,13 +21,13 @@
 #include "store/RowValues.h"
 #include "store/StoreHost.h"
 #include "store/UrlKeys.h"
-#include "ui/AutoEndCommand.h"
-#include "ui/MainUrl.h"
-#include "ui/ProjectContext.h"
-#include "ui/ProjectFolderCleanup.h"
-#include "ui/ProjectWindows.h"
-#include "ui/SettingsTab.h"
-#include "ui/WizardLauncher.h"
+#include "ui/autorun/AutoEndCommand.h"
+#include "ui/project/MainUrl.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/project/ProjectWindows.h"
+#include "ui/project/WizardLauncher.h"
+#include "ui/projectlist/ProjectFolderCleanup.h"
+#include "ui/tabs/SettingsTab.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ProjectListModel.h"
+#include "ui/projectlist/ProjectListModel.h"
 
 #include "foundation/SqlValues.h"
 #include "store/Connections.h"

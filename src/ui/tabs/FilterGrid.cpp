@@ -1,4 +1,4 @@
-#include "ui/FilterGrid.h"
+#include "ui/tabs/FilterGrid.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>

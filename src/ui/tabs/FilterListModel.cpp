@@ -1,4 +1,4 @@
-#include "ui/FilterListModel.h"
+#include "ui/tabs/FilterListModel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "ui/FiltersTab.h"
+#include "ui/tabs/FiltersTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +14,9 @@
 #include "foundation/Translator.h"
 #include "sources/RobotsTxtImport.h"
 #include "store/BanUrlRefilter.h"
-#include "ui/FilterGrid.h"
-#include "ui/FilterListModel.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/tabs/FilterGrid.h"
+#include "ui/tabs/FilterListModel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "ui/ProjectView.h"
+#include "ui/project/ProjectView.h"
 class FilterGrid;
 class FilterListModel;
 class ProjectContext;

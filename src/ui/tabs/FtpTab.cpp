@@ -1,4 +1,4 @@
-#include "ui/FtpTab.h"
+#include "ui/tabs/FtpTab.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,8 +17,8 @@
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/PasswordBox.h"
 #include "publish/FtpSettings.h"
-#include "ui/FtpTabActions.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/tabs/FtpTabActions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "foundation/Translator.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
 
 ProjectTab::ProjectTab(ProjectContext& context, QWidget* parent)
     : QWidget(parent)

@@ -1,4 +1,4 @@
-#include "ui/SettingsTab.h"
+#include "ui/tabs/SettingsTab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "store/CrawlerQueue.h"
-#include "ui/FtpTab.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/tabs/FtpTab.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/StatisticsTab.h"
+#include "ui/tabs/StatisticsTab.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -23,7 +23,7 @@
 #include "generators/StatisticsReport.h"
 #include "sources/RobotsTxtImport.h"
 #include "store/ProjectRecord.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
 
 namespace {
 

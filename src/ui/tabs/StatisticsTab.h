@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "ui/ProjectView.h"
+#include "ui/project/ProjectView.h"
 class CodeComboBox;
 class ProjectContext;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ui/PageTools.h"
+#include "ui/urllist/PageTools.h"
 
 #include <QMenu>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "ui/UrlBulkEdit.h"
+#include "ui/urllist/UrlBulkEdit.h"
 
 #include <cmath>
 

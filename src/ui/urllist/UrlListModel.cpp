@@ -1,4 +1,4 @@
-#include "ui/UrlListModel.h"
+#include "ui/urllist/UrlListModel.h"
 
 #include <cmath>
 #include <optional>
@@ -17,7 +17,7 @@
 #include "store/RowValues.h"
 #include "store/UrlKeys.h"
 #include "store/UrlStore.h"
-#include "ui/UrlSort.h"
+#include "ui/urllist/UrlSort.h"
 
 namespace {
 

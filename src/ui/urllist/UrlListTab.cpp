@@ -1,4 +1,4 @@
-#include "ui/UrlListTab.h"
+#include "ui/urllist/UrlListTab.h"
 
 #include <algorithm>
 #include <limits>
@@ -47,12 +47,12 @@
 #include "store/DbTransaction.h"
 #include "store/PageRecord.h"
 #include "store/UrlStore.h"
-#include "ui/PageTools.h"
-#include "ui/ProjectContext.h"
-#include "ui/UrlBulkEdit.h"
-#include "ui/UrlListModel.h"
-#include "ui/UrlSearchPattern.h"
-#include "ui/UrlSort.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/urllist/PageTools.h"
+#include "ui/urllist/UrlBulkEdit.h"
+#include "ui/urllist/UrlListModel.h"
+#include "ui/urllist/UrlSearchPattern.h"
+#include "ui/urllist/UrlSort.h"
 
 /// The grid's editing: remembers the open editor, so that a commit can write what is typed in it.
 class UrlCellDelegate final : public QStyledItemDelegate

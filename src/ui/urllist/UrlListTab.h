@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/ProjectView.h"
+#include "ui/project/ProjectView.h"
 class CodeComboBox;
 class ProjectContext;
 class QCheckBox;

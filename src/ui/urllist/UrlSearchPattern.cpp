@@ -1,4 +1,4 @@
-#include "ui/UrlSearchPattern.h"
+#include "ui/urllist/UrlSearchPattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/UrlSort.h"
+#include "ui/urllist/UrlSort.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "ui/CommandDispatcher.h"
+#include "ui/window/CommandDispatcher.h"
 
 #include "foundation/Log.h"
-#include "ui/MainCommands.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/window/MainCommands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ImportCommands.h"
+#include "ui/window/ImportCommands.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <algorithm>
 #include <limits>
@@ -44,17 +44,17 @@
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
 #include "store/StoreHost.h"
-#include "ui/CommandDispatcher.h"
-#include "ui/FiltersTab.h"
-#include "ui/ProgramCommands.h"
-#include "ui/ProgramHost.h"
-#include "ui/ProjectBinder.h"
-#include "ui/ProjectListCommands.h"
-#include "ui/ProjectListModel.h"
-#include "ui/ProjectTab.h"
-#include "ui/SettingsTab.h"
-#include "ui/StatisticsTab.h"
-#include "ui/UrlListTab.h"
+#include "ui/projectlist/ProjectBinder.h"
+#include "ui/projectlist/ProjectListCommands.h"
+#include "ui/projectlist/ProjectListModel.h"
+#include "ui/tabs/FiltersTab.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/SettingsTab.h"
+#include "ui/tabs/StatisticsTab.h"
+#include "ui/urllist/UrlListTab.h"
+#include "ui/window/CommandDispatcher.h"
+#include "ui/window/ProgramCommands.h"
+#include "ui/window/ProgramHost.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "store/SitemapGenerateFlags.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
 
 class CommandDispatcher;
 class CrawlWatchWindow;

@@ -1,11 +1,11 @@
-#include "ui/MainWindowTexts.h"
+#include "ui/window/MainWindowTexts.h"
 
 #include <QWidget>
 
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 namespace MainWindowTexts {
 

@@ -1,4 +1,4 @@
-#include "ui/ProgramAutoRun.h"
+#include "ui/window/ProgramAutoRun.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -9,9 +9,9 @@
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Log.h"
 #include "generators/StatisticsReport.h"
-#include "ui/AutoEndCommand.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramPublishing.h"
+#include "ui/autorun/AutoEndCommand.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramPublishing.h"
 
 ProgramAutoRun::ProgramAutoRun(MainWindow& window, ProgramPublishing& publishing)
     : m_window(window)

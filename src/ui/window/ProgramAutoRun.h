@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "ui/AutoRun.h"
+#include "ui/autorun/AutoRun.h"
 
 class MainWindow;
 class ProgramPublishing;

@@ -1,4 +1,4 @@
-#include "ui/ProgramCommands.h"
+#include "ui/window/ProgramCommands.h"
 
 #include <algorithm>
 #include <limits>
@@ -32,13 +32,13 @@
 #include "store/ProjectCopy.h"
 #include "store/ProjectExchange.h"
 #include "store/StoreHost.h"
-#include "ui/FiltersTab.h"
-#include "ui/ImportCommands.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramPublishing.h"
-#include "ui/ProjectListCommands.h"
-#include "ui/UrlListTab.h"
-#include "ui/WizardLauncher.h"
+#include "ui/project/WizardLauncher.h"
+#include "ui/projectlist/ProjectListCommands.h"
+#include "ui/tabs/FiltersTab.h"
+#include "ui/urllist/UrlListTab.h"
+#include "ui/window/ImportCommands.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramPublishing.h"
 
 namespace {
 

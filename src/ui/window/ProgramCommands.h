@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/MainCommands.h"
+#include "ui/window/MainCommands.h"
 
 class MainWindow;
 

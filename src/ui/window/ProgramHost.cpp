@@ -1,4 +1,4 @@
-#include "ui/ProgramHost.h"
+#include "ui/window/ProgramHost.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,8 +14,8 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/NoticeWindow.h"
 #include "foundation/ui/ProgressWindow.h"
-#include "ui/MainCommands.h"
-#include "ui/MainWindow.h"
+#include "ui/window/MainCommands.h"
+#include "ui/window/MainWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ProgramPublishing.h"
+#include "ui/window/ProgramPublishing.h"
 
 #include <memory>
 
@@ -15,9 +15,9 @@
 #include "publish/ui/UploadCommands.h"
 #include "sources/ui/UrlCheckWindow.h"
 #include "store/ProjectRecord.h"
-#include "ui/FtpTab.h"
-#include "ui/MainWindow.h"
-#include "ui/SettingsTab.h"
+#include "ui/tabs/FtpTab.h"
+#include "ui/tabs/SettingsTab.h"
+#include "ui/window/MainWindow.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "generators/ui/GenerateHost.h"
 #include "publish/ui/SitemapFileSource.h"
 #include "publish/ui/WindowUploader.h"
-#include "ui/FtpTabActions.h"
-#include "ui/NewSiteFtpActions.h"
-#include "ui/ProjectWindows.h"
+#include "ui/project/ProjectWindows.h"
+#include "ui/tabs/FtpTabActions.h"
+#include "ui/wizard/NewSiteFtpActions.h"
 
 class MainWindow;
 

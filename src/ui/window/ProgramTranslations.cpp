@@ -1,9 +1,9 @@
-#include "ui/ProgramTranslations.h"
+#include "ui/window/ProgramTranslations.h"
 
 #include "foundation/ui/FormTranslation.h"
 #include "shell/ui/WindowTranslations.h"
-#include "ui/MainWindowTexts.h"
-#include "ui/NewSiteWizardTexts.h"
+#include "ui/window/MainWindowTexts.h"
+#include "ui/wizard/NewSiteWizardTexts.h"
 
 namespace ProgramTranslations {
 

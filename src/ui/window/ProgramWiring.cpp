@@ -1,14 +1,14 @@
-#include "ui/ProgramWiring.h"
+#include "ui/window/ProgramWiring.h"
 
 #include "foundation/Settings.h"
-#include "ui/FtpTab.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramAutoRun.h"
-#include "ui/ProgramCommands.h"
-#include "ui/ProgramPublishing.h"
-#include "ui/ProjectListCommands.h"
-#include "ui/SettingsTab.h"
-#include "ui/UrlListTab.h"
+#include "ui/projectlist/ProjectListCommands.h"
+#include "ui/tabs/FtpTab.h"
+#include "ui/tabs/SettingsTab.h"
+#include "ui/urllist/UrlListTab.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramAutoRun.h"
+#include "ui/window/ProgramCommands.h"
+#include "ui/window/ProgramPublishing.h"
 
 void ProgramWiring::wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& autoRun)
 {

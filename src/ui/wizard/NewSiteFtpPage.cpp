@@ -1,4 +1,4 @@
-#include "ui/NewSiteFtpPage.h"
+#include "ui/wizard/NewSiteFtpPage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

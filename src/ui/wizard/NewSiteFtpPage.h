@@ -4,7 +4,7 @@
 #include <QWizardPage>
 
 #include "publish/FtpForm.h"
-#include "ui/NewSiteFtpActions.h"
+#include "ui/wizard/NewSiteFtpActions.h"
 
 class CodeComboBox;
 class PasswordBox;

@@ -1,4 +1,4 @@
-#include "ui/NewSiteRows.h"
+#include "ui/wizard/NewSiteRows.h"
 
 #include "foundation/Log.h"
 #include "foundation/SqlValues.h"
@@ -7,7 +7,7 @@
 #include "store/ProjectRows.h"
 #include "store/RowValues.h"
 #include "store/UrlKeys.h"
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/NewSiteWizard.h"
+#include "ui/wizard/NewSiteWizard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,10 +29,10 @@
 #include "sources/RobotsTxtImport.h"
 #include "sources/SiteSearchImport.h"
 #include "store/CrawlerQueue.h"
-#include "ui/NewSiteFtpActions.h"
-#include "ui/NewSiteFtpPage.h"
-#include "ui/NewSiteRows.h"
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteFtpActions.h"
+#include "ui/wizard/NewSiteFtpPage.h"
+#include "ui/wizard/NewSiteRows.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QWizard>
 
 #include "crawler/FetchResult.h"
-#include "ui/NewSiteFtpActions.h"
-#include "ui/WizardLauncher.h"
+#include "ui/project/WizardLauncher.h"
+#include "ui/wizard/NewSiteFtpActions.h"
 
 class NewSiteFtpPage;
 class PageFetcher;

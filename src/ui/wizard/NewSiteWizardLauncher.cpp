@@ -1,9 +1,9 @@
-#include "ui/NewSiteWizardLauncher.h"
+#include "ui/wizard/NewSiteWizardLauncher.h"
 
 #include <QPointer>
 
 #include "foundation/AppInfo.h"
-#include "ui/NewSiteWizard.h"
+#include "ui/wizard/NewSiteWizard.h"
 
 NewSiteWizardLauncher::NewSiteWizardLauncher(NewSiteFtpActions& ftpActions)
     : m_ftpActions(ftpActions)

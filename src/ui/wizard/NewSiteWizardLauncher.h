@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/WizardLauncher.h"
+#include "ui/project/WizardLauncher.h"
 
 class NewSiteFtpActions;
 

@@ -1,9 +1,9 @@
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 #include <QRandomGenerator>
 
 #include "foundation/UrlRules.h"
-#include "ui/MainUrl.h"
+#include "ui/project/MainUrl.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "ui/NewSiteWizardTexts.h"
+#include "ui/wizard/NewSiteWizardTexts.h"
 
 #include <QCheckBox>
 #include <QWidget>
 #include <QWizard>
 
 #include "foundation/Translator.h"
-#include "ui/NewSiteWizard.h"
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteWizard.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 namespace NewSiteWizardTexts {
 

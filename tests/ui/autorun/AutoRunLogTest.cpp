@@ -1,4 +1,4 @@
-#include "ui/AutoRunLog.h"
+#include "ui/autorun/AutoRunLog.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

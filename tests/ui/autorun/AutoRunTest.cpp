@@ -1,4 +1,4 @@
-#include "ui/AutoRun.h"
+#include "ui/autorun/AutoRun.h"
 
 #include <QDir>
 #include <QSignalSpy>

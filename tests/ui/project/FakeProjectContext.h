@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "ui/ProjectContext.h"
-#include "ui/ProjectView.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/project/ProjectView.h"
 
 /// The main window as the tab pages see it: a current project that the test chooses, a commit that
 /// writes the views' pending rows (and is counted), and the views told of every project change.

@@ -1,4 +1,4 @@
-#include "ui/MainUrl.h"
+#include "ui/project/MainUrl.h"
 
 #include <gtest/gtest.h>
 

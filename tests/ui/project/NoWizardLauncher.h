@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/WizardLauncher.h"
+#include "ui/project/WizardLauncher.h"
 
 /// Stands in for the new-site wizard in tests of the main window: every run ends unfinished, so Add
 /// falls back to its blank project and the wizard command does nothing.

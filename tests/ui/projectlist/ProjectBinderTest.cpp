@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectTabsFixture.h"
 #include "foundation/AppInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/UrlKeys.h"
+#include "ui/tabs/ProjectTabsFixture.h"
 
 namespace {
 

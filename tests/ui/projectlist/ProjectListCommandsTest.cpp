@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectTabsFixture.h"
 #include "crawler/CrawlDriver.h"
 #include "crawler/CrawlTestWorld.h"
 #include "foundation/AppPaths.h"
@@ -21,6 +20,7 @@
 #include "store/UrlStore.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
+#include "ui/tabs/ProjectTabsFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/FiltersTab.h"
+#include "ui/tabs/FiltersTab.h"
 
 #include <iostream>
 
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeProjectContext.h"
 #include "crawler/CrawlTestWorld.h"
 #include "foundation/TextList.h"
 #include "foundation/Translator.h"
@@ -21,6 +20,7 @@
 #include "store/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
+#include "ui/project/FakeProjectContext.h"
 
 namespace {
 

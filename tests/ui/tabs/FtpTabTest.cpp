@@ -1,4 +1,4 @@
-#include "ui/FtpTab.h"
+#include "ui/tabs/FtpTab.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectTabsFixture.h"
 #include "foundation/SecretBox.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/PasswordBox.h"
 #include "publish/FtpSettings.h"
 #include "store/Connections.h"
+#include "ui/tabs/ProjectTabsFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ProjectTabsFixture.h"
+#include "ui/tabs/ProjectTabsFixture.h"
 
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -6,7 +6,7 @@
 #include "foundation/SqlValues.h"
 #include "publish/FtpSettings.h"
 #include "store/Connections.h"
-#include "ui/FtpTab.h"
+#include "ui/tabs/FtpTab.h"
 
 void RecordingFtpActions::uploadSitemaps(qint32 projectId, SitemapUpload upload)
 {

@@ -6,15 +6,15 @@
 #include <QWidget>
 
 #include "store/StoreDataFixture.h"
-#include "ui/FtpTabActions.h"
-#include "ui/ProjectBinder.h"
-#include "ui/ProjectContext.h"
-#include "ui/ProjectListCommands.h"
-#include "ui/ProjectTab.h"
-#include "ui/ProjectView.h"
-#include "ui/ProjectWindows.h"
-#include "ui/SettingsTab.h"
-#include "ui/WizardLauncher.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/project/ProjectView.h"
+#include "ui/project/ProjectWindows.h"
+#include "ui/project/WizardLauncher.h"
+#include "ui/projectlist/ProjectBinder.h"
+#include "ui/projectlist/ProjectListCommands.h"
+#include "ui/tabs/FtpTabActions.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/SettingsTab.h"
 
 /// A view that records what the binder asks of it.
 class RecordingView final : public ProjectView

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectTabsFixture.h"
 #include "store/Connections.h"
 #include "support/LayoutCheck.h"
+#include "ui/tabs/ProjectTabsFixture.h"
 
 /// Pictures of the Project tab and the Settings tab's three pages, for a look by eye.
 TEST_F(ProjectTabsTest, Screenshots)

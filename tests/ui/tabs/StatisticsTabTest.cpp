@@ -1,4 +1,4 @@
-#include "ui/StatisticsTab.h"
+#include "ui/tabs/StatisticsTab.h"
 
 #include <iostream>
 
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeProjectContext.h"
 #include "crawler/CrawlTestWorld.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Files.h"
@@ -21,6 +20,7 @@
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "support/RecordingPrompter.h"
+#include "ui/project/FakeProjectContext.h"
 
 namespace {
 

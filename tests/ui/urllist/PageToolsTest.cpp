@@ -1,4 +1,4 @@
-#include "ui/PageTools.h"
+#include "ui/urllist/PageTools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "UrlListTabFixture.h"
 #include "foundation/Settings.h"
 #include "store/Connections.h"
+#include "ui/urllist/UrlListTabFixture.h"
 
 namespace {
 

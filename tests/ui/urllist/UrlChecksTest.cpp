@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "UrlListTabFixture.h"
 #include "crawler/CrawlDriver.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/CrawlerQueue.h"
 #include "support/TestHttpServer.h"
+#include "ui/urllist/UrlListTabFixture.h"
 
 namespace {
 

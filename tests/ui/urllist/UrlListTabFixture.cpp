@@ -1,4 +1,4 @@
-#include "UrlListTabFixture.h"
+#include "ui/urllist/UrlListTabFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "store/UrlKeys.h"
-#include "ui/UrlListModel.h"
+#include "ui/urllist/UrlListModel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "store/StoreDataFixture.h"
 #include "support/RecordingPrompter.h"
-#include "ui/ProjectContext.h"
-#include "ui/UrlListTab.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/urllist/UrlListTab.h"
 
 class QAction;
 class QPushButton;

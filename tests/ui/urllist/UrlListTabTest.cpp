@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "UrlListTabFixture.h"
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/UrlKeys.h"
-#include "ui/UrlListModel.h"
+#include "ui/urllist/UrlListModel.h"
+#include "ui/urllist/UrlListTabFixture.h"
 
 namespace {
 

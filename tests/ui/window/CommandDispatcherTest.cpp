@@ -1,11 +1,11 @@
-#include "ui/CommandDispatcher.h"
+#include "ui/window/CommandDispatcher.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include "RecordingCommands.h"
-#include "ui/ProjectContext.h"
+#include "ui/project/ProjectContext.h"
+#include "ui/window/RecordingCommands.h"
 
 namespace {
 

@@ -24,14 +24,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../foundation_ui/ModalDialogs.h"
-#include "../store/StoreTestDb.h"
 #include "crawler/CrawlDriver.h"
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Files.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation_ui/ModalDialogs.h"
 #include "generators/ui/GenerateDialog.h"
 #include "generators/ui/TemplateChooserDialog.h"
 #include "shell/StartupSequence.h"
@@ -39,18 +38,19 @@
 #include "shell/ui/OptionsDialog.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
+#include "store/StoreTestDb.h"
 #include "support/PointerRecorder.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
-#include "ui/CommandDispatcher.h"
-#include "ui/MainWindow.h"
-#include "ui/NewSiteWizard.h"
-#include "ui/NewSiteWizardLauncher.h"
-#include "ui/ProgramAutoRun.h"
-#include "ui/ProgramPublishing.h"
-#include "ui/ProgramWiring.h"
-#include "ui/StatisticsTab.h"
+#include "ui/tabs/StatisticsTab.h"
+#include "ui/window/CommandDispatcher.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramAutoRun.h"
+#include "ui/window/ProgramPublishing.h"
+#include "ui/window/ProgramWiring.h"
+#include "ui/wizard/NewSiteWizard.h"
+#include "ui/wizard/NewSiteWizardLauncher.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <cstdlib>
 #include <functional>
@@ -23,9 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include "../store/StoreTestDb.h"
-#include "NoWizardLauncher.h"
-#include "RecordingCommands.h"
 #include "crawler/CrawlDriver.h"
 #include "foundation/KeyedList.h"
 #include "foundation/Log.h"
@@ -36,15 +33,18 @@
 #include "store/Connections.h"
 #include "store/PageRecord.h"
 #include "store/StoreHost.h"
+#include "store/StoreTestDb.h"
 #include "store/UrlStore.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestHttpServer.h"
-#include "ui/ProjectBinder.h"
-#include "ui/ProjectView.h"
-#include "ui/StatisticsTab.h"
-#include "ui/UrlListTab.h"
+#include "ui/project/NoWizardLauncher.h"
+#include "ui/project/ProjectView.h"
+#include "ui/projectlist/ProjectBinder.h"
+#include "ui/tabs/StatisticsTab.h"
+#include "ui/urllist/UrlListTab.h"
+#include "ui/window/RecordingCommands.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "ui/MainCommands.h"
+#include "ui/window/MainCommands.h"
 
 /// Records the work of every command, as one text per call, into a list it shares.
 class RecordingCommands final : public MainCommands

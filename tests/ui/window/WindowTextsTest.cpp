@@ -19,20 +19,20 @@
 
 #include <gtest/gtest.h>
 
-#include "../store/StoreTestDb.h"
-#include "NoWizardLauncher.h"
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/StartupSequence.h"
+#include "store/StoreTestDb.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
-#include "ui/MainWindow.h"
-#include "ui/NewSiteFtpActions.h"
-#include "ui/NewSiteWizard.h"
-#include "ui/ProgramTranslations.h"
+#include "ui/project/NoWizardLauncher.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramTranslations.h"
+#include "ui/wizard/NewSiteFtpActions.h"
+#include "ui/wizard/NewSiteWizard.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ui/NewSiteWizard.h"
+#include "ui/wizard/NewSiteWizard.h"
 
 #include <iostream>
 
@@ -35,10 +35,10 @@
 #include "store/CrawlerQueue.h"
 #include "store/UrlKeys.h"
 #include "support/TestHttpServer.h"
-#include "ui/NewSiteFtpActions.h"
-#include "ui/NewSiteFtpPage.h"
-#include "ui/NewSiteWizardLauncher.h"
-#include "ui/NewSiteWizardRules.h"
+#include "ui/wizard/NewSiteFtpActions.h"
+#include "ui/wizard/NewSiteFtpPage.h"
+#include "ui/wizard/NewSiteWizardLauncher.h"
+#include "ui/wizard/NewSiteWizardRules.h"
 
 namespace {
 
