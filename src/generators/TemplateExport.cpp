@@ -8,15 +8,14 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/DateText.h"
 #include "foundation/Files.h"
 #include "foundation/Gzip.h"
 #include "foundation/KeyedList.h"
+#include "foundation/Log.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/Strings.h"
-#include "foundation/WebEscape.h"
 #include "generators/OutputFiles.h"
-#include "generators/PicturePattern.h"
 
 namespace {
 
@@ -47,43 +46,24 @@ QString fileNamePart(const QString& name)
     return text;
 }
 
-QVariant dateValue(const QVariant& stored)
-{
-    if (stored.isNull())
-        return {};
-    bool ok = false;
-    const double serial = stored.toDouble(&ok);
-    return ok ? QVariant(fromDateSerial(serial)) : QVariant();
-}
-
 QString flag(const QVariant& stored)
 {
     return stored.toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-/// The value of one placeholder as text, before encoding.
-QString valueText(const TemplateField& field, const QString& format)
+/// A stored date as its serial; Null when there is none or it is no number.
+QVariant dateSerial(const QVariant& stored)
 {
-    const QVariant& value = field.value;
-    const bool isDate = value.typeId() == QMetaType::QDateTime;
-    auto utcSerial = [&field, &value] {
-        const DateSerial serial = toDateSerial(value.toDateTime());
-        return field.localTime ? DateText::localToUtc(serial) : serial;
-    };
-    if (format.isEmpty())
-        return PicturePattern::plainText(value);
-    if (format.compare(QLatin1String("rfc822"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toRfc822(utcSerial()) : QString();
-    if (format.compare(QLatin1String("iso8601"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toW3cDateTime(utcSerial()) : QString();
-    if (format.compare(QLatin1String("iso8601d"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toW3cDate(toDateSerial(value.toDateTime())) : QString();
-    return PicturePattern::format(value, format);
+    bool ok = false;
+    const double serial = stored.toDouble(&ok);
+    return stored.isNull() || !ok ? QVariant() : QVariant(serial);
 }
 
-bool startsWithSwitch(const QString& text, QLatin1String sw)
+/// A URL as the outputs may hold it: a web address, else the empty text.
+QString webUrl(const QVariant& stored)
 {
-    return text.startsWith(sw, Qt::CaseInsensitive);
+    const QString url = stored.toString();
+    return SafeText::isWebUrl(url) ? url : QString();
 }
 
 } // namespace
@@ -93,6 +73,8 @@ TemplateOptions TemplateExport::readOptions(const QString& templateText, const Q
     TemplateOptions options;
     options.htmlEncode = optionOn(templateText, QStringLiteral("opt-html-encode"));
     options.urlEncode = optionOn(templateText, QStringLiteral("opt-url-encode"));
+    options.csvEncode = optionOn(templateText, QStringLiteral("opt-csv-encode"));
+    options.singleLine = optionOn(templateText, QStringLiteral("opt-single-line"));
     options.gzResult = optionOn(templateText, QStringLiteral("opt-gz"));
     options.onlyInclude = optionOn(templateText, QStringLiteral("opt-onlyinclude"));
     options.onlyCrawl = optionOn(templateText, QStringLiteral("opt-onlycrawl"));
@@ -120,24 +102,25 @@ TemplateFields TemplateExport::projectFields(const TemplateExportJob& job)
     return {{QStringLiteral("MainUrl"), job.mainUrl},
             {QStringLiteral("ProjectName"), job.projectName},
             {QStringLiteral("ProjectId"), job.projectId},
-            {QStringLiteral("Now"), Clock::now(), true},
+            {QStringLiteral("Now"), toDateSerial(Clock::now()), TemplateValueKind::LocalDate},
             {QStringLiteral("PrgVersion"), AppInfo::version()}};
 }
 
 void TemplateExport::addRowFields(const TemplateRow& row, const QString& mainUrl, TemplateFields& fields)
 {
-    const QString url = row.FullURL.toString();
+    using Kind = TemplateValueKind;
+    const QString url = webUrl(row.FullURL);
     fields.append({QStringLiteral("URL"), url});
     fields.append({QStringLiteral("RelURL"), url.mid(mainUrl.size())});
     fields.append({QStringLiteral("Description"), row.Description.toString()});
     fields.append({QStringLiteral("Keywords"), row.Keywords.toString()});
-    fields.append({QStringLiteral("SourceURL"), row.FullSourceUrl.toString()});
+    fields.append({QStringLiteral("SourceURL"), webUrl(row.FullSourceUrl)});
     fields.append({QStringLiteral("Title"), row.Title.toString()});
     fields.append({QStringLiteral("Robots"), row.RobotsTag.toString()});
-    fields.append({QStringLiteral("DateLastChange"), dateValue(row.DateLastChange)});
-    fields.append({QStringLiteral("PageSize"), Files::formatSize(double(row.PageSize.toLongLong()))});
+    fields.append({QStringLiteral("DateLastChange"), dateSerial(row.DateLastChange), Kind::UtcDate});
+    fields.append({QStringLiteral("PageSize"), row.PageSize.toLongLong(), Kind::ByteSize});
     // The crawl date is stored in local time, the change date in UTC.
-    fields.append({QStringLiteral("DateLastCrawl"), dateValue(row.DateLastCrawl), true});
+    fields.append({QStringLiteral("DateLastCrawl"), dateSerial(row.DateLastCrawl), Kind::LocalDate});
     fields.append({QStringLiteral("Priority"), row.Priority.toDouble()});
     fields.append({QStringLiteral("Frequency"), row.Frequency.toLongLong()});
     fields.append({QStringLiteral("Manual"), flag(row.Manual)});
@@ -145,45 +128,26 @@ void TemplateExport::addRowFields(const TemplateRow& row, const QString& mainUrl
     fields.append({QStringLiteral("Crawl"), flag(row.Crawl)});
 }
 
+QStringList TemplateExport::rowFieldNames()
+{
+    TemplateFields fields;
+    addRowFields({}, {}, fields);
+    return namesOf(fields);
+}
+
+QStringList TemplateExport::namesOf(const TemplateFields& fields)
+{
+    QStringList names;
+    names.reserve(fields.size());
+    for (const TemplateField& field : fields)
+        names.append(field.name);
+    return names;
+}
+
 QString
 TemplateExport::fill(const QString& text, const TemplateFields& fields, const TemplateOptions& options)
 {
-    QString out = text;
-    for (const TemplateField& field : fields) {
-        const QString opening = QLatin1Char('[') + field.name;
-        qsizetype p = out.indexOf(opening, 0, Qt::CaseInsensitive);
-        while (p >= 0) {
-            const qsizetype close = out.indexOf(QLatin1Char(']'), p);
-            if (close < 0) {
-                p = out.indexOf(opening, p + 1, Qt::CaseInsensitive);
-                continue;
-            }
-            bool urlEncode = options.urlEncode;
-            bool htmlEncode = options.htmlEncode;
-            const QString inner = out.mid(p + 1, close - p - 1);
-            QString switches =
-                inner.size() > field.name.size() ? inner.mid(field.name.size()).trimmed() : QString();
-            if (startsWithSwitch(switches, QLatin1String("/u"))) {
-                urlEncode = true;
-                switches.remove(0, 2);
-            }
-            if (startsWithSwitch(switches, QLatin1String("/h"))) {
-                htmlEncode = true;
-                switches.remove(0, 2);
-            }
-            if (switches.startsWith(QLatin1Char(':')))
-                switches.remove(0, 1);
-            QString value = valueText(field, switches);
-            if (urlEncode)
-                value = WebEscape::urlEncode(value);
-            else if (htmlEncode)
-                value = WebEscape::htmlEncode(value);
-            out.replace(p, close - p + 1, value);
-            // The inserted value is never searched again for this field.
-            p = out.indexOf(opening, p + value.size(), Qt::CaseInsensitive);
-        }
-    }
-    return out;
+    return TemplatePlan::parse(text, namesOf(fields), options).fill(fields);
 }
 
 WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& progress)
@@ -212,21 +176,30 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     }
 
     const QString data = Strings::templateBlock(job.templateText, QStringLiteral("data"));
-    if (!append(
-            fill(Strings::templateBlock(job.templateText, QStringLiteral("head")), headFields, job.options)))
+    const auto planOf = [&job](const QString& block, const TemplateFields& fields) {
+        return TemplatePlan::parse(
+            Strings::templateBlock(job.templateText, block), namesOf(fields), job.options);
+    };
+    if (!append(planOf(QStringLiteral("head"), headFields).fill(headFields)))
         return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), 0));
 
     qint64 written = 0;
+    qint64 skipped = 0;
     if (!data.isEmpty()) {
+        const TemplatePlan dataPlan = TemplatePlan::parse(data, rowFieldNames(), job.options);
         TemplateRowReader rows(selection, job.db);
         QString buffer;
         buffer.reserve(kFlushChars + 4096);
         TemplateRow row;
+        TemplateFields fields;
         while (rows.next(row)) {
-            TemplateFields fields;
-            fields.reserve(15);
+            if (!SafeText::isWebUrl(row.FullURL.toString())) {
+                ++skipped;
+                continue;
+            }
+            fields.resize(0);
             addRowFields(row, job.mainUrl, fields);
-            buffer += fill(data, fields, job.options);
+            dataPlan.fillInto(buffer, fields);
             ++written;
             if (buffer.size() >= kFlushChars) {
                 progress.label(kTextWriting);
@@ -245,10 +218,13 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
         if (!append(buffer))
             return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
     }
+    if (skipped > 0)
+        Log::write(QStringLiteral("TemplateExport_Write"),
+                   QStringLiteral("%1: %2 URL(s) skipped: no http/https address without control characters")
+                       .arg(QDir::toNativeSeparators(job.targetPath))
+                       .arg(skipped));
 
-    if (!append(
-            fill(Strings::templateBlock(job.templateText, QStringLiteral("foot")), headFields, job.options))
-        || !file->finish())
+    if (!append(planOf(QStringLiteral("foot"), headFields).fill(headFields)) || !file->finish())
         return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
 
     if (job.options.gzResult) {
@@ -271,6 +247,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     result.status = WriteStatus::Written;
     result.files = targets;
     result.urlsWritten = written;
+    result.urlsSkipped = skipped;
     return finish(result);
 }
 

@@ -102,7 +102,9 @@ bool TemplateRowReader::readBlock()
         sql += QStringLiteral(" AND URL IS NOT NULL ORDER BY URL, UrlId LIMIT ?");
         values << m_blockSize;
     } else {
-        sql += QStringLiteral(" AND (URL > ? OR (URL = ? AND UrlId > ?)) ORDER BY URL, UrlId LIMIT ?");
+        // A row value with a bound on the key alone: SQLite starts the index range at the last key instead
+        // of scanning the project's rows from its first URL for every block.
+        sql += QStringLiteral(" AND URL >= ? AND (URL, UrlId) > (?, ?) ORDER BY URL, UrlId LIMIT ?");
         values << m_lastUrl << m_lastUrl << m_lastUrlId << m_blockSize;
     }
     QSqlQuery query = Connections::query(m_db, sql, values);
