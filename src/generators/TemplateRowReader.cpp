@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "generators/SqliteRows.h"
 #include "store/Connections.h"
 
 namespace {
@@ -21,25 +22,26 @@ QString whereSelected(const TemplateSelection& selection)
     return where;
 }
 
-TemplateRow rowOf(const QSqlQuery& query)
+/// The row from the columns of `kColumns`, each read by `value(column)`.
+template <typename ValueAt> TemplateRow rowOf(ValueAt value)
 {
     TemplateRow row;
-    row.UrlId = query.value(0).toLongLong();
-    row.URL = query.value(1);
-    row.FullURL = query.value(2);
-    row.Description = query.value(3);
-    row.Keywords = query.value(4);
-    row.FullSourceUrl = query.value(5);
-    row.Title = query.value(6);
-    row.RobotsTag = query.value(7);
-    row.DateLastChange = query.value(8);
-    row.PageSize = query.value(9);
-    row.DateLastCrawl = query.value(10);
-    row.Priority = query.value(11);
-    row.Frequency = query.value(12);
-    row.Manual = query.value(13);
-    row.Include = query.value(14);
-    row.Crawl = query.value(15);
+    row.UrlId = value(0).toLongLong();
+    row.URL = value(1);
+    row.FullURL = value(2);
+    row.Description = value(3);
+    row.Keywords = value(4);
+    row.FullSourceUrl = value(5);
+    row.Title = value(6);
+    row.RobotsTag = value(7);
+    row.DateLastChange = value(8);
+    row.PageSize = value(9);
+    row.DateLastCrawl = value(10);
+    row.Priority = value(11);
+    row.Frequency = value(12);
+    row.Manual = value(13);
+    row.Include = value(14);
+    row.Crawl = value(15);
     return row;
 }
 
@@ -83,7 +85,40 @@ bool TemplateRowReader::topPriorityRow(TemplateRow& row)
             m_error = errorText(query);
         return false;
     }
-    row = rowOf(query);
+    row = rowOf([&query](int column) { return query.value(column); });
+    return true;
+}
+
+bool TemplateRowReader::readRows(const QString& sql, const QVariantList& values)
+{
+    // Through SQLite itself: Qt's value wrapping of sixteen columns costs more than filling the row.
+    sqlite3* handle = SqliteRows::handleOf(m_db);
+    if (handle == nullptr) {
+        m_error = QStringLiteral("The URL list could not be read: the database is not open");
+        return false;
+    }
+    const QByteArray text = Connections::stripTableMarker(sql).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return false;
+    }
+    const SqliteRows::Statement statement(raw);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (!SqliteRows::bind(raw, int(i + 1), values.at(i))) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+            return false;
+        }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW)
+        m_block.append(rowOf([raw](int column) { return SqliteRows::columnValue(raw, column); }));
+    if (step != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (m_error.trimmed().isEmpty())
+            m_error = QStringLiteral("The URL list could not be read");
+        m_block.clear();
+        return false;
+    }
     return true;
 }
 
@@ -107,18 +142,8 @@ bool TemplateRowReader::readBlock()
         sql += QStringLiteral(" AND URL >= ? AND (URL, UrlId) > (?, ?) ORDER BY URL, UrlId LIMIT ?");
         values << m_lastUrl << m_lastUrl << m_lastUrlId << m_blockSize;
     }
-    QSqlQuery query = Connections::query(m_db, sql, values);
-    if (!query.isActive()) {
-        m_error = errorText(query);
+    if (!readRows(sql, values))
         return false;
-    }
-    while (query.next())
-        m_block.append(rowOf(query));
-    if (query.lastError().isValid()) {
-        m_error = errorText(query);
-        m_block.clear();
-        return false;
-    }
     const bool full = m_block.size() == m_blockSize;
     if (!m_block.isEmpty()) {
         m_lastUrlId = m_block.last().UrlId;

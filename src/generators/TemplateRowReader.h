@@ -55,6 +55,7 @@ public:
 
 private:
     bool readBlock();
+    bool readRows(const QString& sql, const QVariantList& values);
 
     QSqlDatabase m_db;
     TemplateSelection m_selection;
