@@ -11,6 +11,12 @@ constexpr qint64 kMsPerDay = 86400000;
 
 QDateTime fromDateSerial(DateSerial serial)
 {
+    const QDateTime fields = fieldsOfDateSerial(serial);
+    return QDateTime(fields.date(), fields.time());
+}
+
+QDateTime fieldsOfDateSerial(DateSerial serial)
+{
     // Negative serials count whole days back and the fraction forward, as the original date type did.
     const double days = std::floor(serial);
     double fraction = std::fabs(serial - days);
@@ -22,7 +28,7 @@ QDateTime fromDateSerial(DateSerial serial)
         ms -= kMsPerDay;
         ++wholeDays;
     }
-    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 DateSerial toDateSerial(const QDateTime& dateTime)

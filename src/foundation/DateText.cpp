@@ -23,8 +23,8 @@ const QDateTime kEndDate(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
 /// summer-time gap of the local zone.
 QDateTime fieldsOf(DateSerial value)
 {
-    const QDateTime local = fromDateSerial(value);
-    return QDateTime(local.date(), local.time(), Qt::UTC);
+    // Built in UTC terms directly: a local date-time would cost a time-zone lookup per value.
+    return fieldsOfDateSerial(value);
 }
 
 /// The fields rounded to the nearest second, as the writers show them.
@@ -33,6 +33,15 @@ QDateTime secondsOf(DateSerial value)
     const QDateTime fields = fieldsOf(value);
     const int ms = fields.time().msec();
     return fields.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+}
+
+/// "HH:mm:ss" of a time.
+QString clockText(const QTime& time)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
 }
 
 DateSerial shifted(DateSerial value, qint64 seconds)
@@ -254,10 +263,11 @@ DateSerial DateText::utcToLocal(DateSerial value)
 QString DateText::toRfc822(DateSerial value)
 {
     const QDateTime fields = secondsOf(value);
-    return DateText::weekdayName(value) + QLatin1String(", ") + QString::number(fields.date().day())
-           + QLatin1Char(' ') + DateText::monthName(value) + QLatin1Char(' ')
-           + QStringLiteral("%1").arg(fields.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ')
-           + fields.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String(" GMT");
+    const QDate date = fields.date();
+    return QLatin1String(kWeekdayNames[date.dayOfWeek() - 1]) + QLatin1String(", ")
+           + QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(kMonthNames[date.month() - 1])
+           + QLatin1Char(' ') + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'))
+           + QLatin1Char(' ') + clockText(fields.time()) + QLatin1String(" GMT");
 }
 
 QString DateText::toW3cDate(DateSerial value)
@@ -271,8 +281,8 @@ QString DateText::toW3cDate(DateSerial value)
 
 QString DateText::toW3cDateTime(DateSerial value)
 {
-    return DateText::toW3cDate(value) + QLatin1Char('T')
-           + secondsOf(value).time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String("+00:00");
+    return DateText::toW3cDate(value) + QLatin1Char('T') + clockText(secondsOf(value).time())
+           + QLatin1String("+00:00");
 }
 
 DateSerial DateText::parse(const QString& text)
