@@ -35,13 +35,43 @@ QDateTime secondsOf(DateSerial value)
     return fields.addMSecs(ms >= 500 ? 1000 - ms : -ms);
 }
 
-/// "HH:mm:ss" of a time.
-QString clockText(const QTime& time)
+/// Appends a number of at least `width` digits, zeros in front (the writers write one per date field, so
+/// this avoids the general number formatting).
+void appendDigits(QString& out, int number, int width)
 {
-    return QStringLiteral("%1:%2:%3")
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'));
+    if (number < 0) {
+        out += QLatin1Char('-');
+        number = -number;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && count < 11);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
+}
+
+void appendDate(QString& out, const QDate& date)
+{
+    appendDigits(out, date.year(), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, date.month(), 2);
+    out += QLatin1Char('-');
+    appendDigits(out, date.day(), 2);
+}
+
+/// "HH:mm:ss" of a time.
+void appendClock(QString& out, const QTime& time)
+{
+    appendDigits(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.second(), 2);
 }
 
 DateSerial shifted(DateSerial value, qint64 seconds)
@@ -264,25 +294,39 @@ QString DateText::toRfc822(DateSerial value)
 {
     const QDateTime fields = secondsOf(value);
     const QDate date = fields.date();
-    return QLatin1String(kWeekdayNames[date.dayOfWeek() - 1]) + QLatin1String(", ")
-           + QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(kMonthNames[date.month() - 1])
-           + QLatin1Char(' ') + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'))
-           + QLatin1Char(' ') + clockText(fields.time()) + QLatin1String(" GMT");
+    QString out;
+    out.reserve(32);
+    out += QLatin1String(kWeekdayNames[date.dayOfWeek() - 1]);
+    out += QLatin1String(", ");
+    appendDigits(out, date.day(), 1);
+    out += QLatin1Char(' ');
+    out += QLatin1String(kMonthNames[date.month() - 1]);
+    out += QLatin1Char(' ');
+    appendDigits(out, date.year(), 4);
+    out += QLatin1Char(' ');
+    appendClock(out, fields.time());
+    out += QLatin1String(" GMT");
+    return out;
 }
 
 QString DateText::toW3cDate(DateSerial value)
 {
-    const QDate date = secondsOf(value).date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    QString out;
+    out.reserve(10);
+    appendDate(out, secondsOf(value).date());
+    return out;
 }
 
 QString DateText::toW3cDateTime(DateSerial value)
 {
-    return DateText::toW3cDate(value) + QLatin1Char('T') + clockText(secondsOf(value).time())
-           + QLatin1String("+00:00");
+    const QDateTime fields = secondsOf(value);
+    QString out;
+    out.reserve(25);
+    appendDate(out, fields.date());
+    out += QLatin1Char('T');
+    appendClock(out, fields.time());
+    out += QLatin1String("+00:00");
+    return out;
 }
 
 DateSerial DateText::parse(const QString& text)
