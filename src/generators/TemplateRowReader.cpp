@@ -12,9 +12,11 @@ const QString kColumns = QStringLiteral(
     "SELECT UrlId, URL, FullURL, Description, Keywords, FullSourceUrl, Title, RobotsTag, DateLastChange, "
     "PageSize, DateLastCrawl, Priority, Frequency, Manual, Include, Crawl FROM [TAB]URLs ");
 
-QString whereSelected(const TemplateSelection& selection)
+/// The selection's condition; `projectKey` is "ProjectId", or "+ProjectId" to keep SQLite off the index.
+QString whereSelected(const TemplateSelection& selection,
+                      const QString& projectKey = QStringLiteral("ProjectId"))
 {
-    QString where = QStringLiteral("WHERE ProjectId = ?");
+    QString where = QStringLiteral("WHERE ") + projectKey + QStringLiteral(" = ?");
     if (selection.onlyInclude)
         where += QStringLiteral(" AND Include <> 0");
     if (selection.onlyCrawl)
@@ -72,10 +74,14 @@ bool TemplateRowReader::next(TemplateRow& row)
 
 bool TemplateRowReader::topPriorityRow(TemplateRow& row)
 {
-    QSqlQuery query = Connections::query(m_db,
-                                         kColumns + whereSelected(m_selection)
-                                             + QStringLiteral(" ORDER BY Priority DESC, URL, UrlId LIMIT 1"),
-                                         {m_selection.projectId});
+    // The search reads the table in its own order and keeps only the row id; only that row is read whole.
+    const QString best = QStringLiteral("SELECT UrlId FROM [TAB]URLs ")
+                         + whereSelected(m_selection, QStringLiteral("+ProjectId"))
+                         + QStringLiteral(" ORDER BY Priority DESC, URL, UrlId LIMIT 1");
+    QSqlQuery query =
+        Connections::query(m_db,
+                           kColumns + QStringLiteral("WHERE UrlId = (") + best + QLatin1Char(')'),
+                           {m_selection.projectId});
     if (!query.isActive()) {
         m_error = errorText(query);
         return false;
