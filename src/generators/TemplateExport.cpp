@@ -1,5 +1,7 @@
 #include "generators/TemplateExport.h"
 
+#include <iterator>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -49,6 +51,33 @@ QString fileNamePart(const QString& name)
 QString flag(const QVariant& stored)
 {
     return stored.toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+/// The `URLs` column behind each row field, in the order `addRowFields` appends the fields.
+const char* const kRowFieldColumns[] = {"FullURL",
+                                        "FullURL",
+                                        "Description",
+                                        "Keywords",
+                                        "FullSourceUrl",
+                                        "Title",
+                                        "RobotsTag",
+                                        "DateLastChange",
+                                        "PageSize",
+                                        "DateLastCrawl",
+                                        "Priority",
+                                        "Frequency",
+                                        "Manual",
+                                        "Include",
+                                        "Crawl"};
+
+/// The columns a plan of the row fields writes.
+QStringList columnsUsedBy(const TemplatePlan& plan)
+{
+    QStringList columns;
+    for (qsizetype i = 0; i < qsizetype(std::size(kRowFieldColumns)); ++i)
+        if (plan.uses(i))
+            columns << QLatin1String(kRowFieldColumns[i]);
+    return columns;
 }
 
 /// A stored date as its serial; Null when there is none or it is no number.
@@ -164,7 +193,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
         return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), 0));
     const auto append = [file](const QString& text) { return file->write(text.toUtf8()); };
 
-    const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl};
+    const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl, {}};
     TemplateFields headFields = projectFields(job);
     {
         TemplateRowReader top(selection, job.db);
@@ -187,18 +216,22 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     qint64 skipped = 0;
     if (!data.isEmpty()) {
         const TemplatePlan dataPlan = TemplatePlan::parse(data, rowFieldNames(), job.options);
-        TemplateRowReader rows(selection, job.db);
+        TemplateSelection dataSelection = selection;
+        // Only what the data block writes is read: long texts cost the most to read.
+        dataSelection.columns = columnsUsedBy(dataPlan);
+        TemplateRowReader rows(dataSelection, job.db);
         QString buffer;
         buffer.reserve(kFlushChars + 4096);
         TemplateRow row;
         TemplateFields fields;
         while (rows.next(row)) {
-            if (!SafeText::isWebUrl(row.FullURL.toString())) {
+            fields.resize(0);
+            addRowFields(row, job.mainUrl, fields);
+            // The URL field is empty when the stored URL is no web address.
+            if (fields.constFirst().value.toString().isEmpty()) {
                 ++skipped;
                 continue;
             }
-            fields.resize(0);
-            addRowFields(row, job.mainUrl, fields);
             dataPlan.fillInto(buffer, fields);
             ++written;
             if (buffer.size() >= kFlushChars) {

@@ -1,5 +1,7 @@
 #include "generators/TemplatePlan.h"
 
+#include <algorithm>
+
 #include "foundation/DateSerial.h"
 #include "foundation/DateText.h"
 #include "foundation/Files.h"
@@ -195,4 +197,11 @@ QString TemplatePlan::fill(const TemplateFields& fields) const
     QString out;
     fillInto(out, fields);
     return out;
+}
+
+bool TemplatePlan::uses(qsizetype field) const
+{
+    return std::any_of(m_pieces.cbegin(), m_pieces.cend(), [field](const Piece& piece) {
+        return piece.placeholder && piece.placeholder->field == field;
+    });
 }

@@ -66,6 +66,9 @@ public:
 
     QString fill(const TemplateFields& fields) const;
 
+    /// True when a placeholder takes the field of that position in the names given to `parse`.
+    bool uses(qsizetype field) const;
+
 private:
     enum class Format
     {

@@ -1,5 +1,7 @@
 #include "generators/TemplateRowReader.h"
 
+#include <iterator>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -8,9 +10,37 @@
 
 namespace {
 
-const QString kColumns = QStringLiteral(
-    "SELECT UrlId, URL, FullURL, Description, Keywords, FullSourceUrl, Title, RobotsTag, DateLastChange, "
-    "PageSize, DateLastCrawl, Priority, Frequency, Manual, Include, Crawl FROM [TAB]URLs ");
+/// The columns of a `TemplateRow`, in the order `rowOf` reads them; the first three are always read.
+const char* const kColumnNames[] = {"UrlId",
+                                    "URL",
+                                    "FullURL",
+                                    "Description",
+                                    "Keywords",
+                                    "FullSourceUrl",
+                                    "Title",
+                                    "RobotsTag",
+                                    "DateLastChange",
+                                    "PageSize",
+                                    "DateLastCrawl",
+                                    "Priority",
+                                    "Frequency",
+                                    "Manual",
+                                    "Include",
+                                    "Crawl"};
+constexpr int kKeyColumns = 3;
+
+/// The SELECT part with the wanted columns; the others as Null, which SQLite does not even read.
+QString selectPart(const QStringList& wanted)
+{
+    QStringList columns;
+    for (int i = 0; i < int(std::size(kColumnNames)); ++i) {
+        const QString name = QLatin1String(kColumnNames[i]);
+        const bool read = i < kKeyColumns || wanted.isEmpty() || wanted.contains(name, Qt::CaseInsensitive);
+        columns << (read ? name : QStringLiteral("NULL"));
+    }
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+           + QStringLiteral(" FROM [TAB]URLs ");
+}
 
 /// The selection's condition; `projectKey` is "ProjectId", or "+ProjectId" to keep SQLite off the index.
 QString whereSelected(const TemplateSelection& selection,
@@ -24,7 +54,7 @@ QString whereSelected(const TemplateSelection& selection,
     return where;
 }
 
-/// The row from the columns of `kColumns`, each read by `value(column)`.
+/// The row from the columns of `selectPart`, each read by `value(column)`.
 template <typename ValueAt> TemplateRow rowOf(ValueAt value)
 {
     TemplateRow row;
@@ -58,6 +88,7 @@ QString errorText(const QSqlQuery& query)
 TemplateRowReader::TemplateRowReader(const TemplateSelection& selection, QSqlDatabase db, int blockSize)
     : m_db(db.isValid() ? db : Connections::main())
     , m_selection(selection)
+    , m_select(selectPart(selection.columns))
     , m_blockSize(blockSize)
 {
 }
@@ -80,7 +111,7 @@ bool TemplateRowReader::topPriorityRow(TemplateRow& row)
                          + QStringLiteral(" ORDER BY Priority DESC, URL, UrlId LIMIT 1");
     QSqlQuery query =
         Connections::query(m_db,
-                           kColumns + QStringLiteral("WHERE UrlId = (") + best + QLatin1Char(')'),
+                           m_select + QStringLiteral("WHERE UrlId = (") + best + QLatin1Char(')'),
                            {m_selection.projectId});
     if (!query.isActive()) {
         m_error = errorText(query);
@@ -134,7 +165,7 @@ bool TemplateRowReader::readBlock()
     m_position = 0;
     if (m_exhausted || !m_error.isEmpty())
         return false;
-    QString sql = kColumns + whereSelected(m_selection);
+    QString sql = m_select + whereSelected(m_selection);
     QVariantList values{m_selection.projectId};
     if (!m_inKeyedRows) {
         sql += QStringLiteral(" AND URL IS NULL AND UrlId > ? ORDER BY UrlId LIMIT ?");

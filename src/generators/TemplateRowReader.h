@@ -2,6 +2,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 /// One row of `URLs` as the template export fills it in: the stored values, Null where the column is Null.
@@ -33,6 +34,8 @@ struct TemplateSelection
     bool onlyInclude = false;
     /// Only rows whose `Crawl` is not 0.
     bool onlyCrawl = false;
+    /// The `URLs` columns to read besides UrlId, URL and FullURL; empty: every column. The others stay Null.
+    QStringList columns;
 };
 
 /// The selected rows of one project ordered by the URL key (`URL`, then `UrlId`), read in blocks: between
@@ -59,6 +62,7 @@ private:
 
     QSqlDatabase m_db;
     TemplateSelection m_selection;
+    QString m_select;
     int m_blockSize;
     QList<TemplateRow> m_block;
     qsizetype m_position = 0;

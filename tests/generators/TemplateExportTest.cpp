@@ -135,6 +135,25 @@ TEST_F(TemplateExportTest, BlocksAndSelectionOptions)
     }
 }
 
+TEST_F(TemplateExportTest, EveryRowFieldReachesTheDataBlock)
+{
+    const ZoneAndClock zone("UTC0", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    ASSERT_EQ(Connections::execute(
+                  u"UPDATE [TAB]URLs SET Keywords = 'k', FullSourceUrl = ?, RobotsTag = 'noindex', "
+                  "Manual = -1 WHERE FullURL = ?"_s,
+                  {u"https://www.example.com/src"_s, u"https://www.example.com/b.html"_s}),
+              1);
+
+    EXPECT_EQ(
+        exported(u"<opt-onlycrawl>1</opt-onlycrawl><data>[URL]|[RelURL]|[Description]|[Keywords]|"
+                 "[SourceURL]|[Title]|[Robots]|[DateLastChange :iso8601d]|[PageSize :decimal]|"
+                 "[DateLastCrawl :iso8601d]|[Priority :decimal]|[Frequency]|[Manual]|[Include]|[Crawl]\n"
+                 "</data>"_s),
+        u"https://www.example.com/||About Home <1>|||Home <1>||2007-01-06|1500|2007-01-05|1|7|0|1|1\n"
+        "https://www.example.com/b.html|b.html|About B & \u00e9|k|https://www.example.com/src|B & \u00e9|"
+        "noindex|2007-01-05|1500|2007-01-05|0.5|7|1|1|1\n"_s);
+}
+
 TEST_F(TemplateExportTest, NoSelectedRowsLeavesRowPlaceholdersInHeadAndFoot)
 {
     Connections::execute(u"UPDATE [TAB]URLs SET Crawl = 0"_s);
@@ -203,7 +222,7 @@ TEST_F(TemplateExportTest, RowsAreReadInBlocksAcrossEqualAndNullKeys)
 
     for (int blockSize : {1, 2, 100}) {
         SCOPED_TRACE(blockSize);
-        TemplateRowReader reader({m_project, false, false}, {}, blockSize);
+        TemplateRowReader reader({m_project, false, false, {}}, {}, blockSize);
         QStringList urls;
         TemplateRow row;
         while (reader.next(row))
