@@ -1,6 +1,10 @@
 #include "generators/TemplateExport.h"
 
+#include <deque>
+#include <future>
 #include <iterator>
+#include <system_error>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,9 +30,9 @@ constexpr int kTextExporting = 194;
 constexpr int kTextWriting = 195;
 constexpr int kTextCompressing = 196;
 
-// Filled rows collect in memory and go to the file in pieces of about this many characters.
-constexpr qsizetype kFlushChars = 64 * 1024;
-constexpr qint64 kProgressEvery = 1000;
+// Rows are filled and written in blocks of this many, up to this many blocks at once.
+constexpr qsizetype kRowsPerBlock = 2000;
+constexpr std::size_t kBlocksInWork = 3;
 
 bool optionOn(const QString& templateText, const QString& blockName)
 {
@@ -78,6 +82,47 @@ QStringList columnsUsedBy(const TemplatePlan& plan)
         if (plan.uses(i))
             columns << QLatin1String(kRowFieldColumns[i]);
     return columns;
+}
+
+/// The filled data block of some rows, as it goes to the file, and how many rows it holds or left out.
+struct FilledRows
+{
+    QByteArray text;
+    qint64 written = 0;
+    qint64 skipped = 0;
+};
+
+FilledRows fillRows(const TemplatePlan& plan, const QList<TemplateRow>& rows, const QString& mainUrl)
+{
+    FilledRows filled;
+    QString text;
+    TemplateFields fields;
+    for (const TemplateRow& row : rows) {
+        fields.resize(0);
+        TemplateExport::addRowFields(row, mainUrl, fields);
+        // The URL field is empty when the stored URL is no web address.
+        if (fields.constFirst().value.toString().isEmpty()) {
+            ++filled.skipped;
+            continue;
+        }
+        plan.fillInto(text, fields);
+        ++filled.written;
+    }
+    filled.text = text.toUtf8();
+    return filled;
+}
+
+/// Fills the rows on a thread of their own; on this thread, when no thread can be had.
+std::future<FilledRows>
+startFilling(const TemplatePlan& plan, QList<TemplateRow> rows, const QString& mainUrl)
+{
+    try {
+        return std::async(std::launch::async, fillRows, std::cref(plan), std::move(rows), std::cref(mainUrl));
+    } catch (const std::system_error&) {
+        std::promise<FilledRows> done;
+        done.set_value(fillRows(plan, rows, mainUrl));
+        return done.get_future();
+    }
 }
 
 /// A stored date as its serial; Null when there is none or it is no number.
@@ -220,36 +265,41 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
         // Only what the data block writes is read: long texts cost the most to read.
         dataSelection.columns = columnsUsedBy(dataPlan);
         TemplateRowReader rows(dataSelection, job.db);
-        QString buffer;
-        buffer.reserve(kFlushChars + 4096);
+        // Blocks of rows are filled on other threads while the next ones are read: reading in key order
+        // costs about as much as filling. They go to the file in the order read.
+        std::deque<std::future<FilledRows>> filling;
+        const auto collectFirst = [&filling, &written, &skipped, file]() {
+            const FilledRows filled = filling.front().get();
+            filling.pop_front();
+            written += filled.written;
+            skipped += filled.skipped;
+            return file->write(filled.text);
+        };
+        QList<TemplateRow> block;
+        qint64 read = 0;
         TemplateRow row;
-        TemplateFields fields;
-        while (rows.next(row)) {
-            fields.resize(0);
-            addRowFields(row, job.mainUrl, fields);
-            // The URL field is empty when the stored URL is no web address.
-            if (fields.constFirst().value.toString().isEmpty()) {
-                ++skipped;
-                continue;
+        bool more = true;
+        while (more) {
+            more = rows.next(row);
+            if (more) {
+                block.append(std::move(row));
+                if (block.size() < kRowsPerBlock)
+                    continue;
             }
-            dataPlan.fillInto(buffer, fields);
-            ++written;
-            if (buffer.size() >= kFlushChars) {
-                progress.label(kTextWriting);
-                if (!append(buffer))
-                    return finish(
-                        WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
-                buffer.resize(0);
-                progress.label(kTextExporting);
-            }
-            if (written % kProgressEvery == 0)
-                progress.value(written);
+            if (!more && !rows.error().isEmpty())
+                break;
+            if (filling.size() >= kBlocksInWork && !collectFirst())
+                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
+            read += block.size();
+            filling.push_back(startFilling(dataPlan, std::exchange(block, {}), job.mainUrl));
+            progress.value(read);
         }
+        progress.label(kTextWriting);
+        while (!filling.empty())
+            if (!collectFirst())
+                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
         if (!rows.error().isEmpty())
             return finish(WriteResult::failure(WriteStatus::ReadFailed, rows.error(), written));
-        progress.label(kTextWriting);
-        if (!append(buffer))
-            return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
     }
     if (skipped > 0)
         Log::write(QStringLiteral("TemplateExport_Write"),

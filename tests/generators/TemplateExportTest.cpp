@@ -154,6 +154,31 @@ TEST_F(TemplateExportTest, EveryRowFieldReachesTheDataBlock)
         "noindex|2007-01-05|1500|2007-01-05|0.5|7|1|1|1\n"_s);
 }
 
+TEST_F(TemplateExportTest, ManyBlocksOfRowsComeOutInKeyOrder)
+{
+    Connections::execute(u"DELETE FROM [TAB]URLs"_s);
+    // Keys in another order than the rows were stored; every 1000th URL is no web address.
+    ASSERT_EQ(
+        Connections::execute(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+            "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL) SELECT ?, printf('k%05d', 4501 - i), "
+            "CASE WHEN i % 1000 = 0 THEN 'javascript:' || i ELSE printf('https://x/%05d', 4501 - i) END "
+            "FROM n"_s,
+            {m_project}),
+        4500);
+
+    const WriteResult result = exportWith(u"<data>[URL]\n</data>"_s, output(u"out.txt"_s));
+
+    ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
+    EXPECT_EQ(result.urlsWritten, 4496);
+    EXPECT_EQ(result.urlsSkipped, 4);
+    QString expected;
+    for (int key = 1; key <= 4500; ++key)
+        if ((4501 - key) % 1000 != 0)
+            expected += u"https://x/%1\n"_s.arg(key, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(QString::fromUtf8(readFile(output(u"out.txt"_s))), expected);
+}
+
 TEST_F(TemplateExportTest, NoSelectedRowsLeavesRowPlaceholdersInHeadAndFoot)
 {
     Connections::execute(u"UPDATE [TAB]URLs SET Crawl = 0"_s);
