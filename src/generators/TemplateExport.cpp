@@ -224,6 +224,66 @@ TemplateExport::fill(const QString& text, const TemplateFields& fields, const Te
     return TemplatePlan::parse(text, namesOf(fields), options).fill(fields);
 }
 
+namespace {
+
+/// Writes the data block once per selected row in key order; the result tells the rows written and left
+/// out, or why the walk stopped (`Written` when it did not).
+WriteResult writeRows(const TemplateExportJob& job,
+                      const TemplateSelection& selection,
+                      const QString& data,
+                      SafeFile& file,
+                      WriteProgress& progress)
+{
+    const TemplatePlan dataPlan = TemplatePlan::parse(data, TemplateExport::rowFieldNames(), job.options);
+    TemplateSelection dataSelection = selection;
+    // Only what the data block writes is read: long texts cost the most to read.
+    dataSelection.columns = columnsUsedBy(dataPlan);
+    TemplateRowReader rows(dataSelection, job.db);
+    WriteResult result;
+    result.status = WriteStatus::Written;
+    // Blocks of rows are filled on other threads while the next ones are read: reading in key order costs
+    // about as much as filling. They go to the file in the order read.
+    std::deque<std::future<FilledRows>> filling;
+    const auto collectFirst = [&filling, &result, &file]() {
+        const FilledRows filled = filling.front().get();
+        filling.pop_front();
+        result.urlsWritten += filled.written;
+        result.urlsSkipped += filled.skipped;
+        return file.write(filled.text);
+    };
+    const auto writeFailed = [&result, &file]() {
+        return WriteResult::failure(WriteStatus::WriteFailed, file.errorString(), result.urlsWritten);
+    };
+    QList<TemplateRow> block;
+    qint64 read = 0;
+    TemplateRow row;
+    bool more = true;
+    while (more) {
+        more = rows.next(row);
+        if (more) {
+            block.append(std::move(row));
+            if (block.size() < kRowsPerBlock)
+                continue;
+        } else if (!rows.error().isEmpty()) {
+            break;
+        }
+        if (filling.size() >= kBlocksInWork && !collectFirst())
+            return writeFailed();
+        read += block.size();
+        filling.push_back(startFilling(dataPlan, std::exchange(block, {}), job.mainUrl));
+        progress.value(read);
+    }
+    progress.label(kTextWriting);
+    while (!filling.empty())
+        if (!collectFirst())
+            return writeFailed();
+    if (!rows.error().isEmpty())
+        return WriteResult::failure(WriteStatus::ReadFailed, rows.error(), result.urlsWritten);
+    return result;
+}
+
+} // namespace
+
 WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& progress)
 {
     progress.start(kTextExporting, kTextExporting, job.urlCount);
@@ -260,46 +320,11 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     qint64 written = 0;
     qint64 skipped = 0;
     if (!data.isEmpty()) {
-        const TemplatePlan dataPlan = TemplatePlan::parse(data, rowFieldNames(), job.options);
-        TemplateSelection dataSelection = selection;
-        // Only what the data block writes is read: long texts cost the most to read.
-        dataSelection.columns = columnsUsedBy(dataPlan);
-        TemplateRowReader rows(dataSelection, job.db);
-        // Blocks of rows are filled on other threads while the next ones are read: reading in key order
-        // costs about as much as filling. They go to the file in the order read.
-        std::deque<std::future<FilledRows>> filling;
-        const auto collectFirst = [&filling, &written, &skipped, file]() {
-            const FilledRows filled = filling.front().get();
-            filling.pop_front();
-            written += filled.written;
-            skipped += filled.skipped;
-            return file->write(filled.text);
-        };
-        QList<TemplateRow> block;
-        qint64 read = 0;
-        TemplateRow row;
-        bool more = true;
-        while (more) {
-            more = rows.next(row);
-            if (more) {
-                block.append(std::move(row));
-                if (block.size() < kRowsPerBlock)
-                    continue;
-            }
-            if (!more && !rows.error().isEmpty())
-                break;
-            if (filling.size() >= kBlocksInWork && !collectFirst())
-                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
-            read += block.size();
-            filling.push_back(startFilling(dataPlan, std::exchange(block, {}), job.mainUrl));
-            progress.value(read);
-        }
-        progress.label(kTextWriting);
-        while (!filling.empty())
-            if (!collectFirst())
-                return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
-        if (!rows.error().isEmpty())
-            return finish(WriteResult::failure(WriteStatus::ReadFailed, rows.error(), written));
+        const WriteResult rowsResult = writeRows(job, selection, data, *file, progress);
+        if (!rowsResult.ok())
+            return finish(rowsResult);
+        written = rowsResult.urlsWritten;
+        skipped = rowsResult.urlsSkipped;
     }
     if (skipped > 0)
         Log::write(QStringLiteral("TemplateExport_Write"),
