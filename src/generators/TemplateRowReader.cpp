@@ -1,5 +1,6 @@
 #include "generators/TemplateRowReader.h"
 
+#include <cstring>
 #include <iterator>
 
 #include <QSqlError>
@@ -28,6 +29,8 @@ const char* const kColumnNames[] = {"UrlId",
                                     "Include",
                                     "Crawl"};
 constexpr int kKeyColumns = 3;
+/// The column of the URL key.
+constexpr int kKeyColumn = 1;
 
 /// The SELECT part with the wanted columns; the others as Null, which SQLite does not even read.
 QString selectPart(const QStringList& wanted)
@@ -59,7 +62,6 @@ template <typename ValueAt> TemplateRow rowOf(ValueAt value)
 {
     TemplateRow row;
     row.UrlId = value(0).toLongLong();
-    row.URL = value(1);
     row.FullURL = value(2);
     row.Description = value(3);
     row.Keywords = value(4);
@@ -147,8 +149,18 @@ bool TemplateRowReader::readRows(const QString& sql, const QVariantList& values)
             return false;
         }
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(raw)) == SQLITE_ROW)
+    // The key is only needed of the last row, to go on from it: its bytes are kept, not turned into text.
+    QByteArray key;
+    bool keyIsNull = true;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         m_block.append(rowOf([raw](int column) { return SqliteRows::columnValue(raw, column); }));
+        keyIsNull = sqlite3_column_type(raw, kKeyColumn) == SQLITE_NULL;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, kKeyColumn));
+        key.resize(sqlite3_column_bytes(raw, kKeyColumn));
+        if (bytes != nullptr)
+            std::memcpy(key.data(), bytes, std::size_t(key.size()));
+    }
+    m_blockLastKey = keyIsNull ? QVariant() : QVariant(QString::fromUtf8(key));
     if (step != SQLITE_DONE) {
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         if (m_error.trimmed().isEmpty())
@@ -185,7 +197,7 @@ bool TemplateRowReader::readBlock()
     if (!m_block.isEmpty()) {
         m_lastUrlId = m_block.last().UrlId;
         if (m_inKeyedRows)
-            m_lastUrl = m_block.last().URL;
+            m_lastUrl = m_blockLastKey;
     }
     if (!full) {
         if (m_inKeyedRows)

@@ -9,7 +9,6 @@
 struct TemplateRow
 {
     qint64 UrlId = 0;
-    QVariant URL;
     QVariant FullURL;
     QVariant Description;
     QVariant Keywords;
@@ -69,6 +68,8 @@ private:
     // Rows with a Null URL key sort first and are read by UrlId alone; then the keyed rows by (URL, UrlId).
     bool m_inKeyedRows = false;
     QVariant m_lastUrl;
+    /// The URL key of the last row of the block just read.
+    QVariant m_blockLastKey;
     qint64 m_lastUrlId = -1;
     bool m_exhausted = false;
     QString m_error;
