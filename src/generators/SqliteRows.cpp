@@ -12,7 +12,7 @@ sqlite3* SqliteRows::handleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-QVariant SqliteRows::columnValue(sqlite3_stmt* statement, int column)
+QVariant SqliteRows::columnValue(sqlite3_stmt* statement, int column, TextForm form)
 {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
@@ -23,7 +23,10 @@ QVariant SqliteRows::columnValue(sqlite3_stmt* statement, int column)
         return QVariant(sqlite3_column_double(statement, column));
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+        const int size = sqlite3_column_bytes(statement, column);
+        if (form == TextForm::Utf8)
+            return QVariant(QByteArray(text, size));
+        return QVariant(QString::fromUtf8(text, size));
     }
     }
 }

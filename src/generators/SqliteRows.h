@@ -20,8 +20,18 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 /// The SQLite connection under the Qt one; null when the database is no open SQLite database.
 sqlite3* handleOf(const QSqlDatabase& db);
 
+/// How a text column comes out.
+enum class TextForm
+{
+    /// A QString, as Qt's SQLite driver gives it.
+    Decoded,
+    /// Its UTF-8 bytes as a QByteArray (`QVariant::toString` decodes them): a copy is cheaper than decoding
+    /// where the text is used on another thread.
+    Utf8,
+};
+
 /// A column as Qt's SQLite driver gives it: Null, a whole number, a double or a text.
-QVariant columnValue(sqlite3_stmt* statement, int column);
+QVariant columnValue(sqlite3_stmt* statement, int column, TextForm form = TextForm::Decoded);
 
 /// Binds a value (Null, a whole number, a double or a text) to a 1-based parameter; false on failure.
 bool bind(sqlite3_stmt* statement, int parameter, const QVariant& value);

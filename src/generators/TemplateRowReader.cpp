@@ -153,7 +153,9 @@ bool TemplateRowReader::readRows(const QString& sql, const QVariantList& values)
     QByteArray key;
     bool keyIsNull = true;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        m_block.append(rowOf([raw](int column) { return SqliteRows::columnValue(raw, column); }));
+        // Texts stay UTF-8 here: the export turns them into text on its filling threads.
+        m_block.append(rowOf(
+            [raw](int column) { return SqliteRows::columnValue(raw, column, SqliteRows::TextForm::Utf8); }));
         keyIsNull = sqlite3_column_type(raw, kKeyColumn) == SQLITE_NULL;
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, kKeyColumn));
         key.resize(sqlite3_column_bytes(raw, kKeyColumn));

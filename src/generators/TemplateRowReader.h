@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
-/// One row of `URLs` as the template export fills it in: the stored values, Null where the column is Null.
+/// One row of `URLs` as the template export fills it in: the stored values, Null where the column is Null;
+/// a text may come as its UTF-8 bytes (a QByteArray), which `QVariant::toString` decodes.
 struct TemplateRow
 {
     qint64 UrlId = 0;
