@@ -5,6 +5,7 @@
 //   template_bench [URL count]
 
 #include <cstdio>
+#include <ctime>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/SystemInfo.h"
 #include "generators/ProjectUrlReader.h"
 #include "generators/SitemapWriter.h"
 #include "generators/TemplateExport.h"
@@ -55,8 +57,15 @@ bool fillDatabase(const QString& path, qint64 urls)
 struct Run
 {
     double seconds = -1;
+    /// Processor time of the whole program (the sitemap writer compresses on other threads).
+    double cpuSeconds = 0;
     qint64 peak = 0;
 };
+
+double cpuSince(std::clock_t start)
+{
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 Run sitemapRun(const QString& database, const QString& folder, qint64 urls)
 {
@@ -68,12 +77,13 @@ Run sitemapRun(const QString& database, const QString& folder, qint64 urls)
     job.urlCount = urls;
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpu = std::clock();
     DbFileConnection connection(database, DbOpenMode::ReadOnly);
     ProjectUrlReader rows(kProjectId, connection.db());
     NoWriteProgress progress;
     if (!SitemapWriter::writeFiles(job, rows, progress).ok())
         return {};
-    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, peakMemory()};
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, cpuSince(cpu), peakMemory()};
 }
 
 Run templateRun(const QString& database, const QString& folder, const QString& templateName, qint64 urls)
@@ -94,13 +104,14 @@ Run templateRun(const QString& database, const QString& folder, const QString& t
     job.db = connection.db();
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpu = std::clock();
     NoWriteProgress progress;
     const WriteResult result = TemplateExport::write(job, progress);
     if (!result.ok()) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(templateName), qPrintable(result.detail));
         return {};
     }
-    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, peakMemory()};
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, cpuSince(cpu), peakMemory()};
 }
 
 } // namespace
@@ -108,6 +119,8 @@ Run templateRun(const QString& database, const QString& folder, const QString& t
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // As the program does: local times are then worked out without reading the zone file again.
+    SystemInfo::pinTimeZone();
     const qint64 urls = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     QTemporaryDir work;
     qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
@@ -123,8 +136,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The sitemap could not be written\n");
         return 1;
     }
-    std::printf("Sitemap writer:  %.2f s (%.0f URLs per second)\n",
+    std::printf("Sitemap writer:  %.2f s, CPU %.2f s (%.0f URLs per second)\n",
                 sitemap.seconds,
+                sitemap.cpuSeconds,
                 static_cast<double>(urls) / sitemap.seconds);
     int failures = 0;
     for (const char* name : {"urls.csv", "feed.rss"}) {
@@ -133,13 +147,18 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("%-15s  %.2f s (%.0f URLs per second); %.2f x the sitemap writer (target: at most 2); "
-                    "peak memory %.1f MB (target: under 100 MB)\n",
+        const double ratio = run.seconds / sitemap.seconds;
+        const double megabytes = static_cast<double>(run.peak) / 1048576.0;
+        std::printf("%-15s  %.2f s, CPU %.2f s (%.0f URLs per second); %.2f x the sitemap writer's wall time "
+                    "(target: at most 2, %s); peak memory %.1f MB (target: under 100 MB, %s)\n",
                     name,
                     run.seconds,
+                    run.cpuSeconds,
                     static_cast<double>(urls) / run.seconds,
-                    run.seconds / sitemap.seconds,
-                    static_cast<double>(run.peak) / 1048576.0);
+                    ratio,
+                    ratio <= 2.0 ? "met" : "missed",
+                    megabytes,
+                    megabytes < 100.0 ? "met" : "missed");
     }
     return failures == 0 ? 0 : 1;
 }

@@ -11,6 +11,12 @@ constexpr qint64 kMsPerDay = 86400000;
 
 QDateTime fromDateSerial(DateSerial serial)
 {
+    const QDateTime fields = fieldsOfDateSerial(serial);
+    return QDateTime(fields.date(), fields.time());
+}
+
+QDateTime fieldsOfDateSerial(DateSerial serial)
+{
     // Before 1899-12-30 the whole part counts days back and the fraction still counts the time forward
     // from that day's midnight: -1.25 is 1899-12-29 06:00.
     const double days = std::trunc(serial);
@@ -21,7 +27,7 @@ QDateTime fromDateSerial(DateSerial serial)
         ms -= kMsPerDay;
         ++wholeDays;
     }
-    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(kEpoch.addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 DateSerial toDateSerial(const QDateTime& dateTime)

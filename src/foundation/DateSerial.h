@@ -9,5 +9,8 @@ using DateSerial = double;
 /// The wall-clock date and time of a serial (the QDateTime carries Qt::LocalTime but is not converted).
 QDateTime fromDateSerial(DateSerial serial);
 
+/// The same date and time fields carried as Qt::UTC: no time-zone lookup, for arithmetic and formatting.
+QDateTime fieldsOfDateSerial(DateSerial serial);
+
 /// The serial of a QDateTime's own date and time fields (no zone conversion).
 DateSerial toDateSerial(const QDateTime& dateTime);

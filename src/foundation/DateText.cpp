@@ -23,8 +23,8 @@ const QDateTime kEndDate(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
 /// summer-time gap of the local zone.
 QDateTime fieldsOf(DateSerial value)
 {
-    const QDateTime local = fromDateSerial(value);
-    return QDateTime(local.date(), local.time(), Qt::UTC);
+    // Built in UTC terms directly: a local date-time would cost a time-zone lookup per value.
+    return fieldsOfDateSerial(value);
 }
 
 /// The fields rounded to the nearest second, as the writers show them.
@@ -33,6 +33,45 @@ QDateTime secondsOf(DateSerial value)
     const QDateTime fields = fieldsOf(value);
     const int ms = fields.time().msec();
     return fields.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+}
+
+/// Appends a number of at least `width` digits, zeros in front (the writers write one per date field, so
+/// this avoids the general number formatting).
+void appendDigits(QString& out, int number, int width)
+{
+    if (number < 0) {
+        out += QLatin1Char('-');
+        number = -number;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && count < 11);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
+}
+
+void appendDate(QString& out, const QDate& date)
+{
+    appendDigits(out, date.year(), 4);
+    out += QLatin1Char('-');
+    appendDigits(out, date.month(), 2);
+    out += QLatin1Char('-');
+    appendDigits(out, date.day(), 2);
+}
+
+/// "HH:mm:ss" of a time.
+void appendClock(QString& out, const QTime& time)
+{
+    appendDigits(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendDigits(out, time.second(), 2);
 }
 
 DateSerial shifted(DateSerial value, qint64 seconds)
@@ -254,25 +293,40 @@ DateSerial DateText::utcToLocal(DateSerial value)
 QString DateText::toRfc822(DateSerial value)
 {
     const QDateTime fields = secondsOf(value);
-    return DateText::weekdayName(value) + QLatin1String(", ") + QString::number(fields.date().day())
-           + QLatin1Char(' ') + DateText::monthName(value) + QLatin1Char(' ')
-           + QStringLiteral("%1").arg(fields.date().year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ')
-           + fields.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String(" GMT");
+    const QDate date = fields.date();
+    QString out;
+    out.reserve(32);
+    out += QLatin1String(kWeekdayNames[date.dayOfWeek() - 1]);
+    out += QLatin1String(", ");
+    appendDigits(out, date.day(), 1);
+    out += QLatin1Char(' ');
+    out += QLatin1String(kMonthNames[date.month() - 1]);
+    out += QLatin1Char(' ');
+    appendDigits(out, date.year(), 4);
+    out += QLatin1Char(' ');
+    appendClock(out, fields.time());
+    out += QLatin1String(" GMT");
+    return out;
 }
 
 QString DateText::toW3cDate(DateSerial value)
 {
-    const QDate date = secondsOf(value).date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    QString out;
+    out.reserve(10);
+    appendDate(out, secondsOf(value).date());
+    return out;
 }
 
 QString DateText::toW3cDateTime(DateSerial value)
 {
-    return DateText::toW3cDate(value) + QLatin1Char('T')
-           + secondsOf(value).time().toString(QStringLiteral("HH:mm:ss")) + QLatin1String("+00:00");
+    const QDateTime fields = secondsOf(value);
+    QString out;
+    out.reserve(25);
+    appendDate(out, fields.date());
+    out += QLatin1Char('T');
+    appendClock(out, fields.time());
+    out += QLatin1String("+00:00");
+    return out;
 }
 
 DateSerial DateText::parse(const QString& text)

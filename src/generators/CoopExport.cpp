@@ -12,6 +12,7 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/SqlValues.h"
 #include "foundation/Translator.h"
@@ -57,7 +58,8 @@ QString output(const char* name, const QString& content)
 }
 
 /// The result group of one key: its query texts and its first pages with their titles and URLs.
-std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error)
+std::optional<CoopEntry>
+buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& page, QString& error, qint64& skipped)
 {
     CoopEntry group;
     QString lastWord;
@@ -83,6 +85,11 @@ std::optional<CoopEntry> buildGroup(const QList<CoopGroupRow>& rows, QSqlQuery& 
             title = SqlValues::nzString(page.value(1));
         }
         page.finish();
+        // A link must be a web address on one line: anything else stays out of the file.
+        if (!SafeText::isWebUrl(url)) {
+            ++skipped;
+            continue;
+        }
         const CoopTitleParts parts = CoopExport::splitTitle(title);
         group.addLinkAnchor(parts.anchor);
         group.addTextLine(parts.text);
@@ -191,16 +198,20 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
 
     QByteArray buffer = xmlHeader(job.projectId, job.version).toUtf8();
     qint64 done = 0;
+    qint64 skipped = 0;
     for (const qint32 key : *keys) {
         const std::optional<QList<CoopGroupRow>> rows = index.groupRows(job.projectId, key);
         if (!rows)
             return finish(WriteResult::failure(WriteStatus::ReadFailed, index.error()));
         QString error;
-        const std::optional<CoopEntry> group = buildGroup(*rows, page, error);
+        const std::optional<CoopEntry> group = buildGroup(*rows, page, error, skipped);
         if (!group)
             return finish(WriteResult::failure(WriteStatus::ReadFailed, error));
-        buffer += groupXml(*group).toUtf8();
-        buffer += "\r\n";
+        // A keyword whose pages were all left out has nothing to link.
+        if (!group->linkUrls().isEmpty()) {
+            buffer += groupXml(*group).toUtf8();
+            buffer += "\r\n";
+        }
         if (buffer.size() > job.flushAbove) {
             if (!file->write(buffer))
                 return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString()));
@@ -223,6 +234,7 @@ WriteResult CoopExport::exportFile(const CoopExportJob& job, WriteProgress& show
     result.status = WriteStatus::Written;
     result.files = targets;
     result.urlsWritten = done;
+    result.urlsSkipped = skipped;
     return finish(result);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
+#include "foundation/SafeText.h"
 #include "foundation/Translator.h"
 #include "generators/ReportPieces.h"
 #include "store/Connections.h"
@@ -68,8 +69,8 @@ std::vector<GroupMember> listGroups(qint32 projectId, ReportPieces::TextSink& ou
             if (row.pageHash != rows.back().pageHash)
                 out.append(kCrLf);
         }
-        out.append(statement.value(3).toString() + QStringLiteral("   (") + statement.value(4).toString()
-                   + QLatin1Char(')'));
+        out.append(SafeText::singleLine(statement.value(3).toString()) + QStringLiteral("   (")
+                   + SafeText::singleLine(statement.value(4).toString()) + QLatin1Char(')'));
         rows.push_back(row);
     }
     return rows;

@@ -10,6 +10,7 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
+#include "foundation/SafeText.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
@@ -54,7 +55,7 @@ QString ReportPieces::fill(const QString& text, const QStringList& values)
                 const int number = text.mid(position + 1, end - position - 1).toInt();
                 if (number >= 1 && number <= 11) {
                     if (number <= values.size())
-                        result += values.at(number - 1);
+                        result += SafeText::singleLine(values.at(number - 1));
                     position = end + 1;
                     continue;
                 }
@@ -95,14 +96,15 @@ QString ReportPieces::oneDecimal(double value)
 
 QString ReportPieces::head(const ProjectRecord& project)
 {
-    return Translator::text(680) + QLatin1Char(' ') + project.projectName() + QStringLiteral("    ")
-           + Translator::text(681) + QLatin1Char(' ') + dateTime(Clock::now()) + kCrLf + kCrLf;
+    return Translator::text(680) + QLatin1Char(' ') + SafeText::singleLine(project.projectName())
+           + QStringLiteral("    ") + Translator::text(681) + QLatin1Char(' ') + dateTime(Clock::now())
+           + kCrLf + kCrLf;
 }
 
 QString ReportPieces::projectLine(const ProjectRecord& project)
 {
-    return Translator::text(683) + QLatin1Char(' ') + project.mainUrl() + QStringLiteral("  ")
-           + Translator::text(project.caseSensitive() ? 684 : 685) + kCrLf + kCrLf;
+    return Translator::text(683) + QLatin1Char(' ') + SafeText::singleLine(project.mainUrl())
+           + QStringLiteral("  ") + Translator::text(project.caseSensitive() ? 684 : 685) + kCrLf + kCrLf;
 }
 
 QString ReportPieces::closing()

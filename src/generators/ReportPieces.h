@@ -28,7 +28,8 @@ QString rowFormat(const QString& text);
 QString rowTemplate(int textNr);
 
 /// The text with "%1%" to "%11%" (any letter case) replaced by `values` in one pass: a value is never
-/// searched for placeholders itself; a placeholder without a value is removed.
+/// searched for placeholders itself and is kept on its line (`SafeText::singleLine`); a placeholder without
+/// a value is removed.
 QString fill(const QString& text, const QStringList& values);
 
 /// The locale's short date.
@@ -44,6 +45,7 @@ QString dateTime(const QDateTime& when);
 QString oneDecimal(double value);
 
 /// The report head (texts 680 and 681, the project name and the present date and time) and its blank line.
+/// Data such as names and URLs stays on its line in every report (`SafeText::singleLine`).
 QString head(const ProjectRecord& project);
 
 /// The project line: text 683, the main URL and text 684 (case-sensitive URLs) or 685, and a blank line.

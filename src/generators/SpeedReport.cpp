@@ -1,5 +1,6 @@
 #include "generators/SpeedReport.h"
 
+#include "foundation/SafeText.h"
 #include "foundation/Translator.h"
 #include "generators/ReportPieces.h"
 #include "store/Connections.h"
@@ -57,7 +58,7 @@ QString topList(qint32 projectId, const SpeedList& list)
     while (statement.next()) {
         const double figure = list.figure(
             statement.value(1).toDouble(), statement.value(2).toDouble(), statement.value(3).toDouble());
-        rows << statement.value(0).toString() + QStringLiteral("   ")
+        rows << SafeText::singleLine(statement.value(0).toString()) + QStringLiteral("   ")
                     + ReportPieces::fill(format, {ReportPieces::oneDecimal(figure)});
     }
     return ReportPieces::indent(rows.join(kCrLf), 4);

@@ -5,6 +5,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
 #include "foundation/Files.h"
+#include "foundation/SafeText.h"
 #include "foundation/Translator.h"
 #include "generators/ReportPieces.h"
 #include "store/Connections.h"
@@ -24,7 +25,7 @@ QString columnList(const QSqlDatabase& db, const QString& sql, const QVariantLis
     QStringList rows;
     CrawlDbStatement statement(db, sql, values);
     while (statement.next())
-        rows << statement.value(0).toString();
+        rows << SafeText::singleLine(statement.value(0).toString());
     return ReportPieces::indent(rows.join(kCrLf), 4);
 }
 
@@ -59,7 +60,8 @@ QString oldestList(qint32 projectId)
         const QString age =
             date.isNull() ? QString()
                           : QString::number(Clock::unitChanges(fromDateSerial(date.toDouble()), now, 86400));
-        rows << statement.value(0).toString() + QLatin1Char(' ') + ReportPieces::fill(format, {age});
+        rows << SafeText::singleLine(statement.value(0).toString()) + QLatin1Char(' ')
+                    + ReportPieces::fill(format, {age});
     }
     return ReportPieces::indent(rows.join(kCrLf), 4);
 }

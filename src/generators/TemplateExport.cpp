@@ -1,5 +1,11 @@
 #include "generators/TemplateExport.h"
 
+#include <deque>
+#include <future>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -8,15 +14,14 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Clock.h"
 #include "foundation/DateSerial.h"
-#include "foundation/DateText.h"
 #include "foundation/Files.h"
 #include "foundation/Gzip.h"
 #include "foundation/KeyedList.h"
+#include "foundation/Log.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/Strings.h"
-#include "foundation/WebEscape.h"
 #include "generators/OutputFiles.h"
-#include "generators/PicturePattern.h"
 
 namespace {
 
@@ -25,9 +30,9 @@ constexpr int kTextExporting = 194;
 constexpr int kTextWriting = 195;
 constexpr int kTextCompressing = 196;
 
-// Filled rows collect in memory and go to the file in pieces of about this many characters.
-constexpr qsizetype kFlushChars = 64 * 1024;
-constexpr qint64 kProgressEvery = 1000;
+// Rows are filled and written in blocks of this many, up to this many blocks at once.
+constexpr qsizetype kRowsPerBlock = 2000;
+constexpr std::size_t kBlocksInWork = 3;
 
 bool optionOn(const QString& templateText, const QString& blockName)
 {
@@ -47,43 +52,92 @@ QString fileNamePart(const QString& name)
     return text;
 }
 
-QVariant dateValue(const QVariant& stored)
-{
-    if (stored.isNull())
-        return {};
-    bool ok = false;
-    const double serial = stored.toDouble(&ok);
-    return ok ? QVariant(fromDateSerial(serial)) : QVariant();
-}
-
 QString flag(const QVariant& stored)
 {
     return stored.toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-/// The value of one placeholder as text, before encoding.
-QString valueText(const TemplateField& field, const QString& format)
+/// The `URLs` column behind each row field, in the order `addRowFields` appends the fields.
+const char* const kRowFieldColumns[] = {"FullURL",
+                                        "FullURL",
+                                        "Description",
+                                        "Keywords",
+                                        "FullSourceUrl",
+                                        "Title",
+                                        "RobotsTag",
+                                        "DateLastChange",
+                                        "PageSize",
+                                        "DateLastCrawl",
+                                        "Priority",
+                                        "Frequency",
+                                        "Manual",
+                                        "Include",
+                                        "Crawl"};
+
+/// The columns a plan of the row fields writes.
+QStringList columnsUsedBy(const TemplatePlan& plan)
 {
-    const QVariant& value = field.value;
-    const bool isDate = value.typeId() == QMetaType::QDateTime;
-    auto utcSerial = [&field, &value] {
-        const DateSerial serial = toDateSerial(value.toDateTime());
-        return field.localTime ? DateText::localToUtc(serial) : serial;
-    };
-    if (format.isEmpty())
-        return PicturePattern::plainText(value);
-    if (format.compare(QLatin1String("rfc822"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toRfc822(utcSerial()) : QString();
-    if (format.compare(QLatin1String("iso8601"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toW3cDateTime(utcSerial()) : QString();
-    if (format.compare(QLatin1String("iso8601d"), Qt::CaseInsensitive) == 0)
-        return isDate ? DateText::toW3cDate(toDateSerial(value.toDateTime())) : QString();
-    return PicturePattern::format(value, format);
+    QStringList columns;
+    for (qsizetype i = 0; i < qsizetype(std::size(kRowFieldColumns)); ++i)
+        if (plan.uses(i))
+            columns << QLatin1String(kRowFieldColumns[i]);
+    return columns;
 }
 
-bool startsWithSwitch(const QString& text, QLatin1String sw)
+/// The filled data block of some rows, as it goes to the file, and how many rows it holds or left out.
+struct FilledRows
 {
-    return text.startsWith(sw, Qt::CaseInsensitive);
+    QByteArray text;
+    qint64 written = 0;
+    qint64 skipped = 0;
+};
+
+FilledRows fillRows(const TemplatePlan& plan, const QList<TemplateRow>& rows, const QString& mainUrl)
+{
+    FilledRows filled;
+    QString text;
+    TemplateFields fields;
+    for (const TemplateRow& row : rows) {
+        fields.resize(0);
+        TemplateExport::addRowFields(row, mainUrl, fields);
+        // The URL field is empty when the stored URL is no web address.
+        if (fields.constFirst().value.toString().isEmpty()) {
+            ++filled.skipped;
+            continue;
+        }
+        plan.fillInto(text, fields);
+        ++filled.written;
+    }
+    filled.text = text.toUtf8();
+    return filled;
+}
+
+/// Fills the rows on a thread of their own; on this thread, when no thread can be had.
+std::future<FilledRows>
+startFilling(const TemplatePlan& plan, QList<TemplateRow> rows, const QString& mainUrl)
+{
+    try {
+        return std::async(std::launch::async, fillRows, std::cref(plan), std::move(rows), std::cref(mainUrl));
+    } catch (const std::system_error&) {
+        std::promise<FilledRows> done;
+        done.set_value(fillRows(plan, rows, mainUrl));
+        return done.get_future();
+    }
+}
+
+/// A stored date as its serial; Null when there is none or it is no number.
+QVariant dateSerial(const QVariant& stored)
+{
+    bool ok = false;
+    const double serial = stored.toDouble(&ok);
+    return stored.isNull() || !ok ? QVariant() : QVariant(serial);
+}
+
+/// A URL as the outputs may hold it: a web address, else the empty text.
+QString webUrl(const QVariant& stored)
+{
+    const QString url = stored.toString();
+    return SafeText::isWebUrl(url) ? url : QString();
 }
 
 } // namespace
@@ -93,6 +147,8 @@ TemplateOptions TemplateExport::readOptions(const QString& templateText, const Q
     TemplateOptions options;
     options.htmlEncode = optionOn(templateText, QStringLiteral("opt-html-encode"));
     options.urlEncode = optionOn(templateText, QStringLiteral("opt-url-encode"));
+    options.csvEncode = optionOn(templateText, QStringLiteral("opt-csv-encode"));
+    options.singleLine = optionOn(templateText, QStringLiteral("opt-single-line"));
     options.gzResult = optionOn(templateText, QStringLiteral("opt-gz"));
     options.onlyInclude = optionOn(templateText, QStringLiteral("opt-onlyinclude"));
     options.onlyCrawl = optionOn(templateText, QStringLiteral("opt-onlycrawl"));
@@ -120,24 +176,25 @@ TemplateFields TemplateExport::projectFields(const TemplateExportJob& job)
     return {{QStringLiteral("MainUrl"), job.mainUrl},
             {QStringLiteral("ProjectName"), job.projectName},
             {QStringLiteral("ProjectId"), job.projectId},
-            {QStringLiteral("Now"), Clock::now(), true},
+            {QStringLiteral("Now"), toDateSerial(Clock::now()), TemplateValueKind::LocalDate},
             {QStringLiteral("PrgVersion"), AppInfo::version()}};
 }
 
 void TemplateExport::addRowFields(const TemplateRow& row, const QString& mainUrl, TemplateFields& fields)
 {
-    const QString url = row.FullURL.toString();
+    using Kind = TemplateValueKind;
+    const QString url = webUrl(row.FullURL);
     fields.append({QStringLiteral("URL"), url});
     fields.append({QStringLiteral("RelURL"), url.mid(mainUrl.size())});
     fields.append({QStringLiteral("Description"), row.Description.toString()});
     fields.append({QStringLiteral("Keywords"), row.Keywords.toString()});
-    fields.append({QStringLiteral("SourceURL"), row.FullSourceUrl.toString()});
+    fields.append({QStringLiteral("SourceURL"), webUrl(row.FullSourceUrl)});
     fields.append({QStringLiteral("Title"), row.Title.toString()});
     fields.append({QStringLiteral("Robots"), row.RobotsTag.toString()});
-    fields.append({QStringLiteral("DateLastChange"), dateValue(row.DateLastChange)});
-    fields.append({QStringLiteral("PageSize"), Files::formatSize(double(row.PageSize.toLongLong()))});
+    fields.append({QStringLiteral("DateLastChange"), dateSerial(row.DateLastChange), Kind::UtcDate});
+    fields.append({QStringLiteral("PageSize"), row.PageSize.toLongLong(), Kind::ByteSize});
     // The crawl date is stored in local time, the change date in UTC.
-    fields.append({QStringLiteral("DateLastCrawl"), dateValue(row.DateLastCrawl), true});
+    fields.append({QStringLiteral("DateLastCrawl"), dateSerial(row.DateLastCrawl), Kind::LocalDate});
     fields.append({QStringLiteral("Priority"), row.Priority.toDouble()});
     fields.append({QStringLiteral("Frequency"), row.Frequency.toLongLong()});
     fields.append({QStringLiteral("Manual"), flag(row.Manual)});
@@ -145,46 +202,87 @@ void TemplateExport::addRowFields(const TemplateRow& row, const QString& mainUrl
     fields.append({QStringLiteral("Crawl"), flag(row.Crawl)});
 }
 
+QStringList TemplateExport::rowFieldNames()
+{
+    TemplateFields fields;
+    addRowFields({}, {}, fields);
+    return namesOf(fields);
+}
+
+QStringList TemplateExport::namesOf(const TemplateFields& fields)
+{
+    QStringList names;
+    names.reserve(fields.size());
+    for (const TemplateField& field : fields)
+        names.append(field.name);
+    return names;
+}
+
 QString
 TemplateExport::fill(const QString& text, const TemplateFields& fields, const TemplateOptions& options)
 {
-    QString out = text;
-    for (const TemplateField& field : fields) {
-        const QString opening = QLatin1Char('[') + field.name;
-        qsizetype p = out.indexOf(opening, 0, Qt::CaseInsensitive);
-        while (p >= 0) {
-            const qsizetype close = out.indexOf(QLatin1Char(']'), p);
-            if (close < 0) {
-                p = out.indexOf(opening, p + 1, Qt::CaseInsensitive);
-                continue;
-            }
-            bool urlEncode = options.urlEncode;
-            bool htmlEncode = options.htmlEncode;
-            const QString inner = out.mid(p + 1, close - p - 1);
-            QString switches =
-                inner.size() > field.name.size() ? inner.mid(field.name.size()).trimmed() : QString();
-            if (startsWithSwitch(switches, QLatin1String("/u"))) {
-                urlEncode = true;
-                switches.remove(0, 2);
-            }
-            if (startsWithSwitch(switches, QLatin1String("/h"))) {
-                htmlEncode = true;
-                switches.remove(0, 2);
-            }
-            if (switches.startsWith(QLatin1Char(':')))
-                switches.remove(0, 1);
-            QString value = valueText(field, switches);
-            if (urlEncode)
-                value = WebEscape::urlEncode(value);
-            else if (htmlEncode)
-                value = WebEscape::htmlEncode(value);
-            out.replace(p, close - p + 1, value);
-            // The inserted value is never searched again for this field.
-            p = out.indexOf(opening, p + value.size(), Qt::CaseInsensitive);
-        }
-    }
-    return out;
+    return TemplatePlan::parse(text, namesOf(fields), options).fill(fields);
 }
+
+namespace {
+
+/// Writes the data block once per selected row in key order; the result tells the rows written and left
+/// out, or why the walk stopped (`Written` when it did not).
+WriteResult writeRows(const TemplateExportJob& job,
+                      const TemplateSelection& selection,
+                      const QString& data,
+                      SafeFile& file,
+                      WriteProgress& progress)
+{
+    const TemplatePlan dataPlan = TemplatePlan::parse(data, TemplateExport::rowFieldNames(), job.options);
+    TemplateSelection dataSelection = selection;
+    // Only what the data block writes is read: long texts cost the most to read.
+    dataSelection.columns = columnsUsedBy(dataPlan);
+    TemplateRowReader rows(dataSelection, job.db);
+    WriteResult result;
+    result.status = WriteStatus::Written;
+    // Blocks of rows are filled on other threads while the next ones are read: reading in key order costs
+    // about as much as filling. They go to the file in the order read.
+    std::deque<std::future<FilledRows>> filling;
+    const auto collectFirst = [&filling, &result, &file]() {
+        const FilledRows filled = filling.front().get();
+        filling.pop_front();
+        result.urlsWritten += filled.written;
+        result.urlsSkipped += filled.skipped;
+        return file.write(filled.text);
+    };
+    const auto writeFailed = [&result, &file]() {
+        return WriteResult::failure(WriteStatus::WriteFailed, file.errorString(), result.urlsWritten);
+    };
+    QList<TemplateRow> block;
+    qint64 read = 0;
+    TemplateRow row;
+    bool more = true;
+    while (more) {
+        more = rows.next(row);
+        if (more) {
+            block.append(std::move(row));
+            if (block.size() < kRowsPerBlock)
+                continue;
+        } else if (!rows.error().isEmpty()) {
+            break;
+        }
+        if (filling.size() >= kBlocksInWork && !collectFirst())
+            return writeFailed();
+        read += block.size();
+        filling.push_back(startFilling(dataPlan, std::exchange(block, {}), job.mainUrl));
+        progress.value(read);
+    }
+    progress.label(kTextWriting);
+    while (!filling.empty())
+        if (!collectFirst())
+            return writeFailed();
+    if (!rows.error().isEmpty())
+        return WriteResult::failure(WriteStatus::ReadFailed, rows.error(), result.urlsWritten);
+    return result;
+}
+
+} // namespace
 
 WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& progress)
 {
@@ -200,7 +298,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
         return finish(WriteResult::failure(WriteStatus::WriteFailed, files.error(), 0));
     const auto append = [file](const QString& text) { return file->write(text.toUtf8()); };
 
-    const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl};
+    const TemplateSelection selection{job.projectId, job.options.onlyInclude, job.options.onlyCrawl, {}};
     TemplateFields headFields = projectFields(job);
     {
         TemplateRowReader top(selection, job.db);
@@ -212,43 +310,29 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     }
 
     const QString data = Strings::templateBlock(job.templateText, QStringLiteral("data"));
-    if (!append(
-            fill(Strings::templateBlock(job.templateText, QStringLiteral("head")), headFields, job.options)))
+    const auto planOf = [&job](const QString& block, const TemplateFields& fields) {
+        return TemplatePlan::parse(
+            Strings::templateBlock(job.templateText, block), namesOf(fields), job.options);
+    };
+    if (!append(planOf(QStringLiteral("head"), headFields).fill(headFields)))
         return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), 0));
 
     qint64 written = 0;
+    qint64 skipped = 0;
     if (!data.isEmpty()) {
-        TemplateRowReader rows(selection, job.db);
-        QString buffer;
-        buffer.reserve(kFlushChars + 4096);
-        TemplateRow row;
-        while (rows.next(row)) {
-            TemplateFields fields;
-            fields.reserve(15);
-            addRowFields(row, job.mainUrl, fields);
-            buffer += fill(data, fields, job.options);
-            ++written;
-            if (buffer.size() >= kFlushChars) {
-                progress.label(kTextWriting);
-                if (!append(buffer))
-                    return finish(
-                        WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
-                buffer.resize(0);
-                progress.label(kTextExporting);
-            }
-            if (written % kProgressEvery == 0)
-                progress.value(written);
-        }
-        if (!rows.error().isEmpty())
-            return finish(WriteResult::failure(WriteStatus::ReadFailed, rows.error(), written));
-        progress.label(kTextWriting);
-        if (!append(buffer))
-            return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
+        const WriteResult rowsResult = writeRows(job, selection, data, *file, progress);
+        if (!rowsResult.ok())
+            return finish(rowsResult);
+        written = rowsResult.urlsWritten;
+        skipped = rowsResult.urlsSkipped;
     }
+    if (skipped > 0)
+        Log::write(QStringLiteral("TemplateExport_Write"),
+                   QStringLiteral("%1: %2 URL(s) skipped: no http/https address without control characters")
+                       .arg(QDir::toNativeSeparators(job.targetPath))
+                       .arg(skipped));
 
-    if (!append(
-            fill(Strings::templateBlock(job.templateText, QStringLiteral("foot")), headFields, job.options))
-        || !file->finish())
+    if (!append(planOf(QStringLiteral("foot"), headFields).fill(headFields)) || !file->finish())
         return finish(WriteResult::failure(WriteStatus::WriteFailed, file->errorString(), written));
 
     if (job.options.gzResult) {
@@ -271,6 +355,7 @@ WriteResult TemplateExport::write(const TemplateExportJob& job, WriteProgress& p
     result.status = WriteStatus::Written;
     result.files = targets;
     result.urlsWritten = written;
+    result.urlsSkipped = skipped;
     return finish(result);
 }
 

@@ -4,40 +4,13 @@
 #include <QString>
 #include <QVariant>
 
+#include "generators/TemplatePlan.h"
 #include "generators/TemplateRowReader.h"
 #include "generators/WriteProgress.h"
 #include "generators/WriteResult.h"
 
 /// The template export: a project's URL rows written into a file whose whole layout comes from an export
 /// template (blocks head, data and foot with bracketed placeholders, and option blocks).
-
-/// What a template says about itself and how it is to be filled.
-struct TemplateOptions
-{
-    bool htmlEncode = false;
-    bool urlEncode = false;
-    bool gzResult = false;
-    bool onlyInclude = false;
-    bool onlyCrawl = false;
-    /// The file name proposed for the output, cut to its file-name part; empty when the template gives
-    /// none.
-    QString defaultFileName;
-    QString description;
-    QString author;
-    QString version;
-};
-
-/// One named value a placeholder can take. Dates are QDateTime (wall-clock, see `localTime`), Null is an
-/// invalid QVariant.
-struct TemplateField
-{
-    QString name;
-    QVariant value;
-    /// The date is local time (converted to UTC for the formats that claim UTC); else UTC.
-    bool localTime = false;
-};
-
-using TemplateFields = QList<TemplateField>;
 
 /// A template file the chooser offers.
 struct TemplateFile
@@ -78,14 +51,22 @@ QString proposedFileName(const TemplateOptions& options, const QString& template
 /// PrgVersion.
 TemplateFields projectFields(const TemplateExportJob& job);
 
-/// Appends the row fields of a row to a field set.
+/// Appends the row fields of a row to a field set. A URL that is not a web address
+/// (`SafeText::isWebUrl`) gives the empty text.
 void addRowFields(const TemplateRow& row, const QString& mainUrl, TemplateFields& fields);
 
-/// The text with every placeholder of the fields replaced.
+/// The names of the row fields, in the order `addRowFields` appends them.
+QStringList rowFieldNames();
+
+/// The text with every placeholder of the fields replaced in one pass (see `TemplatePlan`).
 QString fill(const QString& text, const TemplateFields& fields, const TemplateOptions& options);
 
+/// The names of a field set, in its order.
+QStringList namesOf(const TemplateFields& fields);
+
 /// Writes the export file (and its gzip copy when the template asks for one); on any failure no file is
-/// left cut short and the earlier files are unchanged.
+/// left cut short and the earlier files are unchanged. A row whose URL is not a web address is left out,
+/// counted in the result's `urlsSkipped` and in the log.
 WriteResult write(const TemplateExportJob& job, WriteProgress& progress);
 
 /// The templates of the read-only "templates" folder and of the user's "templates" folder in the data

@@ -2,13 +2,14 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-/// One row of `URLs` as the template export fills it in: the stored values, Null where the column is Null.
+/// One row of `URLs` as the template export fills it in: the stored values, Null where the column is Null;
+/// a text may come as its UTF-8 bytes (a QByteArray), which `QVariant::toString` decodes.
 struct TemplateRow
 {
     qint64 UrlId = 0;
-    QVariant URL;
     QVariant FullURL;
     QVariant Description;
     QVariant Keywords;
@@ -33,6 +34,8 @@ struct TemplateSelection
     bool onlyInclude = false;
     /// Only rows whose `Crawl` is not 0.
     bool onlyCrawl = false;
+    /// The `URLs` columns to read besides UrlId, URL and FullURL; empty: every column. The others stay Null.
+    QStringList columns;
 };
 
 /// The selected rows of one project ordered by the URL key (`URL`, then `UrlId`), read in blocks: between
@@ -55,15 +58,19 @@ public:
 
 private:
     bool readBlock();
+    bool readRows(const QString& sql, const QVariantList& values);
 
     QSqlDatabase m_db;
     TemplateSelection m_selection;
+    QString m_select;
     int m_blockSize;
     QList<TemplateRow> m_block;
     qsizetype m_position = 0;
     // Rows with a Null URL key sort first and are read by UrlId alone; then the keyed rows by (URL, UrlId).
     bool m_inKeyedRows = false;
     QVariant m_lastUrl;
+    /// The URL key of the last row of the block just read.
+    QVariant m_blockLastKey;
     qint64 m_lastUrlId = -1;
     bool m_exhausted = false;
     QString m_error;

@@ -6,6 +6,7 @@
 #include "foundation/Gzip.h"
 #include "foundation/Log.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "generators/AddressSet.h"
 #include "generators/OutputFiles.h"
 #include "generators/ProjectUrlReader.h"
@@ -44,10 +45,16 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     buffer.reserve(kFlushBytes + 64 * 1024);
     qint64 written = 0;
     qint64 duplicates = 0;
+    qint64 skipped = 0;
     AddressSet addresses;
     UrlRow row;
     while (rows.next(row)) {
         const QString url = row.FullURL.toString();
+        // One address a line: anything but an http/https address without line breaks or controls stays out.
+        if (!SafeText::isWebUrl(url)) {
+            ++skipped;
+            continue;
+        }
         const QByteArray stored = url.toUtf8();
         // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin); what
         // cannot be published counts as itself.
@@ -102,6 +109,7 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     result.files = targets;
     result.urlsWritten = written;
     result.urlsDuplicate = duplicates;
+    result.urlsSkipped = skipped;
     return finish(result);
 }
 

@@ -193,6 +193,27 @@ TEST_F(CoopExportTest, KeywordNoPageCarriesAnyMoreWritesNoGroup)
     EXPECT_EQ(indexRows(u"SELECT count(*) FROM Word WHERE WordStr = 'stale'"_s), u"1"_s);
 }
 
+TEST_F(CoopExportTest, PagesWithoutAWebAddressAreLeftOutAndCounted)
+{
+    const qint32 site = addProject(u"http://www.example.com/"_s);
+    addPage(site, u"javascript:alert(1)"_s, u"Bad: <script>"_s, u"both, bad"_s, 0.9);
+    addPage(site, u"http://www.example.com/x\r\ny"_s, u"Broken"_s, u"both, bad"_s, 0.8);
+    addPage(site, u"http://www.example.com/good"_s, u"Good: page"_s, u"both"_s);
+
+    const WriteResult result = exportTo(u"sublink.xml"_s, site);
+
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.urlsSkipped, 4);
+    const QByteArray xml = readFile(output(u"sublink.xml"_s));
+    EXPECT_EQ(xmllintReport(output(u"sublink.xml"_s)), QString());
+    // "bad" has no page left; "both" links the good page only.
+    EXPECT_EQ(countOf(xml, "<ResultSpec"), 1);
+    EXPECT_EQ(countOf(xml, "<Query>both</Query>"), 1);
+    EXPECT_EQ(countOf(xml, "www.example.com/good"), 2);
+    EXPECT_EQ(countOf(xml, "javascript"), 0);
+    EXPECT_EQ(countOf(xml, "Broken"), 0);
+}
+
 TEST_F(CoopExportTest, FileWrittenInPiecesEqualsOneWrittenAtOnce)
 {
     const qint32 site = addProject(u"http://www.example.com/"_s);

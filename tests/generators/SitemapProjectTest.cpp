@@ -121,7 +121,7 @@ TEST_F(SitemapProjectTest, AFailedReadIsShownAndKeepsTheEarlierFiles)
     EXPECT_EQ(readFile(output(u"urllist.txt"_s)), list);
 }
 
-TEST_F(SitemapProjectTest, UrlListHoldsTheIncludedUrlsAsStored)
+TEST_F(SitemapProjectTest, UrlListHoldsTheIncludedWebUrlsAsStored)
 {
     const qint32 site = addProject(u"http://www.example.com/"_s);
     addUrl(site, u"http://www.example.com/?a=1&b=2"_s);
@@ -132,8 +132,9 @@ TEST_F(SitemapProjectTest, UrlListHoldsTheIncludedUrlsAsStored)
 
     const WriteResult result = UrlListWriter::writeFile(project, output(u"urllist.txt"_s));
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(readFile(output(u"urllist.txt"_s)),
-              "http://www.example.com/?a=1&b=2\r\nrelative/as/stored\r\n");
+    // No http/https address: left out and counted.
+    EXPECT_EQ(result.urlsSkipped, 1);
+    EXPECT_EQ(readFile(output(u"urllist.txt"_s)), "http://www.example.com/?a=1&b=2\r\n");
     EXPECT_EQ(gunzipFile(output(u"urllist.txt.gz"_s)), readFile(output(u"urllist.txt"_s)));
 }
 

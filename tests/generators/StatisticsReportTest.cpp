@@ -3,14 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include "GeneratorsTestSupport.h"
 #include "ReportFixture.h"
+#include "generators/DuplicateContentReport.h"
 #include "generators/ReportPieces.h"
+#include "generators/SpeedReport.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -201,6 +206,45 @@ TEST_F(StatisticsReportTest, LargeCountsArePlainWholeNumbers)
 TEST_F(StatisticsReportTest, AnUnknownProjectWritesNothing)
 {
     EXPECT_EQ(StatisticsReport::write(4711).status, WriteStatus::ReadFailed);
+}
+
+// Stored texts come from the web: a line break in them must not start a line of its own in a report.
+TEST_F(ReportTest, StoredTextsStayOnTheirLineInEveryReport)
+{
+    const QString evil = u"\r\nINJECTED\u2028INJECTED\nINJECTED"_s;
+    const qint32 id = addSite(u"http://www.example.com/"_s + evil, false, u"Site"_s + evil);
+    for (const QString& page : {u"a"_s, u"b"_s})
+        insert(u"URLs"_s,
+               {{u"ProjectId"_s, id},
+                {u"FullURL"_s, u"http://www.example.com/"_s + page + evil},
+                {u"URL"_s, u"http://www.example.com/"_s + page},
+                {u"Title"_s, u"Title"_s + evil},
+                {u"Include"_s, -1},
+                {u"PageHash"_s, 77},
+                {u"PageSize"_s, 100},
+                {u"TimeDownloadSecs"_s, 0.5},
+                {u"TimeParseSecs"_s, 0.5},
+                {u"CurrentDate"_s, daysBeforeNow(3)}});
+    insert(u"UrlBan"_s, {{u"ProjectId"_s, id}, {u"Url"_s, u"/ban"_s + evil}});
+    insert(u"CrawlerQueue"_s,
+           {{u"ProjectId"_s, id},
+            {u"FullURL"_s, u"http://www.example.com/q"_s + evil},
+            {u"State"_s, 3},
+            {u"FullLinkFrom"_s, u"http://www.example.com/"_s + evil}},
+           true);
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(id));
+
+    const QString texts[] = {ReportPieces::head(project) + ReportPieces::projectLine(project),
+                             StatisticsReport::generalLists(project),
+                             SpeedReport::speedLists(project),
+                             DuplicateContentReport::duplicateList(project, DuplicateSwitchOff::Keep)};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.contains(u"INJECTED"_s));
+        for (const QString& line : text.split(QRegularExpression(u"\r\n|[\r\n\u2028]"_s)))
+            EXPECT_FALSE(line.trimmed().startsWith(u"INJECTED"_s));
+    }
 }
 
 } // namespace

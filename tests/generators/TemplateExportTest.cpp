@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -133,6 +135,50 @@ TEST_F(TemplateExportTest, BlocksAndSelectionOptions)
     }
 }
 
+TEST_F(TemplateExportTest, EveryRowFieldReachesTheDataBlock)
+{
+    const ZoneAndClock zone("UTC0", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    ASSERT_EQ(Connections::execute(
+                  u"UPDATE [TAB]URLs SET Keywords = 'k', FullSourceUrl = ?, RobotsTag = 'noindex', "
+                  "Manual = -1 WHERE FullURL = ?"_s,
+                  {u"https://www.example.com/src"_s, u"https://www.example.com/b.html"_s}),
+              1);
+
+    EXPECT_EQ(
+        exported(u"<opt-onlycrawl>1</opt-onlycrawl><data>[URL]|[RelURL]|[Description]|[Keywords]|"
+                 "[SourceURL]|[Title]|[Robots]|[DateLastChange :iso8601d]|[PageSize :decimal]|"
+                 "[DateLastCrawl :iso8601d]|[Priority :decimal]|[Frequency]|[Manual]|[Include]|[Crawl]\n"
+                 "</data>"_s),
+        u"https://www.example.com/||About Home <1>|||Home <1>||2007-01-06|1500|2007-01-05|1|7|0|1|1\n"
+        "https://www.example.com/b.html|b.html|About B & \u00e9|k|https://www.example.com/src|B & \u00e9|"
+        "noindex|2007-01-05|1500|2007-01-05|0.5|7|1|1|1\n"_s);
+}
+
+TEST_F(TemplateExportTest, ManyBlocksOfRowsComeOutInKeyOrder)
+{
+    Connections::execute(u"DELETE FROM [TAB]URLs"_s);
+    // Keys in another order than the rows were stored; every 1000th URL is no web address.
+    ASSERT_EQ(
+        Connections::execute(
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
+            "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL) SELECT ?, printf('k%05d', 4501 - i), "
+            "CASE WHEN i % 1000 = 0 THEN 'javascript:' || i ELSE printf('https://x/%05d', 4501 - i) END "
+            "FROM n"_s,
+            {m_project}),
+        4500);
+
+    const WriteResult result = exportWith(u"<data>[URL]\n</data>"_s, output(u"out.txt"_s));
+
+    ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
+    EXPECT_EQ(result.urlsWritten, 4496);
+    EXPECT_EQ(result.urlsSkipped, 4);
+    QString expected;
+    for (int key = 1; key <= 4500; ++key)
+        if ((4501 - key) % 1000 != 0)
+            expected += u"https://x/%1\n"_s.arg(key, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(QString::fromUtf8(readFile(output(u"out.txt"_s))), expected);
+}
+
 TEST_F(TemplateExportTest, NoSelectedRowsLeavesRowPlaceholdersInHeadAndFoot)
 {
     Connections::execute(u"UPDATE [TAB]URLs SET Crawl = 0"_s);
@@ -201,7 +247,7 @@ TEST_F(TemplateExportTest, RowsAreReadInBlocksAcrossEqualAndNullKeys)
 
     for (int blockSize : {1, 2, 100}) {
         SCOPED_TRACE(blockSize);
-        TemplateRowReader reader({m_project, false, false}, {}, blockSize);
+        TemplateRowReader reader({m_project, false, false, {}}, {}, blockSize);
         QStringList urls;
         TemplateRow row;
         while (reader.next(row))
@@ -248,6 +294,109 @@ TEST_F(TemplateExportTest, ShippedTemplatesGiveTheGoldenFiles)
             ASSERT_FALSE(QStandardPaths::findExecutable(u"xmllint"_s).isEmpty()) << "xmllint is missing";
             EXPECT_EQ(xmlErrors(target), QString());
         }
+    }
+}
+
+/// The rows of a CSV file as Python's csv module reads them; each row a list of its fields.
+QList<QStringList> csvRows(const QString& file)
+{
+    QProcess python;
+    python.start(u"/usr/bin/python3"_s,
+                 {u"-c"_s,
+                  u"import csv, json, sys\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                  "    print(json.dumps(list(csv.reader(f, strict=True))))"_s,
+                  file});
+    QList<QStringList> rows;
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "csv could not read " << qPrintable(file) << ": "
+                      << python.readAllStandardError().constData();
+        return rows;
+    }
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList fields;
+        for (const QJsonValue& field : row.toArray())
+            fields << field.toString();
+        rows << fields;
+    }
+    return rows;
+}
+
+TEST_F(TemplateExportTest, DataNeverChangesTheStructureOfTheShippedOutputs)
+{
+    const QString good = u"https://www.example.com/"_s;
+
+    struct Case
+    {
+        const char* name;
+        QString url;
+        QString title;
+        QString description;
+        /// The URL is no web address: the row is left out.
+        bool skipped;
+    };
+
+    const Case kCases[] = {
+        {"description naming the title under /h",
+         u"https://www.example.com/p"_s,
+         u"<script>alert(1)</script>"_s,
+         u"Nice [Title] page"_s,
+         false},
+        {"unclosed placeholder in a value", u"https://www.example.com/p"_s, u"T"_s, u"Open [Title"_s, false},
+        {"URL ending in a placeholder", u"https://www.example.com/a[Title"_s, u"T]"_s, u"[URL]"_s, false},
+        {"line breaks and controls in texts",
+         u"https://www.example.com/p"_s,
+         u"x\r\n<item>injected\u0001\u2028"_s,
+         u"a\u0000b\u0085c"_s,
+         false},
+        {"comma and quotes in the URL", u"https://www.example.com/a,b\"c"_s, u"T"_s, u"D"_s, false},
+        {"javascript URL", u"javascript:alert(1)"_s, u"T"_s, u"D"_s, true},
+        {"CR LF in the URL", u"https://www.example.com/x\r\nhttps://evil.example/"_s, u"T"_s, u"D"_s, true},
+        {"NUL in the URL", u"https://www.example.com/\u0000x"_s, u"T"_s, u"D"_s, true},
+    };
+    const ZoneAndClock zone("UTC0", QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    const QString shipped = QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/templates/");
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"xmllint"_s).isEmpty()) << "xmllint is missing";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Connections::execute(u"DELETE FROM [TAB]URLs"_s);
+        for (const QString& url : {c.url, good})
+            ASSERT_EQ(
+                Connections::execute(u"INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, Title, Description, "
+                                     "Priority, Frequency, PageSize, Include) "
+                                     "VALUES (?, ?, ?, ?, ?, 0.75, 7, 1433, -1)"_s,
+                                     {m_project, url.toLower(), url, c.title, c.description}),
+                1);
+        QStringList written{good};
+        if (!c.skipped)
+            written.append(c.url);
+        const qsizetype rows = written.size();
+
+        for (const char* name : {"feed.rss", "links.html"}) {
+            SCOPED_TRACE(name);
+            const QString target = output(QString::fromLatin1(name));
+            const WriteResult result =
+                exportWith(QString::fromUtf8(readFile(shipped + QString::fromLatin1(name))), target);
+            ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
+            EXPECT_EQ(result.urlsSkipped, c.skipped ? 1 : 0);
+            EXPECT_EQ(xmlErrors(target), QString());
+            const QByteArray text = readFile(target);
+            EXPECT_EQ(countOf(text, name == QByteArray("feed.rss") ? "<item>" : "<li>"), rows);
+            EXPECT_EQ(countOf(text, "<script"), 0);
+            EXPECT_EQ(countOf(text, "javascript:"), 0);
+        }
+
+        const QString csv = output(u"urls.csv"_s);
+        ASSERT_TRUE(exportWith(QString::fromUtf8(readFile(shipped + u"urls.csv"_s)), csv).ok());
+        QList<QStringList> expected{
+            {u"URL"_s, u"Last change"_s, u"Priority"_s, u"Frequency"_s, u"Size"_s, u"Included"_s}};
+        for (const QString& url : written)
+            expected << QStringList{url, QString(), u"0.75"_s, u"7"_s, u"1433"_s, u"1"_s};
+        EXPECT_EQ(csvRows(csv), expected);
+
+        const QString txt = output(u"urls-dates.txt"_s);
+        ASSERT_TRUE(exportWith(QString::fromUtf8(readFile(shipped + u"urls-dates.txt"_s)), txt).ok());
+        EXPECT_EQ(QString::fromUtf8(readFile(txt)), written.join(u"\t\r\n"_s) + u"\t\r\n"_s);
     }
 }
 

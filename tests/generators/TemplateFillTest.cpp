@@ -61,6 +61,8 @@ TEST(TemplateFillTest, PlaceholdersOfARow)
         {"[DateLastCrawl :iso8601]|[DateLastCrawl]", u"|"_s},
         {"[Priority :0.0]|[Priority]|[Priority :#,##0.00]", u"0,5|0,5|0,50"_s},
         {"[PageSize]|[Manual]|[Include]|[Frequency]", u"2,0 kB|1|0|0"_s},
+        // Numbers as data: a point, every stored digit, plain byte counts.
+        {"[Priority :decimal]|[PageSize :decimal]|[PageSize :#,##0]", u"0.5|2048|2.048"_s},
         {"[Title", u"[Title"_s},
         {"[Description][Description]", u""_s},
         {"[MainUrl] [Unknown]", u"[MainUrl] [Unknown]"_s},
@@ -74,17 +76,18 @@ TEST(TemplateFillTest, PlaceholdersOfARow)
     }
 }
 
-TEST(TemplateFillTest, InsertedValuesAreNotFilledAgainByTheirOwnField)
+TEST(TemplateFillTest, InsertedValuesAreNeverReadAsPlaceholders)
 {
     TemplateRow row;
-    row.Title = u"[Title] and [URL]"_s;
-    row.Description = u"about [Title]"_s;
-    row.FullURL = u"http://ex.com/"_s;
+    row.FullURL = u"http://ex.com/a[Title"_s;
+    row.Title = u"<script>x</script>"_s;
+    row.Description = u"Nice [Title] page, open [Title and [URL /h]"_s;
     const TemplateFields fields = rowFields(row);
 
-    // The title is written once, unchanged; the description's [Title] is filled in the later Title pass.
-    EXPECT_EQ(TemplateExport::fill(u"[Title]"_s, fields, {}), u"[Title] and [URL]"_s);
-    EXPECT_EQ(TemplateExport::fill(u"[Description]"_s, fields, {}), u"about [Title] and [URL]"_s);
+    EXPECT_EQ(TemplateExport::fill(u"<p>[Description /h]</p><h1>[Title /h]</h1>"_s, fields, {}),
+              u"<p>Nice [Title] page, open [Title and [URL /h]</p><h1>&lt;script&gt;x&lt;/script&gt;</h1>"_s);
+    EXPECT_EQ(TemplateExport::fill(u"<a href=\"[URL]\">[Title]</a>"_s, fields, {}),
+              u"<a href=\"http://ex.com/a[Title\"><script>x</script></a>"_s);
 }
 
 TEST(TemplateFillTest, TemplateOptionsApplyToEveryPlaceholder)
@@ -100,6 +103,23 @@ TEST(TemplateFillTest, TemplateOptionsApplyToEveryPlaceholder)
     EXPECT_EQ(TemplateExport::fill(u"[Title] [Title /h] [Title]"_s, fields, {}), u"a&b a&amp;b a&b"_s);
     EXPECT_EQ(TemplateExport::fill(u"[Title]"_s, fields, html), u"a&amp;b"_s);
     EXPECT_EQ(TemplateExport::fill(u"[Title]"_s, fields, url), u"a%26b"_s);
+}
+
+TEST(TemplateFillTest, CsvAndSingleLineOptionsEncodeEveryValue)
+{
+    TemplateRow row;
+    row.Title = u"Say \"hi\", then\r\nleave"_s;
+    row.Description = u"plain"_s;
+    const TemplateFields fields = rowFields(row);
+    TemplateOptions csv;
+    csv.csvEncode = true;
+    TemplateOptions oneLine;
+    oneLine.singleLine = true;
+
+    EXPECT_EQ(TemplateExport::fill(u"[Title],[Description]"_s, fields, csv),
+              u"\"Say \"\"hi\"\", then\r\nleave\",plain"_s);
+    EXPECT_EQ(TemplateExport::fill(u"[Title]\t[Description]"_s, fields, oneLine),
+              u"Say \"hi\", then leave\tplain"_s);
 }
 
 TEST(TemplateFillTest, NowIsWrittenInUtcForTheFormatsThatClaimUtc)

@@ -32,6 +32,7 @@ TEST_F(UrllistWriterTest, OneLinePerUrlAsStored)
     {
         QStringList urls; // a null entry is a Null FullURL
         QByteArray bytes;
+        qint64 skipped = 0;
     };
 
     const Case kCases[] = {
@@ -41,8 +42,16 @@ TEST_F(UrllistWriterTest, OneLinePerUrlAsStored)
           QString::fromUtf8("http://www.example.com/caf\xc3\xa9")},
          "http://www.example.com/\r\nhttp://www.example.com/a?x=1&y=2\r\nhttp://www.example.com/"
          "caf\xc3\xa9\r\n"},
-        {{QStringLiteral("http://www.example.com/a"), QString(), QStringLiteral("http://www.example.com/b")},
-         "http://www.example.com/a\r\n\r\nhttp://www.example.com/b\r\n"},
+        // What is no http/https address on one line stays out and is counted.
+        {{QStringLiteral("http://www.example.com/a"),
+          QString(),
+          QStringLiteral("javascript:alert(1)"),
+          QStringLiteral("http://www.example.com/x\r\nhttp://evil.example/"),
+          QStringLiteral("http://www.example.com/\u0000y"),
+          QStringLiteral("http://www.example.com/\u2028z"),
+          QStringLiteral("http://www.example.com/b")},
+         "http://www.example.com/a\r\nhttp://www.example.com/b\r\n",
+         5},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.bytes.constData());
@@ -51,6 +60,7 @@ TEST_F(UrllistWriterTest, OneLinePerUrlAsStored)
             rows.append(makeRow(url));
         const WriteResult result = write(rows);
         ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.urlsSkipped, c.skipped);
         EXPECT_EQ(result.files, QStringList({path(u"urllist.txt"_s), path(u"urllist.txt.gz"_s)}));
         EXPECT_EQ(readFile(path(u"urllist.txt"_s)), c.bytes);
         EXPECT_EQ(gunzipFile(path(u"urllist.txt.gz"_s)), c.bytes);
