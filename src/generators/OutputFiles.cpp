@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "foundation/SafeFile.h"
+#include "store/ProjectFiles.h"
 
 OutputFiles::OutputFiles() = default;
 
@@ -11,6 +12,11 @@ OutputFiles::~OutputFiles() = default;
 
 SafeFile* OutputFiles::add(const QString& target)
 {
+    // Whatever a project or template names, the program's own files are never replaced.
+    if (QString reason; !ProjectFiles::mayWrite(target, &reason)) {
+        m_error = reason;
+        return nullptr;
+    }
     auto file = std::make_unique<SafeFile>(target);
     if (!file->open()) {
         m_error = file->errorString();

@@ -13,6 +13,7 @@
 #include "foundation/SafeText.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 
 QString ReportPieces::indent(const QString& text, int blanks)
@@ -145,7 +146,11 @@ ReportPieces::ReportFile::ReportFile(const QString& place, const QString& path)
     m_state->place = place;
     m_state->path = path;
     const QString folder = Files::pathPart(path);
-    if (!folder.isEmpty() && folder != path && !QDir().mkpath(folder)) {
+    if (QString reason; !ProjectFiles::mayWrite(path, &reason)) {
+        // Whatever a project names, the program's own files are never replaced.
+        m_state->failed = true;
+        m_state->error = reason;
+    } else if (!folder.isEmpty() && folder != path && !QDir().mkpath(folder)) {
         m_state->failed = true;
         m_state->error = QStringLiteral("the folder could not be created");
     } else if (!m_state->file.open(QIODevice::WriteOnly)) {

@@ -224,6 +224,22 @@ TEST_F(TemplateExportTest, AReadOnlyTargetFolderFailsWithoutAnyFile)
     EXPECT_TRUE(folderEntries(folder).isEmpty());
 }
 
+TEST_F(TemplateExportTest, TheProgramsOwnFilesAreNeverATarget)
+{
+    // A template's file name or a project folder may point at the database or its queue; neither changes.
+    for (const QString& own : {m_db.mainPath(), m_db.queuePath(), u" "_s + m_db.mainPath()}) {
+        SCOPED_TRACE(own.toStdString());
+        const QString path = own.trimmed();
+        const QByteArray before = readFile(path);
+
+        const WriteResult result = exportWith(u"<!--opt-gz-->1<!--/opt-gz--><data>[URL]</data>"_s, own);
+
+        EXPECT_EQ(result.status, WriteStatus::WriteFailed);
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_FALSE(QFile::exists(path + u".gz"_s));
+    }
+}
+
 TEST_F(TemplateExportTest, UnreadableRowsLeaveNoFile)
 {
     ASSERT_GE(Connections::execute(u"ALTER TABLE [TAB]URLs RENAME TO Gone"_s), 0);
