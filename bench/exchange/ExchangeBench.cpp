@@ -10,27 +10,18 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "store/ExchangeFile.h"
+#include "support/CpuTime.h"
 #include "support/PeakMemory.h"
 
 namespace {
 
 constexpr double kLinearRatio = 2.2;
 constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run
 {

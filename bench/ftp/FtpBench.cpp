@@ -14,18 +14,11 @@
 #include <QTemporaryDir>
 
 #include "publish/FtpClient.h"
+#include "support/CpuTime.h"
 #include "support/FtpTestServer.h"
 #include "support/TestCertificates.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double peakMegabytes()
 {

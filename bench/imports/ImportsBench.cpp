@@ -9,8 +9,6 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,18 +26,10 @@
 #include "store/ProjectRows.h"
 #include "store/SchemaUpgrade.h"
 #include "store/StartupRepair.h"
+#include "support/CpuTime.h"
 #include "support/PeakMemory.h"
 
 namespace {
-
-/// CPU seconds (user and system) of this process: on a shared machine a steadier measure than the clock.
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run
 {

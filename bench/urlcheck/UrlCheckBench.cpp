@@ -7,8 +7,6 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,17 +20,10 @@
 #include "store/ProjectRows.h"
 #include "store/SchemaUpgrade.h"
 #include "store/StartupRepair.h"
+#include "support/CpuTime.h"
 #include "support/PeakMemory.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run
 {
