@@ -110,12 +110,7 @@ StatisticsTab::StatisticsTab(ProjectContext& context, QWidget* parent)
     auto* typeLabel = new QLabel(QStringLiteral("Type:"), this);
     typeLabel->setObjectName(QStringLiteral("Label1(6)"));
     m_type->setObjectName(QStringLiteral("spcStatType"));
-    m_type->addCode(Translator::text(630), int(StatType::General));
-    m_type->addCode(Translator::text(631), int(StatType::Aborted));
-    m_type->addCode(Translator::text(632), int(StatType::Robots));
-    m_type->addCode(Translator::text(649), int(StatType::Speed));
-    m_type->addCode(Translator::text(652), int(StatType::Duplicates));
-    m_type->setValue(int(StatType::General));
+    fillTypes();
     m_type->setMinimumWidth(m_type->sizeHint().width() * 2);
 
     m_date->setObjectName(QStringLiteral("lblStatDate"));
@@ -164,12 +159,30 @@ bool StatisticsTab::writePending()
     return true;
 }
 
-void StatisticsTab::showType(int type)
+void StatisticsTab::fillTypes()
 {
-    if (m_type->value() == type)
+    m_type->clear();
+    m_type->addCode(Translator::text(630), int(StatType::General));
+    m_type->addCode(Translator::text(631), int(StatType::Aborted));
+    m_type->addCode(Translator::text(632), int(StatType::Robots));
+    m_type->addCode(Translator::text(649), int(StatType::Speed));
+    m_type->addCode(Translator::text(652), int(StatType::Duplicates));
+    m_type->setValue(int(StatType::General));
+}
+
+void StatisticsTab::showTexts()
+{
+    fillTypes();
+    m_date->clear();
+    m_text->setPlainText(Translator::text(kNoFileText));
+}
+
+void StatisticsTab::showType(StatType type)
+{
+    if (m_type->value() == int(type))
         showFile(m_context.currentProjectId());
     else
-        m_type->setValue(type); // shows the file through the list's change
+        m_type->setValue(int(type)); // shows the file through the list's change
 }
 
 void StatisticsTab::make()
