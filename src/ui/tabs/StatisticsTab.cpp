@@ -43,9 +43,9 @@ public:
 };
 
 /// The file of a type, never creating the project folder; empty for an unknown type.
-QString pathOfType(const ProjectRecord& project, int type)
+QString pathOfType(const ProjectRecord& project, StatisticsTab::StatType type)
 {
-    switch (StatisticsTab::StatType(type)) {
+    switch (type) {
     case StatisticsTab::StatType::General:
         return project.statFileName(true);
     case StatisticsTab::StatType::Aborted:
@@ -62,10 +62,10 @@ QString pathOfType(const ProjectRecord& project, int type)
 }
 
 /// Writes the report of the type; the failure of a written file is shown.
-void makeReport(qint32 projectId, int type)
+void makeReport(qint32 projectId, StatisticsTab::StatType type)
 {
     WriteResult written;
-    switch (StatisticsTab::StatType(type)) {
+    switch (type) {
     case StatisticsTab::StatType::General: {
         const BusyPointer busy;
         written = StatisticsReport::write(projectId);
@@ -194,7 +194,7 @@ void StatisticsTab::make()
     if (m_context.commit()) {
         const qint32 projectId = m_context.currentProjectId();
         if (projectId != 0)
-            makeReport(projectId, m_type->value());
+            makeReport(projectId, StatType(m_type->value()));
     }
     if (!self)
         return;
@@ -226,8 +226,8 @@ void StatisticsTab::showFile(qint32 projectId)
 {
     // Without a project the stand-in's folder is asked for, which holds no file.
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
-    const int type = m_type->value();
-    m_make->setEnabled(type != int(StatType::Aborted));
+    const auto type = StatType(m_type->value());
+    m_make->setEnabled(type != StatType::Aborted);
     const QString path = pathOfType(project, type);
     if (!path.isEmpty())
         m_fileName->setText(path);
