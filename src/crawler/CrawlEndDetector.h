@@ -46,8 +46,6 @@ public:
     /// The run's rates start again (resume).
     void restartRun(const QDateTime& now) { m_runStart = now; }
 
-    bool isIdle() const { return m_idle; }
-
     QDateTime runStart() const { return m_runStart; }
 
 signals:

@@ -30,9 +30,6 @@ public:
     /// The URL of the page in work, kept after the page until a tick finds no entry; else empty.
     QString statusUrl() const { return m_statusUrl; }
 
-    /// True while a page is fetched and parsed.
-    bool isWorking() const { return m_working; }
-
     /// The project's settings are read again before the next page.
     void reloadSettings() { m_state.reloadSettings = true; }
 

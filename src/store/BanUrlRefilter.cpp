@@ -175,16 +175,3 @@ void BanUrlRefilter::refilter(qint32 projectId)
     progress.reset();
     QCoreApplication::processEvents();
 }
-
-void BanUrlRefilter::addBanUrl(qint32 projectId, const QString& url)
-{
-    QSqlQuery count =
-        Connections::query(Connections::main(),
-                           QStringLiteral("SELECT COUNT(*) FROM [TAB]UrlBan WHERE Url = ? AND ProjectId = ?"),
-                           {url, projectId});
-    const bool absent = count.next() && count.value(0).toLongLong() == 0;
-    count.finish();
-    if (absent)
-        Connections::execute(QStringLiteral("INSERT INTO [TAB]UrlBan (Url, ProjectId) VALUES (?, ?)"),
-                             {url, projectId});
-}

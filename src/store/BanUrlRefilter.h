@@ -2,7 +2,7 @@
 #include <QString>
 
 /// Operations on what a project has stored already: re-filtering its waiting queue entries and its URL
-/// rows after the user changed the filter lists, and adding one entry to its ban list.
+/// rows after the user changed the filter lists.
 
 namespace BanUrlRefilter {
 
@@ -11,9 +11,5 @@ namespace BanUrlRefilter {
 /// rewritten with their new key, or deleted when the project holds the changed URL already. Refused with
 /// a message while crawling is on or a worker is busy.
 void refilter(qint32 projectId);
-
-/// Adds the URL, as passed, to the project's ban list unless an entry equal to it (any letter case) is
-/// there already.
-void addBanUrl(qint32 projectId, const QString& url);
 
 } // namespace BanUrlRefilter

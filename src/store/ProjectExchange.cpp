@@ -106,7 +106,7 @@ QString withoutFtpPasswords(const QString& serialText)
     return settings.serialText();
 }
 
-QList<ExportSection> exportSections(int scope, bool includeFtp)
+QList<ExportSection> exportSections(ExportScope scope, bool includeFtp)
 {
     QList<ExportSection> sections;
     if (scope == ExportComplete || scope == ExportSettings) {
@@ -194,7 +194,7 @@ writeSection(SafeFile& file, const ExportSection& section, qint32 projectId, Sto
     return writePiece(file, QStringLiteral("  </TABLE>") + kCrLf + kCrLf);
 }
 
-bool includeFtpSettings(const ProjectRecord& project, bool ask, int scope)
+bool includeFtpSettings(const ProjectRecord& project, bool ask, ExportScope scope)
 {
     if (scope != ExportComplete && scope != ExportSettings)
         return false;
@@ -496,7 +496,7 @@ bool projectExists(qint32 projectId)
 }
 
 /// True: the data goes into a new project; false: it replaces the selected one.
-bool importsIntoNewProject(qint32 selectedProjectId, bool interactive, int mode)
+bool importsIntoNewProject(qint32 selectedProjectId, bool interactive, ExchangeImportMode mode)
 {
     if (!projectExists(selectedProjectId))
         return true;
@@ -559,7 +559,7 @@ qint32 writeImport(const ExchangeContent& content,
 
 bool ProjectExchange::writeExchangeFile(qint32 projectId,
                                         const QString& path,
-                                        int scope,
+                                        ExportScope scope,
                                         bool includeFtp,
                                         const ExchangeStamp& stamp,
                                         StoreProgress& progress)
@@ -575,7 +575,7 @@ bool ProjectExchange::writeExchangeFile(qint32 projectId,
     return writePiece(file, ExchangeFile::footer()) && file.commit();
 }
 
-void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope)
+void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, bool ask, ExportScope scope)
 {
     if (scope < ExportComplete || scope > ExportFilters)
         return;
@@ -619,8 +619,11 @@ void ProjectExchange::exportProjects(qint32 projectId, const QString& fileName, 
     host.openFolder(Files::pathPart(path));
 }
 
-qint32 ProjectExchange::importFile(
-    qint32 selectedProjectId, const QString& fileName, bool interactive, const QString& nameSuffix, int mode)
+qint32 ProjectExchange::importFile(qint32 selectedProjectId,
+                                   const QString& fileName,
+                                   bool interactive,
+                                   const QString& nameSuffix,
+                                   ExchangeImportMode mode)
 {
     StoreHost& host = StoreHost::current();
     QString path = fileName;
@@ -682,27 +685,25 @@ qint32 ProjectExchange::importFile(
     return projectId;
 }
 
-void ProjectExchange::openFile(qint32 projectId, int what)
+void ProjectExchange::openFile(qint32 projectId, ProjectPlace place)
 {
     StoreHost& host = StoreHost::current();
     ProjectRecord project;
     if (!project.load(projectId))
         return;
-    switch (what) {
-    case 1:
+    switch (place) {
+    case ProjectPlace::SitemapFolder:
         host.openFolder(Files::pathPart(project.sitemapFile()));
         break;
-    case 2:
+    case ProjectPlace::ProjectFolder:
         host.openFolder(project.projectPath());
         break;
-    case 3: {
+    case ProjectPlace::SitemapAddress: {
         const QString address = project.mainUrl() + Files::namePart(project.sitemapFile());
         const QString scheme = QUrl(address).scheme().toLower();
         if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
             host.openWebPage(address);
         break;
     }
-    default:
-        break;
     }
 }

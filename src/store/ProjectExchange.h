@@ -22,13 +22,13 @@ namespace ProjectExchange {
 /// name in the project folder), and afterwards reports the export and opens the file's folder. The FTP
 /// settings go in only for scopes 1 and 2 when the project uploads by FTP, and, when `ask` is set, only
 /// when the user says so; their passwords never go in.
-void exportProjects(qint32 projectId, const QString& fileName, bool ask, int scope);
+void exportProjects(qint32 projectId, const QString& fileName, bool ask, ExportScope scope);
 
 /// Writes the file in one piece through a `SafeFile`: it replaces an earlier file only complete and synced;
 /// false when it could not be written, and the earlier file is then unchanged.
 [[nodiscard]] bool writeExchangeFile(qint32 projectId,
                                      const QString& path,
-                                     int scope,
+                                     ExportScope scope,
                                      bool includeFtp,
                                      const ExchangeStamp& stamp,
                                      StoreProgress& progress);
@@ -55,11 +55,25 @@ namespace ProjectExchange {
 /// `interactive`: questions and the closing message may be shown. `nameSuffix` is appended to the
 /// imported project name. The number of the project that received the data; 0 when nothing was
 /// imported (dialog cancelled, damaged file, project being crawled, database failure).
-qint32 importFile(
-    qint32 selectedProjectId, const QString& fileName, bool interactive, const QString& nameSuffix, int mode);
+qint32 importFile(qint32 selectedProjectId,
+                  const QString& fileName,
+                  bool interactive,
+                  const QString& nameSuffix,
+                  ExchangeImportMode mode);
 
-/// Opens with the desktop: 1 the folder of the project's sitemap file, 2 the project folder (created
-/// when missing), 3 the sitemap's web address (main URL followed by the sitemap's file name).
-void openFile(qint32 projectId, int what);
+} // namespace ProjectExchange
+
+/// What `ProjectExchange::openFile` opens.
+enum class ProjectPlace
+{
+    SitemapFolder = 1,  ///< the folder of the project's sitemap file
+    ProjectFolder = 2,  ///< the project folder, created when missing
+    SitemapAddress = 3, ///< the sitemap's web address: main URL followed by the sitemap's file name
+};
+
+namespace ProjectExchange {
+
+/// Opens a place of the project with the desktop.
+void openFile(qint32 projectId, ProjectPlace place);
 
 } // namespace ProjectExchange

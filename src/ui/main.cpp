@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
     {
         ProgramPublishing publishing;
         NewSiteWizardLauncher wizard(publishing);
-        MainWindow window(wizard);
+        MainWindow window(wizard, publishing);
         ProgramAutoRun autoRun(window, publishing);
         ProgramWiring::wire(window, publishing, autoRun);
         StartupSteps steps;

@@ -166,14 +166,3 @@ TEST_F(BanUrlRefilterTest, RefusedWhileTheCrawlerWorks)
         EXPECT_TRUE(m_ops.forgotten.isEmpty());
     }
 }
-
-TEST_F(BanUrlRefilterTest, BanUrlAddKeepsOneEntryInAnyLetterCase)
-{
-    const QString url = QStringLiteral("http://www.example.com/it's/");
-    BanUrlRefilter::addBanUrl(m_projectId, url);
-    BanUrlRefilter::addBanUrl(m_projectId, url.toUpper());
-    BanUrlRefilter::addBanUrl(m_projectId, url);
-
-    EXPECT_EQ(mainRows(QStringLiteral("SELECT Url, TempKey FROM UrlBan WHERE ProjectId = ?"), {m_projectId}),
-              QStringList{url + QStringLiteral("|NULL")});
-}

@@ -151,7 +151,7 @@ protected:
              title.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(title)});
     }
 
-    QString exportFile(qint32 projectId, int scope, bool includeFtp)
+    QString exportFile(qint32 projectId, ExportScope scope, bool includeFtp)
     {
         const QString path = m_db.file(QStringLiteral("export-%1-%2.xml").arg(projectId).arg(scope));
         StoreProgress progress;
@@ -231,7 +231,7 @@ TEST_F(ProjectIOTest, ScopesWriteTheirSections)
 {
     struct Case
     {
-        int scope;
+        ExportScope scope;
         const char* sections;
         bool names;
     };
@@ -494,7 +494,7 @@ TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
     for (const auto& c : kCases) {
         const QString path = m_db.file(QLatin1String(c.name));
         writeBytes(path, c.bytes);
-        for (const int mode : {ImportReplace, ImportNew}) {
+        for (const ExchangeImportMode mode : {ImportReplace, ImportNew}) {
             SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
             RecordingPrompter prompter;
 
@@ -553,13 +553,13 @@ TEST_F(ProjectIOTest, CancelledDialogImportsNothing)
 
 TEST_F(ProjectIOTest, OpenFileOpensFoldersAndTheSitemapAddress)
 {
-    ProjectExchange::openFile(m_shop, 1);
-    ProjectExchange::openFile(m_shop, 2);
-    ProjectExchange::openFile(m_shop, 3);
+    ProjectExchange::openFile(m_shop, ProjectPlace::SitemapFolder);
+    ProjectExchange::openFile(m_shop, ProjectPlace::ProjectFolder);
+    ProjectExchange::openFile(m_shop, ProjectPlace::SitemapAddress);
     Connections::execute(
         QStringLiteral("UPDATE Projects SET MainUrl = 'javascript:alert(1)//' WHERE ProjectId = ?"),
         {m_shop});
-    ProjectExchange::openFile(m_shop, 3);
+    ProjectExchange::openFile(m_shop, ProjectPlace::SitemapAddress);
 
     EXPECT_EQ(m_ops.opened,
               QStringList({m_project.projectPath() + QStringLiteral("/maps"),

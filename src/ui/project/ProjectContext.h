@@ -1,6 +1,16 @@
 #pragma once
 #include <QtGlobal>
 
+/// The pages of the main tab control, in their order.
+enum class MainTab
+{
+    Project = 0,
+    Settings = 1,
+    Filters = 2,
+    UrlList = 3,
+    Statistics = 4,
+};
+
 /// What the main window's tab pages and project commands need of the main window: the current project,
 /// the commit of pending edits (the Update button), the project list and the main tabs.
 class ProjectContext
@@ -23,6 +33,6 @@ public:
     /// settings, the filter lists, the URL list and the statistics.
     virtual void reshowProject() = 0;
 
-    /// Shows a tab of the main tab control (0 Project, 1 Settings, 2 Filters, 3 URL list, 4 Statistics).
-    virtual void showTab(int index) = 0;
+    /// Shows a page of the main tab control.
+    virtual void showTab(MainTab tab) = 0;
 };

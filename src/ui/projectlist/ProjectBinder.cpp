@@ -28,43 +28,45 @@
 
 namespace {
 
+using Controls = ProjectFieldControls;
+
 /// A text box and its field; the crawl priority is a number.
 struct BoxField
 {
-    const char* control;
+    QLineEdit* Controls::*control;
     const char* field;
     bool number = false;
 };
 
 const BoxField kBoxes[] = {
-    {"Text1", "ProjectName"},
-    {"Text2", "MainUrl"},
-    {"Text3", "ExtentionList"},
-    {"Text5", "ExtentionCheckList"},
-    {"Text4", "Custom404"},
-    {"Text6", "ProjectPath"},
-    {"txtSitemapFile", "SitemapFile"},
-    {"txtUrllistFile", "UrllistFile"},
-    {"txtCrawlPriority", "CrawlPriority", true},
-    {"txtAutoEndCommand", "AutoEndCommand"},
+    {&Controls::name, "ProjectName"},
+    {&Controls::mainUrl, "MainUrl"},
+    {&Controls::crawlExtensions, "ExtentionList"},
+    {&Controls::checkExtensions, "ExtentionCheckList"},
+    {&Controls::custom404, "Custom404"},
+    {&Controls::projectPath, "ProjectPath"},
+    {&Controls::sitemapFile, "SitemapFile"},
+    {&Controls::urllistFile, "UrllistFile"},
+    {&Controls::crawlPriority, "CrawlPriority", true},
+    {&Controls::autoEndCommand, "AutoEndCommand"},
 };
 
 /// A check box and its yes/no or flag field.
 struct FlagField
 {
-    const char* control;
+    QCheckBox* Controls::*control;
     const char* field;
 };
 
 const FlagField kFlags[] = {
-    {"chkUrlCase", "CaseSensitive"},
-    {"chkRemoveSlash", "RemoveSlash"},
-    {"chkSiteDate", "Sitemap_DateInclude"},
-    {"chkSitePrio", "Sitemap_PriorityInclude"},
-    {"chkSiteFreq", "Sitemap_FrequencyInclude"},
-    {"chkRHC", "RemoveHtmlComments"},
-    {"chkAutomate", "SimpleAutomation"},
-    {"chkAutoYahoo", "SimpleAutomationY"},
+    {&Controls::urlCase, "CaseSensitive"},
+    {&Controls::removeSlash, "RemoveSlash"},
+    {&Controls::sitemapDate, "Sitemap_DateInclude"},
+    {&Controls::sitemapPriority, "Sitemap_PriorityInclude"},
+    {&Controls::sitemapFrequency, "Sitemap_FrequencyInclude"},
+    {&Controls::removeHtmlComments, "RemoveHtmlComments"},
+    {&Controls::automate, "SimpleAutomation"},
+    {&Controls::autoYahoo, "SimpleAutomationY"},
 };
 
 const QString kAction404Field = QStringLiteral("ActionError404");
@@ -85,17 +87,6 @@ public:
     BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
-template <typename T> T* control(QWidget& tab, const char* name)
-{
-    return tab.findChild<T*>(QString::fromLatin1(name));
-}
-
-template <typename T> T* control(ProjectTab& projectTab, SettingsTab& settingsTab, const char* name)
-{
-    T* found = control<T>(projectTab, name);
-    return found ? found : control<T>(settingsTab, name);
-}
-
 /// The value a number box writes: Null when empty, the whole number typed; nothing for other text.
 std::optional<QVariant> numberValue(const QString& text)
 {
@@ -110,18 +101,17 @@ std::optional<QVariant> numberValue(const QString& text)
 
 ProjectBinder::ProjectBinder(ProjectTab& projectTab, SettingsTab& settingsTab, QObject* parent)
     : QObject(parent)
-    , m_projectTab(projectTab)
     , m_settingsTab(settingsTab)
 {
+    projectTab.addFieldControls(m_controls);
+    settingsTab.addFieldControls(m_controls);
     bindControls();
 }
 
 void ProjectBinder::bindControls()
 {
     for (const BoxField& bound : kBoxes) {
-        auto* box = control<QLineEdit>(m_projectTab, m_settingsTab, bound.control);
-        if (!box)
-            continue;
+        QLineEdit* box = m_controls.*bound.control;
         const QString field = QString::fromLatin1(bound.field);
         const bool number = bound.number;
         connect(box, &QLineEdit::textChanged, this, [this, field, number](const QString& text) {
@@ -139,21 +129,18 @@ void ProjectBinder::bindControls()
         });
     }
     for (const FlagField& bound : kFlags) {
-        auto* box = control<QCheckBox>(m_projectTab, m_settingsTab, bound.control);
-        if (!box)
-            continue;
+        QCheckBox* box = m_controls.*bound.control;
         const QString field = QString::fromLatin1(bound.field);
         connect(box, &QCheckBox::toggled, this, [this, field](bool ticked) {
             if (!m_filling)
                 edited(field, flagValue(ticked));
         });
     }
-    if (auto* action404 = control<CodeComboBox>(m_settingsTab, "spcAction404")) {
-        connect(action404, &CodeComboBox::Change, this, [this, action404] {
-            if (!m_filling)
-                edited(kAction404Field, action404->value());
-        });
-    }
+    CodeComboBox* action404 = m_controls.action404;
+    connect(action404, &CodeComboBox::Change, this, [this, action404] {
+        if (!m_filling)
+            edited(kAction404Field, action404->value());
+    });
     connect(&m_settingsTab.ftpTab(), &FtpTab::settingsTextChanged, this, &ProjectBinder::ftpEdited);
 }
 
@@ -236,16 +223,12 @@ void ProjectBinder::load()
     }
 
     m_filling = true;
-    for (const BoxField& bound : kBoxes) {
-        if (auto* box = control<QLineEdit>(m_projectTab, m_settingsTab, bound.control))
-            box->setText(SqlValues::nzString(row.value(QString::fromLatin1(bound.field))));
-    }
-    for (const FlagField& bound : kFlags) {
-        if (auto* box = control<QCheckBox>(m_projectTab, m_settingsTab, bound.control))
-            box->setChecked(isTicked(row.value(QString::fromLatin1(bound.field))));
-    }
-    if (auto* action404 = control<CodeComboBox>(m_settingsTab, "spcAction404"))
-        action404->setValue(action404Code(row.value(kAction404Field)));
+    for (const BoxField& bound : kBoxes)
+        (m_controls.*bound.control)
+            ->setText(SqlValues::nzString(row.value(QString::fromLatin1(bound.field))));
+    for (const FlagField& bound : kFlags)
+        (m_controls.*bound.control)->setChecked(isTicked(row.value(QString::fromLatin1(bound.field))));
+    m_controls.action404->setValue(action404Code(row.value(kAction404Field)));
     m_filling = false;
     m_pending.clear();
 
@@ -291,7 +274,7 @@ bool ProjectBinder::commit()
 {
     const BusyPointer busy;
     if (m_projectId > 0) {
-        QLineEdit* mainUrl = m_projectTab.mainUrlBox();
+        QLineEdit* mainUrl = m_controls.mainUrl;
         const QString normalized = MainUrl::normalize(mainUrl->text());
         if (normalized != mainUrl->text())
             mainUrl->setText(normalized);

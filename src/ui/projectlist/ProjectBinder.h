@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "ui/tabs/ProjectFieldControls.h"
+
 class ProjectTab;
 class SettingsTab;
 class ProjectView;
@@ -73,8 +75,8 @@ private:
     /// database refused them, which keeps them pending.
     bool writeRow();
 
-    ProjectTab& m_projectTab;
     SettingsTab& m_settingsTab;
+    ProjectFieldControls m_controls;
     QVector<BoundView> m_views;
     qint32 m_projectId = 0;
     QHash<QString, QVariant> m_pending;

@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QWidget>
+#include <QPushButton>
 
 #include "crawler/CrawlDriver.h"
 #include "foundation/Log.h"
@@ -27,6 +27,7 @@
 #include "ui/project/ProjectWindows.h"
 #include "ui/project/WizardLauncher.h"
 #include "ui/projectlist/ProjectFolderCleanup.h"
+#include "ui/tabs/ProjectTab.h"
 #include "ui/tabs/SettingsTab.h"
 
 namespace {
@@ -43,8 +44,11 @@ constexpr int kFolderKeptText = 6370;
 constexpr int kCrawlNoticeSeconds = 10;
 
 /// The check boxes that a blank project starts with ticked.
-const char* const kTickedForBlank[] = {
-    "chkSiteDate", "chkSitePrio", "chkSiteFreq", "chkRHC", "chkRemoveSlash"};
+QCheckBox* ProjectFieldControls::*const kTickedForBlank[] = {&ProjectFieldControls::sitemapDate,
+                                                             &ProjectFieldControls::sitemapPriority,
+                                                             &ProjectFieldControls::sitemapFrequency,
+                                                             &ProjectFieldControls::removeHtmlComments,
+                                                             &ProjectFieldControls::removeSlash};
 
 /// The tables that hold a project's rows in the project database; its Projects row goes last.
 const char* const kProjectTables[] = {"URLs", "UrlBan", "ParamDrop", "ParamRemove", "Projects"};
@@ -86,27 +90,23 @@ void tellNotSaved(const Error& error)
 
 ProjectListCommands::ProjectListCommands(ProjectContext& context,
                                          WizardLauncher& wizard,
-                                         QWidget& tabs,
+                                         const ProjectTab& projectTab,
+                                         const SettingsTab& settingsTab,
                                          QObject* parent)
     : QObject(parent)
     , m_context(context)
     , m_wizard(wizard)
-    , m_tabs(tabs)
 {
-    m_mainUrl = find<QLineEdit>("Text2");
-    if (m_mainUrl)
-        m_mainUrl->installEventFilter(this);
-    if (auto* addUrl = find<QAbstractButton>("cmdMainAddUrl"))
-        connect(addUrl, &QAbstractButton::clicked, this, &ProjectListCommands::addMainUrlToList);
-    if (auto* test = find<QAbstractButton>("cmdTestAutoEndCommand"))
-        connect(test, &QAbstractButton::clicked, this, &ProjectListCommands::testAutoEndCommand);
-    if (auto* check = find<QAbstractButton>("cmdGoogleCheck"))
-        connect(check, &QAbstractButton::clicked, this, &ProjectListCommands::checkUrlIndex);
-}
-
-template <typename T> T* ProjectListCommands::find(const char* name) const
-{
-    return m_tabs.findChild<T*>(QString::fromLatin1(name));
+    projectTab.addFieldControls(m_controls);
+    settingsTab.addFieldControls(m_controls);
+    m_controls.mainUrl->installEventFilter(this);
+    connect(
+        projectTab.addToListButton(), &QPushButton::clicked, this, &ProjectListCommands::addMainUrlToList);
+    connect(projectTab.urlCheckButton(), &QPushButton::clicked, this, &ProjectListCommands::checkUrlIndex);
+    connect(settingsTab.testAutoEndButton(),
+            &QPushButton::clicked,
+            this,
+            &ProjectListCommands::testAutoEndCommand);
 }
 
 bool ProjectListCommands::begin()
@@ -119,10 +119,11 @@ bool ProjectListCommands::begin()
 
 bool ProjectListCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_mainUrl && event->type() == QEvent::FocusOut) {
-        const QString normalized = MainUrl::normalize(m_mainUrl->text());
-        if (normalized != m_mainUrl->text())
-            m_mainUrl->setText(normalized);
+    QLineEdit* mainUrl = m_controls.mainUrl;
+    if (watched == mainUrl && event->type() == QEvent::FocusOut) {
+        const QString normalized = MainUrl::normalize(mainUrl->text());
+        if (normalized != mainUrl->text())
+            mainUrl->setText(normalized);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -152,7 +153,8 @@ void ProjectListCommands::addViaWizard()
 void ProjectListCommands::runWizard()
 {
     const QPointer<ProjectListCommands> self(this);
-    const WizardOutcome outcome = m_wizard.runNewSiteWizard(m_tabs.window());
+    // The wizard opens over the window that holds the tabs.
+    const WizardOutcome outcome = m_wizard.runNewSiteWizard(m_controls.name->window());
     if (!self || outcome.newProjectId <= 0)
         return;
     m_context.reloadProjects(outcome.newProjectId);
@@ -188,19 +190,13 @@ void ProjectListCommands::addBlankProject()
         return;
 
     // The defaults go into the controls; the row gets them with the next commit or project change.
-    if (auto* box = find<QLineEdit>("Text3"))
-        box->setText(SettingsTab::kDefaultCrawlExtensions);
-    if (auto* box = find<QLineEdit>("Text5"))
-        box->setText(SettingsTab::kDefaultCheckExtensions);
-    for (const char* name : kTickedForBlank) {
-        if (auto* box = find<QCheckBox>(name))
-            box->setChecked(true);
-    }
-    if (auto* box = find<QLineEdit>("txtCrawlPriority"))
-        box->setText(QStringLiteral("100"));
-    m_context.showTab(0);
-    if (auto* name = find<QLineEdit>("Text1"))
-        name->setFocus();
+    m_controls.crawlExtensions->setText(SettingsTab::kDefaultCrawlExtensions);
+    m_controls.checkExtensions->setText(SettingsTab::kDefaultCheckExtensions);
+    for (QCheckBox* ProjectFieldControls::*box : kTickedForBlank)
+        (m_controls.*box)->setChecked(true);
+    m_controls.crawlPriority->setText(QStringLiteral("100"));
+    m_context.showTab(MainTab::Project);
+    m_controls.name->setFocus();
 }
 
 void ProjectListCommands::remove()
@@ -317,10 +313,7 @@ void ProjectListCommands::addMainUrlToList()
 
 void ProjectListCommands::testAutoEndCommand()
 {
-    auto* box = find<QLineEdit>("txtAutoEndCommand");
-    if (!box)
-        return;
-    if (const Result<void> started = AutoEndCommand::start(box->text()); !started)
+    if (const Result<void> started = AutoEndCommand::start(m_controls.autoEndCommand->text()); !started)
         Prompt::message(AutoEndCommand::failureText(started.error()), {}, Prompt::Icon::Critical);
 }
 

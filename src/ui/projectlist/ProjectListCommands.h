@@ -1,11 +1,13 @@
 #pragma once
 #include <QObject>
 
+#include "ui/tabs/ProjectFieldControls.h"
+
 class ProjectContext;
+class ProjectTab;
 class ProjectWindows;
+class SettingsTab;
 class WizardLauncher;
-class QLineEdit;
-class QWidget;
 
 /// The project list's Add and Delete buttons and the project commands on the Project and Automation
 /// tabs (main URL box left, "Add to list", the after-automation Test button, the URL-index check).
@@ -13,10 +15,10 @@ class ProjectListCommands final : public QObject
 {
     Q_OBJECT
 public:
-    /// `tabs` holds the tab pages' controls, found by their object names.
     ProjectListCommands(ProjectContext& context,
                         WizardLauncher& wizard,
-                        QWidget& tabs,
+                        const ProjectTab& projectTab,
+                        const SettingsTab& settingsTab,
                         QObject* parent = nullptr);
 
     /// The crawler watch window and the URL-index check window (not owned).
@@ -46,14 +48,12 @@ private:
     void addBlankProject();
     void deleteFolder(qint32 projectId);
     void deleteRows(qint32 projectId);
-    template <typename T> T* find(const char* name) const;
     /// Guards a command against running again inside its own event loop; false when one runs.
     bool begin();
 
     ProjectContext& m_context;
     WizardLauncher& m_wizard;
-    QWidget& m_tabs;
+    ProjectFieldControls m_controls;
     ProjectWindows* m_windows = nullptr;
-    QLineEdit* m_mainUrl = nullptr;
     bool m_busy = false;
 };

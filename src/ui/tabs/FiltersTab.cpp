@@ -254,3 +254,8 @@ void FiltersTab::showFailure(const QString& detail)
     Prompt::message(
         Strings::replaceParams(Translator::text(kListNotChangedText), detail), {}, Prompt::Icon::Critical);
 }
+
+void FiltersTab::showList(List list)
+{
+    m_tabs->setCurrentIndex(int(list));
+}

@@ -45,6 +45,9 @@ public:
     /// Reads a list again from the database.
     void reload(List list);
 
+    /// Brings the list's sub-tab to the front.
+    void showList(List list);
+
 private:
     struct FilterList
     {

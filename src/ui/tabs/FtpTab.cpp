@@ -52,9 +52,7 @@ FtpTab::FtpTab(ProjectContext& context, QWidget* parent)
     m_port = addBox("txtFtpPort");
     m_serverType = new CodeComboBox(m_frame);
     m_serverType->setObjectName(QStringLiteral("qxcFtpAuth"));
-    for (int code = 0; code < 3; ++code)
-        m_serverType->addCode(Translator::text(kServerTypeTexts[code]), code);
-    m_serverType->setValue(0);
+    showTexts();
     m_username = addBox("txtFtpUsername");
     m_password = addPasswordBox("txtFtpPassword", m_frame);
     m_directory = addBox("txtFtpDirectory");
@@ -194,6 +192,14 @@ void FtpTab::fill(const QString& serialText)
     m_filling = false;
     m_settingsText = result.serialText;
     emit settingsTextChanged(m_settingsText);
+}
+
+void FtpTab::showTexts()
+{
+    m_serverType->clear();
+    for (int code = 0; code < 3; ++code)
+        m_serverType->addCode(Translator::text(kServerTypeTexts[code]), code);
+    m_serverType->setValue(0);
 }
 
 void FtpTab::repack()

@@ -31,6 +31,9 @@ public:
     /// Rebuilds the settings text from the controls.
     void repack();
 
+    /// The texts of the translation table: the server types, the first one chosen.
+    void showTexts();
+
     using QWidget::show;
     FtpFormValues values() const override;
     void show(const FtpFormValues& values) override;

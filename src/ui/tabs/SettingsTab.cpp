@@ -95,6 +95,27 @@ SettingsTab::SettingsTab(ProjectContext& context, QWidget* parent)
     m_pages->addTab(scrolled(makeAutomationPage()), QStringLiteral("Automation"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
+    showTexts();
+}
+
+void SettingsTab::addFieldControls(ProjectFieldControls& controls) const
+{
+    ProjectFieldControls own = m_fields;
+    own.name = controls.name;
+    own.mainUrl = controls.mainUrl;
+    controls = own;
+}
+
+void SettingsTab::showTexts()
+{
+    m_fields.action404->clear();
+    for (int code = 0; code < 3; ++code)
+        m_fields.action404->addCode(Translator::text(kAction404Texts[code]), code);
+    m_fields.action404->setValue(0);
+    m_automationInfo->setText(Translator::text(601) + QLatin1Char(' ') + Translator::text(602)
+                              + QLatin1Char(' ') + Translator::text(603) + QStringLiteral(" \n\n")
+                              + Translator::text(604));
+    m_ftpTab->showTexts();
 }
 
 QWidget* SettingsTab::makeGeneralPage()
@@ -103,31 +124,27 @@ QWidget* SettingsTab::makeGeneralPage()
     auto* grid = new QGridLayout(page);
     int row = 0;
 
-    grid->addWidget(check("chkUrlCase", QStringLiteral("URLs are case sensitive (Unix/Linux-Servers)"), page),
-                    row++,
-                    0,
-                    1,
-                    3);
-    grid->addWidget(check("chkRemoveSlash", QStringLiteral("Remove trailing slash on folder names"), page),
-                    row++,
-                    0,
-                    1,
-                    3);
-    grid->addWidget(
-        check("chkRHC", QStringLiteral("Remove HTML Comments before parsing pages"), page), row++, 0, 1, 3);
+    m_fields.urlCase =
+        check("chkUrlCase", QStringLiteral("URLs are case sensitive (Unix/Linux-Servers)"), page);
+    m_fields.removeSlash =
+        check("chkRemoveSlash", QStringLiteral("Remove trailing slash on folder names"), page);
+    m_fields.removeHtmlComments =
+        check("chkRHC", QStringLiteral("Remove HTML Comments before parsing pages"), page);
+    for (QCheckBox* option : {m_fields.urlCase, m_fields.removeSlash, m_fields.removeHtmlComments})
+        grid->addWidget(option, row++, 0, 1, 3);
 
-    m_crawlExtensions = box("Text3", kFieldLength, page);
-    m_checkExtensions = box("Text5", kFieldLength, page);
+    m_fields.crawlExtensions = box("Text3", kFieldLength, page);
+    m_fields.checkExtensions = box("Text5", kFieldLength, page);
     QPushButton* crawlDefaults = button("cmdExtentionDefault", QStringLiteral("Defaults"), page);
     QPushButton* checkDefaults = button("cmdExtentionCheckDefault", QStringLiteral("Defaults"), page);
     connect(crawlDefaults, &QPushButton::clicked, this, &SettingsTab::setDefaultCrawlExtensions);
     connect(checkDefaults, &QPushButton::clicked, this, &SettingsTab::setDefaultCheckExtensions);
     grid->addWidget(label("Label1(0)", QStringLiteral("File extentions to follow:"), page), row, 0);
-    grid->addWidget(m_crawlExtensions, row, 1);
+    grid->addWidget(m_fields.crawlExtensions, row, 1);
     grid->addWidget(crawlDefaults, row++, 2);
     grid->addWidget(
         label("Label1(9)", QStringLiteral("File extentions to check (not to follow):"), page), row, 0);
-    grid->addWidget(m_checkExtensions, row, 1);
+    grid->addWidget(m_fields.checkExtensions, row, 1);
     grid->addWidget(checkDefaults, row++, 2);
 
     grid->addWidget(label("Label1(7)",
@@ -135,31 +152,29 @@ QWidget* SettingsTab::makeGeneralPage()
                           page),
                     row,
                     0);
-    grid->addWidget(box("Text4", kFieldLength, page), row++, 1, 1, 2);
-    auto* action404 = new CodeComboBox(page);
-    action404->setObjectName(QStringLiteral("spcAction404"));
-    for (int code = 0; code < 3; ++code)
-        action404->addCode(Translator::text(kAction404Texts[code]), code);
-    action404->setValue(0);
+    m_fields.custom404 = box("Text4", kFieldLength, page);
+    grid->addWidget(m_fields.custom404, row++, 1, 1, 2);
+    m_fields.action404 = new CodeComboBox(page);
+    m_fields.action404->setObjectName(QStringLiteral("spcAction404"));
     grid->addWidget(
         label("Label1(10)", QStringLiteral("Action on Error 404 (file not found):"), page), row, 0);
-    grid->addWidget(action404, row++, 1, 1, 2);
+    grid->addWidget(m_fields.action404, row++, 1, 1, 2);
 
     // The sitemap options stand under their label across the page: beside it, the widest of them would
     // squeeze the label column until the longer labels need four lines.
     grid->addWidget(label("Label1(8)", QStringLiteral("Sitemap file options:"), page), row++, 0, 1, 3);
     auto* sitemapOptions = new QVBoxLayout;
     sitemapOptions->setContentsMargins(20, 0, 0, 0);
-    sitemapOptions->addWidget(
-        check("chkSiteDate",
-              QStringLiteral("Include date last modified of the URL according to the server"),
-              page));
-    sitemapOptions->addWidget(check("chkSitePrio", QStringLiteral("Include priority setting"), page));
-    sitemapOptions->addWidget(check("chkSiteFreq", QStringLiteral("Include frequency setting"), page));
+    m_fields.sitemapDate = check(
+        "chkSiteDate", QStringLiteral("Include date last modified of the URL according to the server"), page);
+    m_fields.sitemapPriority = check("chkSitePrio", QStringLiteral("Include priority setting"), page);
+    m_fields.sitemapFrequency = check("chkSiteFreq", QStringLiteral("Include frequency setting"), page);
+    for (QCheckBox* option : {m_fields.sitemapDate, m_fields.sitemapPriority, m_fields.sitemapFrequency})
+        sitemapOptions->addWidget(option);
     grid->addLayout(sitemapOptions, row++, 0, 1, 3);
 
-    m_crawlPriority = box("txtCrawlPriority", 0, page);
-    m_crawlPriority->setMaximumWidth(80);
+    m_fields.crawlPriority = box("txtCrawlPriority", 0, page);
+    m_fields.crawlPriority->setMaximumWidth(80);
     auto* upDown = new QWidget(page);
     upDown->setObjectName(QStringLiteral("UpDown1"));
     auto* upDownLayout = new QVBoxLayout(upDown);
@@ -177,7 +192,7 @@ QWidget* SettingsTab::makeGeneralPage()
     QPushButton* prioritySet = button("cmdCrawlPrioritySet", QStringLiteral("Set"), page);
     connect(prioritySet, &QPushButton::clicked, this, &SettingsTab::setQueuePriority);
     auto* priorityRow = new QHBoxLayout;
-    priorityRow->addWidget(m_crawlPriority);
+    priorityRow->addWidget(m_fields.crawlPriority);
     priorityRow->addWidget(upDown);
     priorityRow->addWidget(prioritySet);
     priorityRow->addStretch();
@@ -191,16 +206,17 @@ QWidget* SettingsTab::makeGeneralPage()
               page),
         row,
         0);
-    grid->addWidget(box("Text6", kFieldLength, page), row++, 1, 1, 2);
-    m_sitemapFile = box("txtSitemapFile", kFieldLength, page);
+    m_fields.projectPath = box("Text6", kFieldLength, page);
+    grid->addWidget(m_fields.projectPath, row++, 1, 1, 2);
+    m_fields.sitemapFile = box("txtSitemapFile", kFieldLength, page);
     grid->addWidget(label("Label1(14)",
                           QStringLiteral("Location and name of the sitemap file (default: sitemap.xml in the "
                                          "project file folder)"),
                           page),
                     row,
                     0);
-    grid->addWidget(m_sitemapFile, row++, 1, 1, 2);
-    m_urllistFile = box("txtUrllistFile", kFieldLength, page);
+    grid->addWidget(m_fields.sitemapFile, row++, 1, 1, 2);
+    m_fields.urllistFile = box("txtUrllistFile", kFieldLength, page);
     grid->addWidget(
         label("Label1(15)",
               QStringLiteral("Location and name of the Yahoo! urllist file (default: urllist.txt in "
@@ -208,7 +224,7 @@ QWidget* SettingsTab::makeGeneralPage()
               page),
         row,
         0);
-    grid->addWidget(m_urllistFile, row++, 1, 1, 2);
+    grid->addWidget(m_fields.urllistFile, row++, 1, 1, 2);
 
     // Labels of two lines at most keep every row within the tab at the window's default size.
     grid->setColumnStretch(0, 1);
@@ -222,37 +238,36 @@ QWidget* SettingsTab::makeAutomationPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_automate = check("chkAutomate", QStringLiteral("Enable simple automation"), page);
-    layout->addWidget(m_automate);
+    m_fields.automate = check("chkAutomate", QStringLiteral("Enable simple automation"), page);
+    layout->addWidget(m_fields.automate);
     // The explanation speaks of "the command below": it stands above the command box.
-    auto* info = label("lblInfoAuto",
-                       Translator::text(601) + QLatin1Char(' ') + Translator::text(602) + QLatin1Char(' ')
-                           + Translator::text(603) + QStringLiteral("\n\n") + Translator::text(604),
-                       page);
-    layout->addWidget(info);
+    m_automationInfo = label("lblInfoAuto", {}, page);
+    layout->addWidget(m_automationInfo);
     layout->addWidget(label(
         "Label1(11)", QStringLiteral("Command to execute after running automation for this site:"), page));
-    m_autoEndCommand = box("txtAutoEndCommand", kFieldLength, page);
+    m_fields.autoEndCommand = box("txtAutoEndCommand", kFieldLength, page);
     auto* commandRow = new QHBoxLayout;
-    commandRow->addWidget(m_autoEndCommand);
-    commandRow->addWidget(button("cmdTestAutoEndCommand", QStringLiteral("Test"), page));
+    commandRow->addWidget(m_fields.autoEndCommand);
+    m_testAutoEnd = button("cmdTestAutoEndCommand", QStringLiteral("Test"), page);
+    commandRow->addWidget(m_testAutoEnd);
     layout->addLayout(commandRow);
-    m_autoYahoo = check("chkAutoYahoo", QStringLiteral("Include Yahoo! urllist + notification?"), page);
-    layout->addWidget(m_autoYahoo);
+    m_fields.autoYahoo =
+        check("chkAutoYahoo", QStringLiteral("Include Yahoo! urllist + notification?"), page);
+    layout->addWidget(m_fields.autoYahoo);
     layout->addStretch();
-    connect(m_automate, &QCheckBox::toggled, this, &SettingsTab::enableAutomation);
+    connect(m_fields.automate, &QCheckBox::toggled, this, &SettingsTab::enableAutomation);
     enableAutomation();
     return page;
 }
 
 void SettingsTab::setDefaultCrawlExtensions()
 {
-    m_crawlExtensions->setText(kDefaultCrawlExtensions);
+    m_fields.crawlExtensions->setText(kDefaultCrawlExtensions);
 }
 
 void SettingsTab::setDefaultCheckExtensions()
 {
-    m_checkExtensions->setText(kDefaultCheckExtensions);
+    m_fields.checkExtensions->setText(kDefaultCheckExtensions);
 }
 
 std::optional<int> SettingsTab::typedPriority(const QString& text)
@@ -270,7 +285,7 @@ std::optional<int> SettingsTab::typedPriority(const QString& text)
 
 void SettingsTab::setQueuePriority()
 {
-    const std::optional<int> priority = typedPriority(m_crawlPriority->text());
+    const std::optional<int> priority = typedPriority(m_fields.crawlPriority->text());
     const qint32 projectId = m_context.currentProjectId();
     if (priority && projectId > 0)
         CrawlerQueue::setPriority(projectId, *priority);
@@ -279,13 +294,13 @@ void SettingsTab::setQueuePriority()
 void SettingsTab::stepPriority(int step)
 {
     const int now =
-        std::clamp(SqlValues::nzLong(m_crawlPriority->text().trimmed()), kPriorityMin, kPriorityMax);
-    m_crawlPriority->setText(QString::number(std::clamp(now + step, kPriorityMin, kPriorityMax)));
+        std::clamp(SqlValues::nzLong(m_fields.crawlPriority->text().trimmed()), kPriorityMin, kPriorityMax);
+    m_fields.crawlPriority->setText(QString::number(std::clamp(now + step, kPriorityMin, kPriorityMax)));
 }
 
 void SettingsTab::enableAutomation()
 {
-    const bool on = m_automate->isChecked();
-    m_autoEndCommand->setEnabled(on);
-    m_autoYahoo->setEnabled(on);
+    const bool on = m_fields.automate->isChecked();
+    m_fields.autoEndCommand->setEnabled(on);
+    m_fields.autoYahoo->setEnabled(on);
 }

@@ -3,16 +3,18 @@
 
 #include <QWidget>
 
-class CodeComboBox;
+#include "ui/tabs/ProjectFieldControls.h"
+
 class FtpTab;
 class ProjectContext;
-class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 
 /// The main window's Settings tab with its General, FTP and Automation pages. The project binder fills
-/// and reads the controls by their object names; the tab itself runs the Defaults buttons, the crawl
-/// priority's up-down and Set button, and enables the automation controls with their check box.
+/// and reads the controls that `addFieldControls` hands it; the tab itself runs the Defaults buttons, the
+/// crawl priority's up-down and Set button, and enables the automation controls with their check box.
 class SettingsTab final : public QWidget
 {
     Q_OBJECT
@@ -29,9 +31,19 @@ public:
     FtpTab& ftpTab() const { return *m_ftpTab; }
 
     /// The sitemap and URL-list file boxes, which the Generate dialog reads after committing.
-    QLineEdit* sitemapFileBox() const { return m_sitemapFile; }
+    QLineEdit* sitemapFileBox() const { return m_fields.sitemapFile; }
 
-    QLineEdit* urllistFileBox() const { return m_urllistFile; }
+    QLineEdit* urllistFileBox() const { return m_fields.urllistFile; }
+
+    /// The Automation page's Test button, which the project commands run.
+    QPushButton* testAutoEndButton() const { return m_testAutoEnd; }
+
+    /// The controls of the General and Automation pages into the project's field controls.
+    void addFieldControls(ProjectFieldControls& controls) const;
+
+    /// The texts of the translation table: the 404 actions, the automation explanation and the FTP
+    /// page's server types.
+    void showTexts();
 
     /// The Defaults buttons: the default list into its box (stored with the project's other edits).
     void setDefaultCrawlExtensions();
@@ -53,12 +65,8 @@ private:
     ProjectContext& m_context;
     QTabWidget* m_pages;
     FtpTab* m_ftpTab;
-    QLineEdit* m_crawlExtensions = nullptr;
-    QLineEdit* m_checkExtensions = nullptr;
-    QLineEdit* m_crawlPriority = nullptr;
-    QLineEdit* m_sitemapFile = nullptr;
-    QLineEdit* m_urllistFile = nullptr;
-    QCheckBox* m_automate = nullptr;
-    QCheckBox* m_autoYahoo = nullptr;
-    QLineEdit* m_autoEndCommand = nullptr;
+    /// Only the Settings tab's own controls are set.
+    ProjectFieldControls m_fields;
+    QLabel* m_automationInfo = nullptr;
+    QPushButton* m_testAutoEnd = nullptr;
 };

@@ -43,9 +43,9 @@ public:
 };
 
 /// The file of a type, never creating the project folder; empty for an unknown type.
-QString pathOfType(const ProjectRecord& project, int type)
+QString pathOfType(const ProjectRecord& project, StatisticsTab::StatType type)
 {
-    switch (StatisticsTab::StatType(type)) {
+    switch (type) {
     case StatisticsTab::StatType::General:
         return project.statFileName(true);
     case StatisticsTab::StatType::Aborted:
@@ -62,10 +62,10 @@ QString pathOfType(const ProjectRecord& project, int type)
 }
 
 /// Writes the report of the type; the failure of a written file is shown.
-void makeReport(qint32 projectId, int type)
+void makeReport(qint32 projectId, StatisticsTab::StatType type)
 {
     WriteResult written;
-    switch (StatisticsTab::StatType(type)) {
+    switch (type) {
     case StatisticsTab::StatType::General: {
         const BusyPointer busy;
         written = StatisticsReport::write(projectId);
@@ -110,12 +110,7 @@ StatisticsTab::StatisticsTab(ProjectContext& context, QWidget* parent)
     auto* typeLabel = new QLabel(QStringLiteral("Type:"), this);
     typeLabel->setObjectName(QStringLiteral("Label1(6)"));
     m_type->setObjectName(QStringLiteral("spcStatType"));
-    m_type->addCode(Translator::text(630), int(StatType::General));
-    m_type->addCode(Translator::text(631), int(StatType::Aborted));
-    m_type->addCode(Translator::text(632), int(StatType::Robots));
-    m_type->addCode(Translator::text(649), int(StatType::Speed));
-    m_type->addCode(Translator::text(652), int(StatType::Duplicates));
-    m_type->setValue(int(StatType::General));
+    fillTypes();
     m_type->setMinimumWidth(m_type->sizeHint().width() * 2);
 
     m_date->setObjectName(QStringLiteral("lblStatDate"));
@@ -164,12 +159,30 @@ bool StatisticsTab::writePending()
     return true;
 }
 
-void StatisticsTab::showType(int type)
+void StatisticsTab::fillTypes()
 {
-    if (m_type->value() == type)
+    m_type->clear();
+    m_type->addCode(Translator::text(630), int(StatType::General));
+    m_type->addCode(Translator::text(631), int(StatType::Aborted));
+    m_type->addCode(Translator::text(632), int(StatType::Robots));
+    m_type->addCode(Translator::text(649), int(StatType::Speed));
+    m_type->addCode(Translator::text(652), int(StatType::Duplicates));
+    m_type->setValue(int(StatType::General));
+}
+
+void StatisticsTab::showTexts()
+{
+    fillTypes();
+    m_date->clear();
+    m_text->setPlainText(Translator::text(kNoFileText));
+}
+
+void StatisticsTab::showType(StatType type)
+{
+    if (m_type->value() == int(type))
         showFile(m_context.currentProjectId());
     else
-        m_type->setValue(type); // shows the file through the list's change
+        m_type->setValue(int(type)); // shows the file through the list's change
 }
 
 void StatisticsTab::make()
@@ -181,7 +194,7 @@ void StatisticsTab::make()
     if (m_context.commit()) {
         const qint32 projectId = m_context.currentProjectId();
         if (projectId != 0)
-            makeReport(projectId, m_type->value());
+            makeReport(projectId, StatType(m_type->value()));
     }
     if (!self)
         return;
@@ -213,8 +226,8 @@ void StatisticsTab::showFile(qint32 projectId)
 {
     // Without a project the stand-in's folder is asked for, which holds no file.
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
-    const int type = m_type->value();
-    m_make->setEnabled(type != int(StatType::Aborted));
+    const auto type = StatType(m_type->value());
+    m_make->setEnabled(type != StatType::Aborted);
     const QString path = pathOfType(project, type);
     if (!path.isEmpty())
         m_fileName->setText(path);

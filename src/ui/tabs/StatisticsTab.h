@@ -33,7 +33,10 @@ public:
 
     /// Chooses the type and shows its file for the current project (the main window's statistics
     /// commands, before `make`).
-    void showType(int type);
+    void showType(StatType type);
+
+    /// The texts of the translation table: the types (the first one chosen), no date, no file.
+    void showTexts();
 
     /// `cmdStatMake`: pending edits committed, the file of the chosen type made anew and shown.
     void make();
@@ -48,6 +51,7 @@ public:
     static QString dateText(const QDateTime& modified);
 
 private:
+    void fillTypes();
     void showFile(qint32 projectId);
 
     ProjectContext& m_context;

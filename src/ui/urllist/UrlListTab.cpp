@@ -205,6 +205,7 @@ UrlListTab::UrlListTab(ProjectContext& context, QWidget* parent)
     , m_context(context)
 {
     buildControls();
+    showTexts();
 }
 
 UrlListTab::~UrlListTab() = default;
@@ -317,11 +318,8 @@ QWidget* UrlListTab::buildDetailPanel()
     searchRow->addWidget(makeLabel(QStringLiteral("Label3(8)"), QStringLiteral("Search"), panel));
     m_spcSearchFor = new CodeComboBox(panel);
     m_spcSearchFor->setObjectName(QStringLiteral("spcSearchFor"));
-    for (int value = 1; value <= 5; ++value)
-        m_spcSearchFor->addCode(Translator::text(624 + value), value);
-    m_spcSearchFor->setValue(1);
     searchRow->addWidget(m_spcSearchFor);
-    m_txtSearchUrl = new QLineEdit(Translator::text(633), panel);
+    m_txtSearchUrl = new QLineEdit(panel);
     m_txtSearchUrl->setObjectName(QStringLiteral("txtSearchUrl"));
     TextBox::selectAllOnFocus(*m_txtSearchUrl);
     // The search text keeps room for a few words even at the window's smallest width.
@@ -449,6 +447,15 @@ QMenuBar* UrlListTab::buildBulkMenu()
         }
     }
     return bar;
+}
+
+void UrlListTab::showTexts()
+{
+    m_spcSearchFor->clear();
+    for (int value = 1; value <= 5; ++value)
+        m_spcSearchFor->addCode(Translator::text(624 + value), value);
+    m_spcSearchFor->setValue(1);
+    m_txtSearchUrl->setText(Translator::text(633));
 }
 
 void UrlListTab::buildPageTools()

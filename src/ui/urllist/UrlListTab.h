@@ -43,6 +43,10 @@ public:
     /// Builds the page-tools menu (again: the old one goes).
     void buildPageTools();
 
+    /// The texts of the translation table: the search fields (the first one chosen) and the search
+    /// text's prompt.
+    void showTexts();
+
     /// The `UrlId` of the grid's current row; 0 when none.
     [[nodiscard]] qint64 currentUrlId() const;
 

@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr int kStatisticsTab = 4;
-
 /// The flags of the interactive sitemap and URL-list runs: dialogs and questions, nothing decided ahead.
 const SitemapGenerateFlags kInteractive{};
 
-qint32 statistics(CommandTargets& targets, int type, bool make)
+using StatType = StatisticsTab::StatType;
+
+qint32 statistics(CommandTargets& targets, StatType type, bool make)
 {
-    targets.context.showTab(kStatisticsTab);
+    targets.context.showTab(MainTab::Statistics);
     targets.work.showStatistics(type, make);
     return 0;
 }
@@ -83,15 +83,15 @@ const CommandEntry kTable[] = {
      CommandAfterwards::Nothing},
     {"STAT_MAIN", "STAT_GEN", kNoCommit, kNoProject, kNormal, nullptr, CommandAfterwards::Nothing},
     {"STAT_GEN", nullptr, kCommit, kNoProject, kNormal,
-     [](CommandTargets& t, const CommandCall&) { return statistics(t, 1, true); }, CommandAfterwards::Nothing},
+     [](CommandTargets& t, const CommandCall&) { return statistics(t, StatType::General, true); }, CommandAfterwards::Nothing},
     {"STAT_ABORTED", nullptr, kCommit, kNoProject, kNormal,
-     [](CommandTargets& t, const CommandCall&) { return statistics(t, 2, false); }, CommandAfterwards::Nothing},
+     [](CommandTargets& t, const CommandCall&) { return statistics(t, StatType::Aborted, false); }, CommandAfterwards::Nothing},
     {"STAT_SPEED", nullptr, kCommit, kNoProject, kNormal,
-     [](CommandTargets& t, const CommandCall&) { return statistics(t, 4, true); }, CommandAfterwards::Nothing},
+     [](CommandTargets& t, const CommandCall&) { return statistics(t, StatType::Speed, true); }, CommandAfterwards::Nothing},
     {"STAT_DUP", nullptr, kCommit, kNoProject, kNormal,
-     [](CommandTargets& t, const CommandCall&) { return statistics(t, 5, true); }, CommandAfterwards::Nothing},
+     [](CommandTargets& t, const CommandCall&) { return statistics(t, StatType::Duplicates, true); }, CommandAfterwards::Nothing},
     {"STAT_ROBOTS", nullptr, kCommit, kNoProject, kNormal,
-     [](CommandTargets& t, const CommandCall&) { return statistics(t, 3, false); }, CommandAfterwards::Nothing},
+     [](CommandTargets& t, const CommandCall&) { return statistics(t, StatType::Robots, false); }, CommandAfterwards::Nothing},
     {"FILE_OPTIONS", nullptr, kNoCommit, kNoProject, kNormal,
      [](CommandTargets& t, const CommandCall&) { t.work.showOptions(); return 0; }, CommandAfterwards::Nothing},
     {"FILE_COMPRESS", nullptr, kNoCommit, kNoProject, kNormal,
@@ -107,31 +107,31 @@ const CommandEntry kTable[] = {
     {"HELP_ABOUT", nullptr, kNoCommit, kNoProject, kNormal,
      [](CommandTargets& t, const CommandCall&) { t.work.showAbout(); return 0; }, CommandAfterwards::Nothing},
     {"PROJ_EXPORT_ALL", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, 1); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, ExportComplete); return 0; },
      CommandAfterwards::Nothing},
     {"PROJ_EXPORT_SET", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, 2); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, ExportSettings); return 0; },
      CommandAfterwards::Nothing},
     {"PROJ_EXPORT_FIL", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, 3); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.exportProject(c.projectId, ExportFilters); return 0; },
      CommandAfterwards::Nothing},
     {"PROJ_COPY", nullptr, kCommit, kProject, kNormal,
      [](CommandTargets& t, const CommandCall& c) { return t.work.copyProject(c.projectId); },
      CommandAfterwards::SelectProject},
     {"PROJ_IMPORT_ALL", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { return t.work.importProject(c.projectId, 1); },
+     [](CommandTargets& t, const CommandCall& c) { return t.work.importProject(c.projectId, ImportNew); },
      CommandAfterwards::SelectProject},
     {"PROJ_IMPORT_EDIT", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { return t.work.importProject(c.projectId, 2); },
+     [](CommandTargets& t, const CommandCall& c) { return t.work.importProject(c.projectId, ImportReplace); },
      CommandAfterwards::SelectProject},
     {"OPEN_SFOLD", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, 1); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, ProjectPlace::SitemapFolder); return 0; },
      CommandAfterwards::Nothing},
     {"OPEN_PFOLD", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, 2); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, ProjectPlace::ProjectFolder); return 0; },
      CommandAfterwards::Nothing},
     {"OPEN_SMWEB", nullptr, kCommit, kProject, kNormal,
-     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, 3); return 0; },
+     [](CommandTargets& t, const CommandCall& c) { t.work.openProjectPlace(c.projectId, ProjectPlace::SitemapAddress); return 0; },
      CommandAfterwards::Nothing},
     {"DB_NEW", nullptr, kCommit, kNoProject, kNormal,
      [](CommandTargets& t, const CommandCall&) { t.work.newDatabase(); return 0; }, CommandAfterwards::Nothing},

@@ -1,7 +1,9 @@
 #pragma once
 #include <QtGlobal>
 
+#include "store/ProjectExchange.h"
 #include "store/SitemapGenerateFlags.h"
+#include "ui/tabs/StatisticsTab.h"
 
 /// The work behind the main window's toolbar and menu commands. The command dispatcher decides what runs,
 /// commits first and reselects projects afterwards; an implementation only does the work. The program's
@@ -39,9 +41,8 @@ public:
     virtual void exportRobotsTxt(qint32 projectId) = 0;
     virtual void exportCoop(qint32 projectId) = 0;
 
-    /// The Statistics tab's report type (1 general, 2 aborted URLs, 3 robots.txt, 4 speed, 5 duplicates)
-    /// is chosen; with `make` the tab's Make command runs for it.
-    virtual void showStatistics(int type, bool make) = 0;
+    /// The Statistics tab's report type is chosen; with `make` the tab's Make command runs for it.
+    virtual void showStatistics(StatisticsTab::StatType type, bool make) = 0;
 
     // Program.
     virtual void showOptions() = 0;
@@ -52,14 +53,12 @@ public:
     virtual void exitProgram() = 0;
 
     // Project exchange file, copy, folders.
-    /// `scope`: 1 complete, 2 settings and filters, 3 filters.
-    virtual void exportProject(qint32 projectId, int scope) = 0;
+    virtual void exportProject(qint32 projectId, ExportScope scope) = 0;
     /// The new project's number; 0 when none was made.
     virtual qint32 copyProject(qint32 projectId) = 0;
-    /// `mode`: 1 into a new project, 2 into this one. The number of the project that got the data; 0: none.
-    virtual qint32 importProject(qint32 projectId, int mode) = 0;
-    /// `what`: 1 the sitemap file's folder, 2 the project folder, 3 the sitemap's web address.
-    virtual void openProjectPlace(qint32 projectId, int what) = 0;
+    /// The number of the project that got the data; 0: none.
+    virtual qint32 importProject(qint32 projectId, ExchangeImportMode mode) = 0;
+    virtual void openProjectPlace(qint32 projectId, ProjectPlace place) = 0;
 
     // Database files.
     virtual void newDatabase() = 0;

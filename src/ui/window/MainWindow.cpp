@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -36,8 +35,6 @@
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
-#include "foundation/Translator.h"
-#include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/WindowPlacement.h"
 #include "shell/DatabaseCommands.h"
@@ -70,28 +67,9 @@ constexpr QSize kProjectButtonSize(81, 25);
 
 const char* const kPublishingKeys[] = {"GENERATE_MAIN", "GEN_SITEMAP", "GEN_YAHOO"};
 
-/// A line break in a label.
-QString lineBreak()
-{
-    return QStringLiteral("\n");
-}
-
-QString t(int textNr)
-{
-    return Translator::text(textNr);
-}
-
-/// A code list of a tab page: emptied, filled in table order, the initial entry shown.
-struct CodeList
-{
-    const char* name;
-    std::vector<std::pair<int, int>> entries; ///< text number, value
-    int initial;
-};
-
 } // namespace
 
-MainWindow::MainWindow(WizardLauncher& wizard, QWidget* parent)
+MainWindow::MainWindow(WizardLauncher& wizard, ProgramPublishing& publishing, QWidget* parent)
     : QMainWindow(parent)
     , m_wizard(wizard)
 {
@@ -100,7 +78,7 @@ MainWindow::MainWindow(WizardLauncher& wizard, QWidget* parent)
     setMinimumSize(kMinimumSize);
     resize(kInitialSize);
 
-    m_programCommands = std::make_unique<ProgramCommands>(*this);
+    m_programCommands = std::make_unique<ProgramCommands>(*this, publishing);
     m_dispatcher = std::make_unique<CommandDispatcher>(*this, *m_programCommands);
     m_host = std::make_unique<ProgramHost>(*this, *m_programCommands);
 
@@ -108,10 +86,6 @@ MainWindow::MainWindow(WizardLauncher& wizard, QWidget* parent)
     buildToolbar();
     buildCentre();
     connectItems();
-
-    m_tiAutomate = new QTimer(this);
-    m_tiAutomate->setObjectName(QStringLiteral("tiAutomate"));
-    m_tiAutomate->setInterval(2200);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("sbStatus"));
@@ -359,7 +333,7 @@ void MainWindow::buildCentre()
     m_binder->addView(m_filtersTab);
     m_binder->addView(m_urlListTab);
     m_binder->addView(m_statisticsTab, ProjectBinder::ViewKind::Report);
-    m_projectCommands = new ProjectListCommands(*this, m_wizard, *m_sstab1, this);
+    m_projectCommands = new ProjectListCommands(*this, m_wizard, *m_projectTab, *m_settingsTab, this);
 
     connect(m_cmdProjectDb[0], &QPushButton::clicked, m_projectCommands, &ProjectListCommands::add);
     connect(m_cmdProjectDb[1], &QPushButton::clicked, m_projectCommands, &ProjectListCommands::remove);
@@ -488,16 +462,13 @@ bool MainWindow::load(const StartupSteps& steps)
     Connections::open();
 
     logLoad(QStringLiteral("Set component captions"));
-    setComponentCaptions();
-    fillCodeLists();
+    showTexts();
     showFirstTabs();
     m_activated = false;
 
     logLoad(QStringLiteral("Set window position"));
     WindowPlacement::restore(this, kWindowName, true, false, true);
 
-    if (auto* txtStat = findChild<QWidget*>(QStringLiteral("txtStat")))
-        txtStat->setProperty(txtStat->property("plainText").isValid() ? "plainText" : "text", t(634));
     logLoad(QStringLiteral("Done."));
 
     // The project list opens on its first row, which the binder loads.
@@ -505,50 +476,19 @@ bool MainWindow::load(const StartupSteps& steps)
     return true;
 }
 
-void MainWindow::setComponentCaptions()
+void MainWindow::showTexts()
 {
-    const QString blank = QStringLiteral(" ");
-    const QString indent = QStringLiteral("   ");
-    if (auto* info = findChild<QLabel*>(QStringLiteral("lblInfoMain"))) {
-        info->setText(t(436) + blank + t(437) + blank + t(438) + blank + t(439) + blank + lineBreak()
-                      + lineBreak() + t(440) + blank + lineBreak() + indent + t(441) + lineBreak() + indent
-                      + t(442) + lineBreak() + indent + t(443) + lineBreak() + indent + t(444) + lineBreak());
-    }
-    if (auto* info = findChild<QLabel*>(QStringLiteral("lblInfoAuto")))
-        info->setText(t(601) + blank + t(602) + blank + t(603) + blank + lineBreak() + lineBreak() + t(604));
-}
-
-void MainWindow::fillCodeLists()
-{
-    const CodeList lists[] = {
-        {"spcSearchFor", {{625, 1}, {626, 2}, {627, 3}, {628, 4}, {629, 5}}, 1},
-        {"spcStatType", {{630, 1}, {631, 2}, {632, 3}, {649, 4}, {652, 5}}, 1},
-        {"qxcFtpAuth", {{817, 0}, {818, 1}, {819, 2}}, 0},
-        {"spcAction404", {{597, 0}, {598, 1}, {599, 2}}, 0},
-    };
-    for (const CodeList& list : lists) {
-        auto* box = findChild<CodeComboBox*>(QString::fromLatin1(list.name));
-        if (box == nullptr)
-            continue;
-        box->clear();
-        for (const auto& [textNr, value] : list.entries)
-            box->addCode(t(textNr), value);
-        box->setValue(list.initial);
-        if (QString::fromLatin1(list.name) == QLatin1String("spcStatType")) {
-            if (auto* date = findChild<QLabel*>(QStringLiteral("lblStatDate")))
-                date->clear();
-            if (auto* search = findChild<QLineEdit*>(QStringLiteral("txtSearchUrl")))
-                search->setText(t(633));
-        }
-    }
+    m_projectTab->showTexts();
+    m_settingsTab->showTexts();
+    m_urlListTab->showTexts();
+    m_statisticsTab->showTexts();
 }
 
 void MainWindow::showFirstTabs()
 {
-    for (const char* name : {"SSTab1", "SSTab2", "SSTab3"}) {
-        if (auto* tabs = findChild<QTabWidget*>(QString::fromLatin1(name)))
-            tabs->setCurrentIndex(0);
-    }
+    m_sstab1->setCurrentIndex(0);
+    m_filtersTab->showList(FiltersTab::List::BanUrls);
+    m_settingsTab->pages().setCurrentIndex(0);
     onTabChanged(m_sstab1->currentIndex());
 }
 
@@ -584,9 +524,9 @@ void MainWindow::reloadProjects(qint32 selectProjectId)
     m_binder->reposition(currentProjectId());
 }
 
-void MainWindow::showTab(int index)
+void MainWindow::showTab(MainTab tab)
 {
-    m_sstab1->setCurrentIndex(index);
+    m_sstab1->setCurrentIndex(int(tab));
 }
 
 void MainWindow::selectRow(int row)
@@ -707,6 +647,32 @@ void MainWindow::setItemsEnabled(bool enabled)
     }
 }
 
+void MainWindow::enterAutomation()
+{
+    // Only the crawler watch command stays: the run owns the window until it closes it.
+    setItemsEnabled(false);
+    m_tdbProjects->setEnabled(false);
+    for (QPushButton* button : {m_cmdProjectDb[0], m_cmdProjectDb[1], m_cmdProjUpdate})
+        button->setEnabled(false);
+    showAutomationPanel(true);
+    for (QLabel* line : m_lblAutoStatus)
+        line->clear();
+}
+
+void MainWindow::setAutomationStatus(const QString& text)
+{
+    m_lblAutoStatus[0]->setText(text);
+}
+
+void MainWindow::showAutomationProgress(bool shown)
+{
+    if (shown) {
+        m_pbAutoBar->setRange(0, 100);
+        m_pbAutoBar->setValue(0);
+    }
+    m_pbAutoBar->setVisible(shown);
+}
+
 void MainWindow::setPublishingRunning(bool running)
 {
     for (QAction* action : items()) {
@@ -754,8 +720,6 @@ void MainWindow::activate()
         logActivate(QStringLiteral("Start automation"));
         if (m_hooks.startAutoRun)
             m_hooks.startAutoRun();
-        else
-            logActivate(QStringLiteral("No unattended run is available in this build"));
     }
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -854,7 +818,6 @@ void MainWindow::shutDown()
     if (!Settings::save())
         Log::write(kWindowName, QStringLiteral("Settings could not be saved"), 1);
     WindowPlacement::save(this, kWindowName);
-    m_tiAutomate->stop();
     if (m_watch) {
         m_watch->allowUnload();
         m_watch->close();

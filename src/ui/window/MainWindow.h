@@ -14,6 +14,7 @@ class FiltersTab;
 class MainCommands;
 class ProgramCommands;
 class ProgramHost;
+class ProgramPublishing;
 class ProjectBinder;
 class ProjectListCommands;
 class ProjectListModel;
@@ -30,12 +31,11 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
-class QTimer;
 class QToolBar;
 struct StartupSteps;
 
 /// The seams of the main window that other parts of the program fill in; each one left empty does the
-/// least (a log line where the user would miss something).
+/// least.
 struct MainWindowHooks
 {
     /// Starts the unattended run ("/AUTO") at the first activation.
@@ -63,7 +63,8 @@ public:
     /// The window's object name: its text table and its saved place are found by it.
     static constexpr char kObjectName[] = "frmMain";
 
-    explicit MainWindow(WizardLauncher& wizard, QWidget* parent = nullptr);
+    /// The generate commands run through `publishing`.
+    MainWindow(WizardLauncher& wizard, ProgramPublishing& publishing, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     /// Installs the program's store host and runs the start-up sequence, then sets the window up. False
@@ -80,7 +81,7 @@ public:
     [[nodiscard]] bool commit() override;
     void reloadProjects(qint32 selectProjectId) override;
     void reshowProject() override;
-    void showTab(int index) override;
+    void showTab(MainTab tab) override;
 
     MainWindowHooks& hooks() { return m_hooks; }
 
@@ -89,9 +90,6 @@ public:
 
     /// Replaces the work behind the commands (not owned; nullptr: the program's own).
     void setCommands(MainCommands* commands);
-
-    /// The program's own command work, for wiring the commands that other parts provide.
-    ProgramCommands& programCommands() { return *m_programCommands; }
 
     /// A toolbar or menu item by its key (also inside menus and drop-downs); nullptr when none.
     QAction* item(const QString& key) const;
@@ -113,6 +111,16 @@ public:
     void showAutomationPanel(bool shown);
     void setItemsEnabled(bool enabled);
 
+    /// The unattended run takes the window: every item but `CRAWL_SHOW`, the project list and its buttons
+    /// disabled, the panel shown with its lines empty.
+    void enterAutomation();
+
+    /// The panel's first line.
+    void setAutomationStatus(const QString& text);
+
+    /// The panel's progress bar, from 0 when shown.
+    void showAutomationProgress(bool shown);
+
     /// While a publishing run works, the commands that would start another one are disabled.
     void setPublishingRunning(bool running);
 
@@ -133,8 +141,6 @@ public:
     /// Loaded at the first activation; nullptr before.
     CrawlWatchWindow* crawlWatchWindow() const;
 
-    QTimer& automateTimer() { return *m_tiAutomate; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -149,8 +155,8 @@ private:
     /// Every keyed item of the menu bar and the toolbar.
     QList<QAction*> items() const;
     void connectItems();
-    void setComponentCaptions();
-    void fillCodeLists();
+    /// The tabs take the texts of the translation table that was loaded.
+    void showTexts();
     void showFirstTabs();
     void onTabChanged(int index);
     void onProjectRowChanged();
@@ -184,7 +190,6 @@ private:
     QLabel* m_lblAutoStatus[3] = {};
     QProgressBar* m_pbAutoBar = nullptr;
     QToolBar* m_toolbar = nullptr;
-    QTimer* m_tiAutomate = nullptr;
 
     ProjectBinder* m_binder = nullptr;
     ProjectListCommands* m_projectCommands = nullptr;

@@ -1,10 +1,6 @@
 #include "ui/window/ProgramAutoRun.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTableView>
 
 #include "crawler/ui/CrawlWatchWindow.h"
 #include "foundation/Log.h"
@@ -52,37 +48,17 @@ void ProgramAutoRun::start()
 
 void ProgramAutoRun::enterAutomation()
 {
-    // Only the crawler watch command stays: the run owns the window until it closes it.
-    m_window.setItemsEnabled(false);
-    if (auto* list = m_window.findChild<QTableView*>(QStringLiteral("tdbProjects")))
-        list->setEnabled(false);
-    for (const char* name : {"cmdProjectDb(0)", "cmdProjectDb(1)", "cmdProjUpdate"}) {
-        if (auto* button = m_window.findChild<QPushButton*>(QLatin1String(name)))
-            button->setEnabled(false);
-    }
-    m_window.showAutomationPanel(true);
-    for (const char* name : {"lblAutoStatus(0)", "lblAutoStatus(1)", "lblAutoStatus(2)"}) {
-        if (auto* label = m_window.findChild<QLabel*>(QLatin1String(name)))
-            label->clear();
-    }
+    m_window.enterAutomation();
 }
 
 void ProgramAutoRun::setAutomationStatus(const QString& text)
 {
-    if (auto* label = m_window.findChild<QLabel*>(QStringLiteral("lblAutoStatus(0)")))
-        label->setText(text);
+    m_window.setAutomationStatus(text);
 }
 
 void ProgramAutoRun::showCrawlProgress(bool shown)
 {
-    auto* bar = m_window.findChild<QProgressBar*>(QStringLiteral("pbAutoBar"));
-    if (bar == nullptr)
-        return;
-    if (shown) {
-        bar->setRange(0, 100);
-        bar->setValue(0);
-    }
-    bar->setVisible(shown);
+    m_window.showAutomationProgress(shown);
 }
 
 void ProgramAutoRun::selectProject(qint32 projectId)

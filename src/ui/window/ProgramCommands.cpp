@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 
 #include "crawler/CrawlDriver.h"
 #include "crawler/ui/CrawlWatchWindow.h"
@@ -18,7 +17,6 @@
 #include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
-#include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/DesktopOpen.h"
 #include "foundation/ui/ProgressWindow.h"
 #include "generators/CoopExport.h"
@@ -35,6 +33,7 @@
 #include "ui/project/WizardLauncher.h"
 #include "ui/projectlist/ProjectListCommands.h"
 #include "ui/tabs/FiltersTab.h"
+#include "ui/tabs/StatisticsTab.h"
 #include "ui/urllist/UrlListTab.h"
 #include "ui/window/ImportCommands.h"
 #include "ui/window/MainWindow.h"
@@ -42,13 +41,7 @@
 
 namespace {
 
-const QString kPlace = QStringLiteral("frmMain:suiToolbar_ItemClick");
 constexpr int kTextWritten = 161; // "These files were written:"
-
-void notBuilt(const QString& what)
-{
-    Log::write(kPlace, what + QStringLiteral(" is not part of this build"), 1);
-}
 
 /// A writer's progress in the small progress window, with the busy pointer while it is open.
 class WriterProgress final : public WriteProgress
@@ -134,8 +127,9 @@ void reportWritten(const WriteResult& result)
 
 } // namespace
 
-ProgramCommands::ProgramCommands(MainWindow& window)
+ProgramCommands::ProgramCommands(MainWindow& window, ProgramPublishing& publishing)
     : m_window(window)
+    , m_publishing(publishing)
 {
 }
 
@@ -219,15 +213,13 @@ void ProgramCommands::exportCoop(qint32 projectId)
     reportWritten(result);
 }
 
-void ProgramCommands::showStatistics(int type, bool make)
+void ProgramCommands::showStatistics(StatisticsTab::StatType type, bool make)
 {
-    // The Statistics tab's own controls: its type list shows the stored report, Make writes it anew.
-    if (auto* types = m_window.findChild<CodeComboBox*>(QStringLiteral("spcStatType")))
-        types->setValue(type);
-    if (!make)
-        return;
-    if (auto* button = m_window.findChild<QPushButton*>(QStringLiteral("cmdStatMake")))
-        button->click();
+    // The Statistics tab shows the stored report; Make writes it anew.
+    StatisticsTab& tab = m_window.statisticsTab();
+    tab.showType(type);
+    if (make)
+        tab.make();
 }
 
 void ProgramCommands::openWebsite()
@@ -240,7 +232,7 @@ void ProgramCommands::exitProgram()
     m_window.close();
 }
 
-void ProgramCommands::exportProject(qint32 projectId, int scope)
+void ProgramCommands::exportProject(qint32 projectId, ExportScope scope)
 {
     ProjectExchange::exportProjects(projectId, {}, true, scope);
 }
@@ -253,14 +245,14 @@ qint32 ProgramCommands::copyProject(qint32 projectId)
     return newProjectId;
 }
 
-qint32 ProgramCommands::importProject(qint32 projectId, int mode)
+qint32 ProgramCommands::importProject(qint32 projectId, ExchangeImportMode mode)
 {
     return ProjectExchange::importFile(projectId, {}, true, {}, mode);
 }
 
-void ProgramCommands::openProjectPlace(qint32 projectId, int what)
+void ProgramCommands::openProjectPlace(qint32 projectId, ProjectPlace place)
 {
-    ProjectExchange::openFile(projectId, what);
+    ProjectExchange::openFile(projectId, place);
 }
 
 void ProgramCommands::newDatabase()
@@ -307,26 +299,17 @@ void ProgramCommands::setBusyPointer(bool busy)
 
 void ProgramCommands::showGenerateDialog()
 {
-    if (m_publishing)
-        m_publishing->showGenerateDialog();
-    else
-        notBuilt(QStringLiteral("The Generate dialog"));
+    m_publishing.showGenerateDialog();
 }
 
 void ProgramCommands::generateSitemap(qint32 projectId, const SitemapGenerateFlags& flags)
 {
-    if (m_publishing)
-        m_publishing->generateSitemap(projectId, flags);
-    else
-        notBuilt(QStringLiteral("The sitemap run of project %1").arg(projectId));
+    m_publishing.generateSitemap(projectId, flags);
 }
 
 void ProgramCommands::generateUrlList(qint32 projectId, const SitemapGenerateFlags& flags)
 {
-    if (m_publishing)
-        m_publishing->generateUrlList(projectId, flags);
-    else
-        notBuilt(QStringLiteral("The URL list run of project %1").arg(projectId));
+    m_publishing.generateUrlList(projectId, flags);
 }
 
 void ProgramCommands::showOptions()

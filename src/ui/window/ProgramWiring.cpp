@@ -7,13 +7,11 @@
 #include "ui/urllist/UrlListTab.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ProgramAutoRun.h"
-#include "ui/window/ProgramCommands.h"
 #include "ui/window/ProgramPublishing.h"
 
 void ProgramWiring::wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& autoRun)
 {
     publishing.attach(window);
-    window.programCommands().setPublishing(&publishing);
     window.settingsTab().ftpTab().setActions(&publishing);
     window.projectListCommands().setWindows(&publishing);
     MainWindowHooks& hooks = window.hooks();

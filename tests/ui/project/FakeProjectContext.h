@@ -22,7 +22,7 @@ public:
 
     void reloadProjects(qint32 selectProjectId) override { projectId = selectProjectId; }
 
-    void showTab(int index) override { shownTab = index; }
+    void showTab(MainTab tab) override { shownTab = int(tab); }
 
     void reshowProject() override
     {

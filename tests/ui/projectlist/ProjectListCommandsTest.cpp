@@ -78,7 +78,7 @@ TEST_F(ProjectCommandsTest, AddWithoutTheWizardMakesABlankProjectWithTheDefaults
     m_window->show();
     QApplication::setActiveWindow(m_window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 10000));
-    m_window->showTab(1);
+    m_window->showTab(MainTab::Settings);
     RecordingPrompter prompter;
     prompter.script({Answer::No});
 

@@ -26,7 +26,7 @@ TabsWindow::TabsWindow()
     , projectTab(new ProjectTab(*this, this))
     , settingsTab(new SettingsTab(*this, this))
     , binder(*projectTab, *settingsTab)
-    , commands(*this, wizard, *this)
+    , commands(*this, wizard, *projectTab, *settingsTab)
 {
     setObjectName(QStringLiteral("frmMain"));
     tabs->setObjectName(QStringLiteral("SSTab1"));

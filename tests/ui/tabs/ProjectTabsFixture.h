@@ -88,7 +88,7 @@ public:
 
     void reloadProjects(qint32 selectProjectId) override;
 
-    void showTab(int index) override { tabs->setCurrentIndex(index); }
+    void showTab(MainTab tab) override { tabs->setCurrentIndex(int(tab)); }
 
     void reshowProject() override { binder.reshow(m_current); }
 

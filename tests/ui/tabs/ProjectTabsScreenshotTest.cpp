@@ -26,9 +26,9 @@ TEST_F(ProjectTabsTest, Screenshots)
 
     const QString folder = QDir::tempPath() + QStringLiteral("/projecttabs-screens");
     ASSERT_TRUE(QDir().mkpath(folder));
-    m_window->showTab(0);
+    m_window->showTab(MainTab::Project);
     EXPECT_TRUE(m_window->tabs->grab().save(folder + QStringLiteral("/project.png")));
-    m_window->showTab(1);
+    m_window->showTab(MainTab::Settings);
     const char* pages[] = {"general", "ftp", "automation"};
     for (int page = 0; page < 3; ++page) {
         m_window->settingsTab->pages().setCurrentIndex(page);

@@ -76,11 +76,13 @@ protected:
 TEST_F(StatisticsTabTest, MakeIsDisabledOnlyForTheAbortedUrls)
 {
     m_context.select(addProject(QStringLiteral("a")));
-    for (const int type : {2, 1, 2, 3, 4, 5}) {
-        SCOPED_TRACE(type);
+    using Type = StatisticsTab::StatType;
+    for (const Type type :
+         {Type::Aborted, Type::General, Type::Aborted, Type::Robots, Type::Speed, Type::Duplicates}) {
+        SCOPED_TRACE(int(type));
         m_tab.showType(type);
-        EXPECT_EQ(typeList()->value(), type);
-        EXPECT_EQ(makeEnabled(), type != 2);
+        EXPECT_EQ(typeList()->value(), int(type));
+        EXPECT_EQ(makeEnabled(), type != Type::Aborted);
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(StatisticsTabTest, MissingFilesShowTheNoFileTextAndCreateNoFolder)
         m_context.select(c.projectId);
         for (int type = 1; type <= 5; ++type) {
             SCOPED_TRACE(type);
-            m_tab.showType(type);
+            m_tab.showType(StatisticsTab::StatType(type));
             EXPECT_EQ(text(), Translator::text(634));
             EXPECT_EQ(date(), QString());
             EXPECT_FALSE(m_tab.fileName().isEmpty());
@@ -140,7 +142,7 @@ TEST_F(StatisticsTabTest, AnotherProjectKeepsTheType)
     putFile(second, QStringLiteral("Robots.txt"), "Disallow: /b/");
     putFile(second, QStringLiteral("Last_Stats.txt"), "general of b");
     m_context.select(first);
-    m_tab.showType(int(StatisticsTab::StatType::Robots));
+    m_tab.showType(StatisticsTab::StatType::Robots);
     EXPECT_EQ(text(), QStringLiteral("Disallow: /a/"));
 
     m_context.select(second);
@@ -159,7 +161,7 @@ TEST_F(StatisticsTabTest, DuplicateReportAnsweredNoChangesNoUrl)
                            "PageHash) VALUES (?, ?, ?, 0, -1, -1, 4711)"),
             {id, QLatin1String(url), QLatin1String(url)});
     m_context.select(id);
-    m_tab.showType(int(StatisticsTab::StatType::Duplicates));
+    m_tab.showType(StatisticsTab::StatType::Duplicates);
     ASSERT_EQ(text(), Translator::text(634));
 
     m_prompter.script({Prompt::Answer::No});
@@ -191,7 +193,7 @@ TEST_F(StatisticsTabTest, ScreenshotWithTheGeneralReport)
         QStringLiteral("INSERT INTO UrlBan (ProjectId, Url) VALUES (?, 'http://shop.example/cart/')"), {id});
     m_context.select(id);
     m_tab.make();
-    m_tab.showType(int(StatisticsTab::StatType::General));
+    m_tab.showType(StatisticsTab::StatType::General);
     ASSERT_NE(text(), Translator::text(634));
     ASSERT_FALSE(date().isEmpty());
     // The layouts follow the new texts.

@@ -32,7 +32,7 @@ public:
 
     void reloadProjects(qint32) override {}
 
-    void showTab(int) override {}
+    void showTab(MainTab) override {}
 
     void reshowProject() override { ++reshows; }
 

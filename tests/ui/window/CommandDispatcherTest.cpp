@@ -23,7 +23,7 @@ public:
 
     void reloadProjects(qint32 id) override { calls << QStringLiteral("select %1").arg(id); }
 
-    void showTab(int index) override { calls << QStringLiteral("tab %1").arg(index); }
+    void showTab(MainTab tab) override { calls << QStringLiteral("tab %1").arg(int(tab)); }
 
     void reshowProject() override { calls << QStringLiteral("reshow"); }
 

@@ -133,7 +133,7 @@ protected:
 
         m_publishing = std::make_unique<ProgramPublishing>();
         m_wizard = std::make_unique<NewSiteWizardLauncher>(*m_publishing);
-        m_window = std::make_unique<MainWindow>(*m_wizard);
+        m_window = std::make_unique<MainWindow>(*m_wizard, *m_publishing);
         m_autoRun = std::make_unique<ProgramAutoRun>(*m_window, *m_publishing);
         ProgramWiring::wire(*m_window, *m_publishing, *m_autoRun);
         m_window->hooks().endProgram = [this] { ++m_programEnds; };

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -44,6 +45,7 @@
 #include "ui/projectlist/ProjectBinder.h"
 #include "ui/tabs/StatisticsTab.h"
 #include "ui/urllist/UrlListTab.h"
+#include "ui/window/ProgramPublishing.h"
 #include "ui/window/RecordingCommands.h"
 
 namespace {
@@ -92,7 +94,7 @@ protected:
 
     std::unique_ptr<MainWindow> load(const Start& start = {})
     {
-        auto window = std::make_unique<MainWindow>(m_wizard);
+        auto window = std::make_unique<MainWindow>(m_wizard, m_publishing);
         window->hooks().endProgram = [this] { ++m_programEnds; };
         window->hooks().startAutoRun = [this] { ++m_autoRuns; };
         StartupSteps steps;
@@ -154,6 +156,7 @@ protected:
     StoreTestDb m_db;
     RecordingPrompter m_prompter;
     NoWizardLauncher m_wizard;
+    ProgramPublishing m_publishing;
     bool m_loaded = false;
     int m_programEnds = 0;
     int m_autoRuns = 0;
@@ -321,7 +324,7 @@ TEST_F(MainWindowTest, AnEmptyDatabaseStartsAddOnlyWhenInteractive)
 
 TEST_F(MainWindowTest, RecentDatabaseItemsFollowTheList)
 {
-    MainWindow window(m_wizard);
+    MainWindow window(m_wizard, m_publishing);
     window.hooks().endProgram = [] {};
     Settings::current().DatabaseFileLast = {};
     Settings::current().DatabaseFileLast[1] = QStringLiteral("/data/One.db3");
@@ -363,7 +366,7 @@ TEST_F(MainWindowTest, TheLayoutKeepsItsMinimumTheUpdateButtonAndThePanel)
     auto* update = window->findChild<QPushButton*>(QStringLiteral("cmdProjUpdate"));
     for (int tab : {1, 4, 0, 3, 2}) {
         SCOPED_TRACE(tab);
-        window->showTab(tab);
+        window->showTab(MainTab(tab));
         EXPECT_EQ(update->isVisible(), tab == 0);
     }
 
@@ -472,7 +475,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEachTab)
     window->show();
     window->activate();
     for (int tab = 0; tab < 5; ++tab) {
-        window->showTab(tab);
+        window->showTab(MainTab(tab));
         QApplication::processEvents();
         // Each picture is for its tab of the selected project.
         EXPECT_EQ(window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex(), tab);
@@ -490,7 +493,7 @@ TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
 {
     m_db.makePair(kThreeProjects);
     writeSettings(2);
-    MainWindow window(m_wizard);
+    MainWindow window(m_wizard, m_publishing);
     window.hooks().endProgram = [] {};
     StartupSteps steps;
     steps.checkDatabase = [](const DbCheckHooks&) { return true; };
@@ -518,9 +521,49 @@ TEST_F(MainWindowTest, LoadingFillsTheTabsCodeListsAndTexts)
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" [Test.db3]")));
 }
 
+TEST_F(MainWindowTest, TheUnattendedRunTakesTheWindowAndShowsItsStatus)
+{
+    m_db.makePair(kThreeProjects);
+    writeSettings(2);
+    auto window = load();
+    ASSERT_TRUE(m_loaded);
+    window->show();
+    window->activate();
+    QList<QLabel*> lines;
+    for (int i = 0; i < 3; ++i) {
+        lines << window->findChild<QLabel*>(QStringLiteral("lblAutoStatus(%1)").arg(i));
+        ASSERT_NE(lines.last(), nullptr);
+        lines.last()->setText(QStringLiteral("earlier"));
+    }
+
+    window->enterAutomation();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("fraAutomateSimple"))->isVisible());
+    for (const QLabel* line : std::as_const(lines))
+        EXPECT_TRUE(line->text().isEmpty());
+    for (const char* name : {"tdbProjects", "cmdProjectDb(0)", "cmdProjectDb(1)", "cmdProjUpdate"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(window->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled());
+    }
+    EXPECT_TRUE(window->item(QStringLiteral("CRAWL_SHOW"))->isEnabled());
+    EXPECT_FALSE(window->item(QStringLiteral("GEN_SITEMAP"))->isEnabled());
+
+    window->setAutomationStatus(QStringLiteral("Project b"));
+    EXPECT_EQ(lines.first()->text(), QStringLiteral("Project b"));
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("pbAutoBar"));
+    bar->setValue(40);
+    window->showAutomationProgress(true);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 0);
+    window->showAutomationProgress(false);
+    EXPECT_FALSE(bar->isVisible());
+    window->close();
+}
+
 TEST_F(MainWindowTest, ToolbarAndMenuItemsRunTheirKeys)
 {
-    MainWindow window(m_wizard);
+    MainWindow window(m_wizard, m_publishing);
     window.hooks().endProgram = [] {};
     QStringList calls;
     RecordingCommands work(calls);
@@ -556,20 +599,20 @@ TEST_F(MainWindowTest, StatisticsAndProjectCopyCommandsReachTheTabsAndTheList)
     ASSERT_TRUE(m_loaded);
     window->activate();
     auto* statType = window->findChild<CodeComboBox*>(QStringLiteral("spcStatType"));
-    auto* make = window->findChild<QPushButton*>(QStringLiteral("cmdStatMake"));
-    ASSERT_TRUE(statType && make);
-    QSignalSpy makes(make, &QPushButton::clicked);
+    ASSERT_NE(statType, nullptr);
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    const StatisticsTab& statistics = window->statisticsTab();
 
+    // The aborted URLs are only shown; the general statistics are made anew.
     window->runCommand(QStringLiteral("STAT_ABORTED"));
     EXPECT_EQ(tabs->currentIndex(), 4);
     EXPECT_EQ(statType->value(), 2);
-    EXPECT_EQ(makes.count(), 0);
-    window->showTab(0);
+    EXPECT_FALSE(QFile::exists(statistics.fileName()));
+    window->showTab(MainTab::Project);
     window->runCommand(QStringLiteral("STAT_MAIN"));
     EXPECT_EQ(tabs->currentIndex(), 4);
     EXPECT_EQ(statType->value(), 1);
-    EXPECT_EQ(makes.count(), 1);
+    EXPECT_TRUE(QFile::exists(statistics.fileName()));
 
     // The copy becomes the current project.
     window->runCommand(QStringLiteral("PROJ_COPY"));

@@ -59,9 +59,11 @@ public:
 
     void exportCoop(qint32 id) override { calls << QStringLiteral("coop %1").arg(id); }
 
-    void showStatistics(int type, bool make) override
+    void showStatistics(StatisticsTab::StatType type, bool make) override
     {
-        calls << QStringLiteral("statistics %1%2").arg(type).arg(make ? QStringLiteral(" make") : QString());
+        calls << QStringLiteral("statistics %1%2")
+                     .arg(int(type))
+                     .arg(make ? QStringLiteral(" make") : QString());
     }
 
     void showOptions() override { calls << QStringLiteral("options"); }
@@ -74,9 +76,9 @@ public:
 
     void exitProgram() override { calls << QStringLiteral("exit"); }
 
-    void exportProject(qint32 id, int scope) override
+    void exportProject(qint32 id, ExportScope scope) override
     {
-        calls << QStringLiteral("export %1 scope %2").arg(id).arg(scope);
+        calls << QStringLiteral("export %1 scope %2").arg(id).arg(int(scope));
     }
 
     qint32 copyProject(qint32 id) override
@@ -85,15 +87,15 @@ public:
         return 12;
     }
 
-    qint32 importProject(qint32 id, int mode) override
+    qint32 importProject(qint32 id, ExchangeImportMode mode) override
     {
-        calls << QStringLiteral("import project %1 mode %2").arg(id).arg(mode);
-        return mode == 1 ? 13 : id;
+        calls << QStringLiteral("import project %1 mode %2").arg(id).arg(int(mode));
+        return mode == ImportNew ? 13 : id;
     }
 
-    void openProjectPlace(qint32 id, int what) override
+    void openProjectPlace(qint32 id, ProjectPlace place) override
     {
-        calls << QStringLiteral("open %1 %2").arg(id).arg(what);
+        calls << QStringLiteral("open %1 %2").arg(id).arg(int(place));
     }
 
     void newDatabase() override { calls << QStringLiteral("new database"); }

@@ -30,6 +30,7 @@
 #include "support/RecordingPrompter.h"
 #include "ui/project/NoWizardLauncher.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/ProgramPublishing.h"
 #include "ui/window/ProgramTranslations.h"
 #include "ui/wizard/NewSiteFtpActions.h"
 #include "ui/wizard/NewSiteWizard.h"
@@ -158,7 +159,7 @@ protected:
         settings.UrlShowCount = urlShowCount;
         settings.LanguageCode = Translator::current().languageCode();
         EXPECT_TRUE(Settings::save());
-        auto window = std::make_unique<MainWindow>(m_wizard);
+        auto window = std::make_unique<MainWindow>(m_wizard, m_publishing);
         window->hooks().endProgram = [] {};
         StartupSteps steps;
         steps.arguments = {u"quarrimondel"_s};
@@ -179,6 +180,7 @@ protected:
     StoreTestDb m_db;
     RecordingPrompter m_prompter;
     NoWizardLauncher m_wizard;
+    ProgramPublishing m_publishing;
     IgnoredFtpActions m_ftpActions;
     QTemporaryDir m_languages;
 
@@ -441,7 +443,7 @@ TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
         main->activate();
         EXPECT_EQ(main->size(), QSize(793, 637));
         for (const int tab : {0, 1, 2, 3, 4}) {
-            main->showTab(tab);
+            main->showTab(MainTab(tab));
             auto* subTabs = tab == 1   ? main->findChild<QTabWidget*>(u"SSTab3"_s)
                             : tab == 2 ? main->findChild<QTabWidget*>(u"SSTab2"_s)
                                        : nullptr;
@@ -460,7 +462,7 @@ TEST_F(WindowTextsTest, ScreenshotsUnderNumberedAndEnglishTexts)
         // At the smallest size the window takes, the settings pages scroll; nothing is cut or overlaps.
         main->resize(main->minimumSize());
         for (const int tab : {0, 1, 2, 3, 4}) {
-            main->showTab(tab);
+            main->showTab(MainTab(tab));
             auto* subTabs = tab == 1 ? main->findChild<QTabWidget*>(u"SSTab3"_s) : nullptr;
             for (int sub = 0; sub < (subTabs ? subTabs->count() : 1); ++sub) {
                 if (subTabs)
