@@ -36,7 +36,7 @@ constexpr int kTextCompressing = 196;
 
 // Rows are filled and written in blocks of this many, up to this many blocks at once.
 constexpr qsizetype kRowsPerBlock = 2000;
-constexpr std::size_t kBlocksInWork = 3;
+constexpr std::size_t kBlocksInWork = 4;
 
 bool optionOn(const QString& templateText, const QString& blockName)
 {
