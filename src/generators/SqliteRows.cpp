@@ -16,7 +16,10 @@ sqlite3* SqliteRows::handleOf(const QSqlDatabase& db)
 
 SqliteRows::Connection SqliteRows::openReadOnlyTwin(sqlite3* connection)
 {
-    const char* file = connection != nullptr ? sqlite3_db_filename(connection, "main") : nullptr;
+    // A SQLite built without threads must not be used from two threads, not even by two connections.
+    if (connection == nullptr || sqlite3_threadsafe() == 0)
+        return {};
+    const char* file = sqlite3_db_filename(connection, "main");
     if (file == nullptr || *file == '\0')
         return {};
     sqlite3* twin = nullptr;

@@ -28,7 +28,8 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 sqlite3* handleOf(const QSqlDatabase& db);
 
 /// A read-only connection of its own to the database file under `connection`, for reading on another
-/// thread; null when that database has no file (it lives in memory) or the file cannot be opened.
+/// thread; null when that database has no file (it lives in memory), the file cannot be opened or SQLite
+/// is built without threads.
 Connection openReadOnlyTwin(sqlite3* connection);
 
 /// The statement of `sql` (with the table marker taken out) on `connection`; null on failure, then `error`
