@@ -2,6 +2,8 @@
 
 #include <QSqlDriver>
 
+#include "store/Connections.h"
+
 sqlite3* SqliteRows::handleOf(const QSqlDatabase& db)
 {
     if (!db.isOpen() || db.driver() == nullptr)
@@ -10,6 +12,37 @@ sqlite3* SqliteRows::handleOf(const QSqlDatabase& db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+SqliteRows::Connection SqliteRows::openReadOnlyTwin(sqlite3* connection)
+{
+    // A SQLite built without threads must not be used from two threads, not even by two connections.
+    if (connection == nullptr || sqlite3_threadsafe() == 0)
+        return {};
+    const char* file = sqlite3_db_filename(connection, "main");
+    if (file == nullptr || *file == '\0')
+        return {};
+    sqlite3* twin = nullptr;
+    const int opened = sqlite3_open_v2(file, &twin, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection kept(twin);
+    if (opened != SQLITE_OK)
+        return {};
+    sqlite3_busy_timeout(twin, 5000);
+    return kept;
+}
+
+SqliteRows::Statement SqliteRows::prepare(sqlite3* connection, const QString& sql, QString& error)
+{
+    const QByteArray text = Connections::stripTableMarker(sql).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(connection));
+        if (error.trimmed().isEmpty())
+            error = QStringLiteral("The URL list could not be read");
+        sqlite3_finalize(raw);
+        return {};
+    }
+    return Statement(raw);
 }
 
 QVariant SqliteRows::columnValue(sqlite3_stmt* statement, int column, TextForm form)

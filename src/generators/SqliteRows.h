@@ -17,8 +17,24 @@ struct StatementFinalizer
 
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+struct ConnectionCloser
+{
+    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
 /// The SQLite connection under the Qt one; null when the database is no open SQLite database.
 sqlite3* handleOf(const QSqlDatabase& db);
+
+/// A read-only connection of its own to the database file under `connection`, for reading on another
+/// thread; null when that database has no file (it lives in memory), the file cannot be opened or SQLite
+/// is built without threads.
+Connection openReadOnlyTwin(sqlite3* connection);
+
+/// The statement of `sql` (with the table marker taken out) on `connection`; null on failure, then `error`
+/// holds SQLite's message.
+Statement prepare(sqlite3* connection, const QString& sql, QString& error);
 
 /// How a text column comes out.
 enum class TextForm

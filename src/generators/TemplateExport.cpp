@@ -3,8 +3,10 @@
 #include <deque>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include "foundation/SafeText.h"
 #include "foundation/Strings.h"
 #include "generators/OutputFiles.h"
+#include "generators/SqliteRows.h"
+#include "generators/TemplateRowFetcher.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ constexpr int kTextCompressing = 196;
 
 // Rows are filled and written in blocks of this many, up to this many blocks at once.
 constexpr qsizetype kRowsPerBlock = 2000;
-constexpr std::size_t kBlocksInWork = 3;
+constexpr std::size_t kBlocksInWork = 4;
 
 bool optionOn(const QString& templateText, const QString& blockName)
 {
@@ -84,12 +88,14 @@ QStringList columnsUsedBy(const TemplatePlan& plan)
     return columns;
 }
 
-/// The filled data block of some rows, as it goes to the file, and how many rows it holds or left out.
+/// The filled data block of some rows, as it goes to the file, and how many rows it holds or left out;
+/// or why the rows could not be read.
 struct FilledRows
 {
     QByteArray text;
     qint64 written = 0;
     qint64 skipped = 0;
+    QString readError;
 };
 
 FilledRows fillRows(const TemplatePlan& plan, const QList<TemplateRow>& rows, const QString& mainUrl)
@@ -112,17 +118,60 @@ FilledRows fillRows(const TemplatePlan& plan, const QList<TemplateRow>& rows, co
     return filled;
 }
 
-/// Fills the rows on a thread of their own; on this thread, when no thread can be had.
-std::future<FilledRows>
-startFilling(const TemplatePlan& plan, QList<TemplateRow> rows, const QString& mainUrl)
+/// A block of rows to fill: read already, or their ids in key order with the fetcher that reads them on
+/// the filling thread.
+struct RowBlock
+{
+    QList<TemplateRow> rows;
+    std::vector<qint64> ids;
+    TemplateRowFetcher* fetcher = nullptr;
+};
+
+FilledRows readAndFill(const TemplatePlan& plan, RowBlock block, const QString& mainUrl)
+{
+    if (block.fetcher != nullptr && !block.fetcher->fetch(block.ids, block.rows)) {
+        FilledRows failed;
+        failed.readError = block.fetcher->error();
+        return failed;
+    }
+    return fillRows(plan, block.rows, mainUrl);
+}
+
+/// Reads and fills the rows on a thread of their own; on this thread, when no thread can be had.
+std::future<FilledRows> startFilling(const TemplatePlan& plan, RowBlock block, const QString& mainUrl)
 {
     try {
-        return std::async(std::launch::async, fillRows, std::cref(plan), std::move(rows), std::cref(mainUrl));
+        return std::async(
+            std::launch::async, readAndFill, std::cref(plan), std::move(block), std::cref(mainUrl));
     } catch (const std::system_error&) {
         std::promise<FilledRows> done;
-        done.set_value(fillRows(plan, rows, mainUrl));
+        done.set_value(readAndFill(plan, std::move(block), mainUrl));
         return done.get_future();
     }
+}
+
+/// A connection of a filling thread's own, with the fetcher that reads the rows of its blocks.
+struct RowFetching
+{
+    SqliteRows::Connection connection;
+    std::unique_ptr<TemplateRowFetcher> fetcher;
+};
+
+/// One fetching per block in work; none when the database cannot be read on a connection of its own (it
+/// lives in memory, or its file cannot be opened again).
+std::vector<RowFetching> openRowFetchings(const TemplateSelection& selection, const QSqlDatabase& db)
+{
+    std::vector<RowFetching> fetchings;
+    for (std::size_t i = 0; i < kBlocksInWork; ++i) {
+        SqliteRows::Connection connection = SqliteRows::openReadOnlyTwin(SqliteRows::handleOf(db));
+        if (!connection)
+            return {};
+        auto fetcher = std::make_unique<TemplateRowFetcher>(selection, connection.get());
+        if (!fetcher->ready())
+            return {};
+        fetchings.push_back({std::move(connection), std::move(fetcher)});
+    }
+    return fetchings;
 }
 
 /// A stored date as its serial; Null when there is none or it is no number.
@@ -238,45 +287,51 @@ WriteResult writeRows(const TemplateExportJob& job,
     TemplateSelection dataSelection = selection;
     // Only what the data block writes is read: long texts cost the most to read.
     dataSelection.columns = columnsUsedBy(dataPlan);
-    TemplateRowReader rows(dataSelection, job.db);
+    TemplateRowReader rows(dataSelection, job.db, int(kRowsPerBlock));
+    // This thread walks the key index for the ids in key order; the rows themselves, each a look-up of its
+    // table page, are read by the filling threads on connections of their own, block n by fetching
+    // n % kBlocksInWork, which is free again as at most kBlocksInWork blocks are in work.
+    const std::vector<RowFetching> fetchings = openRowFetchings(dataSelection, rows.database());
+    TemplateRowFetcher fetcherHere(dataSelection, SqliteRows::handleOf(rows.database()));
     WriteResult result;
     result.status = WriteStatus::Written;
-    // Blocks of rows are filled on other threads while the next ones are read: reading in key order costs
-    // about as much as filling. They go to the file in the order read.
+    // Declared after the fetchings: the threads still in work are waited for before their connections close.
     std::deque<std::future<FilledRows>> filling;
-    const auto collectFirst = [&filling, &result, &file]() {
+    const auto collectFirst = [&filling, &result, &file, &progress]() {
         const FilledRows filled = filling.front().get();
         filling.pop_front();
+        if (!filled.readError.isEmpty()) {
+            result = WriteResult::failure(WriteStatus::ReadFailed, filled.readError, result.urlsWritten);
+            return false;
+        }
         result.urlsWritten += filled.written;
         result.urlsSkipped += filled.skipped;
-        return file.write(filled.text);
-    };
-    const auto writeFailed = [&result, &file]() {
-        return WriteResult::failure(WriteStatus::WriteFailed, file.errorString(), result.urlsWritten);
-    };
-    QList<TemplateRow> block;
-    qint64 read = 0;
-    TemplateRow row;
-    bool more = true;
-    while (more) {
-        more = rows.next(row);
-        if (more) {
-            block.append(std::move(row));
-            if (block.size() < kRowsPerBlock)
-                continue;
-        } else if (!rows.error().isEmpty()) {
-            break;
+        progress.value(result.urlsWritten + result.urlsSkipped);
+        if (!file.write(filled.text)) {
+            result = WriteResult::failure(WriteStatus::WriteFailed, file.errorString(), result.urlsWritten);
+            return false;
         }
+        return true;
+    };
+    std::vector<qint64> ids;
+    std::size_t blocks = 0;
+    while (rows.nextIds(ids)) {
         if (filling.size() >= kBlocksInWork && !collectFirst())
-            return writeFailed();
-        read += block.size();
-        filling.push_back(startFilling(dataPlan, std::exchange(block, {}), job.mainUrl));
-        progress.value(read);
+            return result;
+        RowBlock block;
+        if (fetchings.empty()) {
+            if (!fetcherHere.fetch(ids, block.rows))
+                return WriteResult::failure(WriteStatus::ReadFailed, fetcherHere.error(), result.urlsWritten);
+        } else {
+            block.ids = std::exchange(ids, {});
+            block.fetcher = fetchings[blocks++ % fetchings.size()].fetcher.get();
+        }
+        filling.push_back(startFilling(dataPlan, std::move(block), job.mainUrl));
     }
     progress.label(kTextWriting);
     while (!filling.empty())
         if (!collectFirst())
-            return writeFailed();
+            return result;
     if (!rows.error().isEmpty())
         return WriteResult::failure(WriteStatus::ReadFailed, rows.error(), result.urlsWritten);
     return result;

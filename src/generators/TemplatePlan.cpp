@@ -125,7 +125,7 @@ TemplatePlan::placeholderOf(qsizetype field, QString switches, const TemplateOpt
     return placeholder;
 }
 
-QString TemplatePlan::valueText(const TemplateField& field, const Placeholder& placeholder)
+QString TemplatePlan::valueText(const TemplateField& field, const Placeholder& placeholder) const
 {
     const QVariant& value = field.value;
     switch (field.kind) {
@@ -145,10 +145,10 @@ QString TemplatePlan::valueText(const TemplateField& field, const Placeholder& p
         case Format::Iso8601Date:
             return DateText::toW3cDate(serial);
         case Format::Picture:
-            return PicturePattern::format(fromDateSerial(serial), placeholder.pattern);
+            return PicturePattern::format(fromDateSerial(serial), placeholder.pattern, m_locale);
         case Format::Plain:
         case Format::Decimal:
-            return PicturePattern::plainText(fromDateSerial(serial));
+            return PicturePattern::plainText(fromDateSerial(serial), m_locale);
         }
         return {};
     }
@@ -165,11 +165,11 @@ QString TemplatePlan::valueText(const TemplateField& field, const Placeholder& p
     case Format::Iso8601Date:
         return {};
     case Format::Plain:
-        return PicturePattern::plainText(value);
+        return PicturePattern::plainText(value, m_locale);
     case Format::Decimal:
         return isNumber(value) ? decimalText(value) : value.toString();
     case Format::Picture:
-        return PicturePattern::format(value, placeholder.pattern);
+        return PicturePattern::format(value, placeholder.pattern, m_locale);
     }
     return {};
 }

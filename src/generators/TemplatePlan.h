@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -98,9 +99,11 @@ private:
     };
 
     static Placeholder placeholderOf(qsizetype field, QString switches, const TemplateOptions& options);
-    static QString valueText(const TemplateField& field, const Placeholder& placeholder);
+    QString valueText(const TemplateField& field, const Placeholder& placeholder) const;
 
     QList<Piece> m_pieces;
     bool m_csvEncode = false;
     bool m_singleLine = false;
+    /// The locale of the plain texts, taken once: a QLocale made for every value costs more than the value.
+    QLocale m_locale;
 };

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -157,26 +158,82 @@ TEST_F(TemplateExportTest, EveryRowFieldReachesTheDataBlock)
 TEST_F(TemplateExportTest, ManyBlocksOfRowsComeOutInKeyOrder)
 {
     Connections::execute(u"DELETE FROM [TAB]URLs"_s);
-    // Keys in another order than the rows were stored; every 1000th URL is no web address.
+    // More blocks than are filled at once; keys in another order than the rows were stored; every 1000th
+    // URL is no web address and every 7th row is not included.
+    constexpr int kRows = 11000;
     ASSERT_EQ(
         Connections::execute(
-            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500) "
-            "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL) SELECT ?, printf('k%05d', 4501 - i), "
-            "CASE WHEN i % 1000 = 0 THEN 'javascript:' || i ELSE printf('https://x/%05d', 4501 - i) END "
-            "FROM n"_s,
-            {m_project}),
-        4500);
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO [TAB]URLs (ProjectId, URL, FullURL, Include) SELECT ?, printf('k%05d', ? - i), "
+            "CASE WHEN i % 1000 = 0 THEN 'javascript:' || i ELSE printf('https://x/%05d', ? - i) END, "
+            "CASE WHEN i % 7 = 0 THEN 0 ELSE -1 END FROM n"_s,
+            {kRows, m_project, kRows + 1, kRows + 1}),
+        kRows);
 
-    const WriteResult result = exportWith(u"<data>[URL]\n</data>"_s, output(u"out.txt"_s));
+    for (const bool onlyIncluded : {false, true}) {
+        SCOPED_TRACE(onlyIncluded);
+        const QString option = onlyIncluded ? u"<opt-onlyinclude>1</opt-onlyinclude>"_s : QString();
+        const WriteResult result = exportWith(option + u"<data>[URL]\n</data>"_s, output(u"out.txt"_s));
 
-    ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
-    EXPECT_EQ(result.urlsWritten, 4496);
-    EXPECT_EQ(result.urlsSkipped, 4);
-    QString expected;
-    for (int key = 1; key <= 4500; ++key)
-        if ((4501 - key) % 1000 != 0)
+        ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
+        QString expected;
+        qint64 written = 0;
+        qint64 skipped = 0;
+        for (int key = 1; key <= kRows; ++key) {
+            const int stored = kRows + 1 - key;
+            if (onlyIncluded && stored % 7 == 0)
+                continue;
+            if (stored % 1000 == 0) {
+                ++skipped;
+                continue;
+            }
+            ++written;
             expected += u"https://x/%1\n"_s.arg(key, 5, 10, QLatin1Char('0'));
-    EXPECT_EQ(QString::fromUtf8(readFile(output(u"out.txt"_s))), expected);
+        }
+        EXPECT_EQ(result.urlsWritten, written);
+        EXPECT_EQ(result.urlsSkipped, skipped);
+        EXPECT_EQ(QString::fromUtf8(readFile(output(u"out.txt"_s))), expected);
+    }
+}
+
+TEST_F(TemplateExportTest, ADatabaseInMemoryGivesTheSameExport)
+{
+    // Such a database cannot be opened again by the filling threads: its rows are read on this thread.
+    const QString templateText =
+        u"<opt-html-encode>1</opt-html-encode><opt-onlyinclude>1</opt-onlyinclude>"
+        "<head>[Title]|</head><data>[URL] [Title] [DateLastChange :iso8601];</data>"_s;
+    const QString fromFile = exported(templateText);
+    ASSERT_FALSE(fromFile.isEmpty());
+    {
+        QSqlDatabase memory = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"template-memory"_s);
+        memory.setDatabaseName(u":memory:"_s);
+        ASSERT_TRUE(memory.open());
+        QSqlQuery copy(memory);
+        ASSERT_TRUE(copy.exec(u"ATTACH DATABASE '%1' AS f"_s.arg(Connections::main().databaseName())));
+        ASSERT_TRUE(
+            copy.exec(u"SELECT sql FROM f.sqlite_master WHERE tbl_name = 'URLs' AND sql IS NOT NULL"_s));
+        QStringList schema;
+        while (copy.next())
+            schema << copy.value(0).toString();
+        ASSERT_FALSE(schema.isEmpty());
+        for (const QString& statement : schema)
+            ASSERT_TRUE(copy.exec(statement)) << qPrintable(statement);
+        ASSERT_TRUE(copy.exec(u"INSERT INTO main.URLs SELECT * FROM f.URLs"_s));
+        ASSERT_TRUE(copy.exec(u"DETACH DATABASE f"_s));
+
+        TemplateExportJob job;
+        job.targetPath = output(u"memory.txt"_s);
+        job.templateText = templateText;
+        job.options = TemplateExport::readOptions(templateText, u"EN"_s);
+        job.projectId = m_project;
+        job.mainUrl = u"https://www.example.com/"_s;
+        job.db = memory;
+        NoWriteProgress progress;
+        const WriteResult result = TemplateExport::write(job, progress);
+        EXPECT_TRUE(result.ok()) << qPrintable(result.detail);
+        EXPECT_EQ(QString::fromUtf8(readFile(output(u"memory.txt"_s))), fromFile);
+    }
+    QSqlDatabase::removeDatabase(u"template-memory"_s);
 }
 
 TEST_F(TemplateExportTest, NoSelectedRowsLeavesRowPlaceholdersInHeadAndFoot)
