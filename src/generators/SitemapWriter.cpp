@@ -338,7 +338,7 @@ public:
               qint64(job.splitKByte) * 1024, qint64(SettingsRange::SplitKByteMin) * 1024, kProtocolMaxBytes))
         , m_header(SitemapWriter::header(job.useStyleSheet, job.version))
         , m_closing(SitemapWriter::footer() + kCrLf)
-        , m_locs(job.urlCount)
+        , m_locs(job.urlCount, QFileInfo(job.targetPath).absolutePath())
     {
     }
 
@@ -430,8 +430,14 @@ bool SitemapFileSet::writeRows()
             continue;
         }
         // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin).
-        if (!m_locs.insert(QByteArrayView(m_buffer).sliced(start + kUrlOpening.size()))) {
+        const AddressSet::Insertion insertion =
+            m_locs.insert(QByteArrayView(m_buffer).sliced(start + kUrlOpening.size()));
+        if (insertion != AddressSet::Insertion::Added) {
             m_buffer.truncate(start);
+            if (insertion == AddressSet::Insertion::Failed) {
+                m_error = m_locs.error();
+                return false;
+            }
             ++m_duplicates;
             continue;
         }
