@@ -122,8 +122,11 @@ bool AddressSet::keep(QByteArrayView address)
     if (m_size % kEveryNth == 0)
         m_every64th.push_back(m_spillSize + m_pending.size());
     const auto length = quint32(address.size());
-    m_pending.append(reinterpret_cast<const char*>(&length), sizeof length);
-    m_pending.append(address);
+    const qsizetype at = m_pending.size();
+    m_pending.resize(at + qsizetype(sizeof length) + address.size());
+    std::memcpy(m_pending.data() + at, &length, sizeof length);
+    std::memcpy(
+        m_pending.data() + at + qsizetype(sizeof length), address.data(), std::size_t(address.size()));
     return m_pending.size() < kSpillFlushBytes || flushSpill();
 }
 

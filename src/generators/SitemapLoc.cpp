@@ -87,7 +87,9 @@ bool isPercentEscape(QByteArrayView text, qsizetype pos)
 /// Host and optional user part and port of an http URL, as URL syntax allows them.
 bool isCleanAuthority(QByteArrayView authority)
 {
-    const qsizetype at = authority.lastIndexOf('@');
+    qsizetype at = authority.size() - 1;
+    while (at >= 0 && authority[at] != '@')
+        --at;
     QByteArrayView hostPort = authority.sliced(at + 1);
     for (qsizetype i = 0; i < at; ++i) {
         const char c = authority[i];
@@ -123,30 +125,27 @@ bool isCleanAuthority(QByteArrayView authority)
     return true;
 }
 
-/// Appends a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what the
-/// escaping added.
-void appendXmlSafe(QByteArray& out, char c, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what
+/// the escaping added.
+void putXmlSafe(char*& out, char c, bool escapeXml, qsizetype& escapeGrowth)
 {
-    if (escapeXml && c == '&') {
-        out += "&amp;";
-        escapeGrowth += 4;
-    } else if (escapeXml && c == '\'') {
-        out += "&#39;";
-        escapeGrowth += 4;
-    } else {
-        out += c;
-    }
-}
-
-/// Appends text whose bytes all stand as they are, escaped for XML when asked.
-void appendXmlText(QByteArray& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
-{
-    if (!escapeXml || !(text.contains('&') || text.contains('\''))) {
-        out.append(text);
+    const std::string_view escaped = !escapeXml  ? std::string_view()
+                                     : c == '&'  ? "&amp;"
+                                     : c == '\'' ? "&#39;"
+                                                 : "";
+    if (escaped.empty()) {
+        *out++ = c;
         return;
     }
+    out = std::copy(escaped.begin(), escaped.end(), out);
+    escapeGrowth += qsizetype(escaped.size()) - 1;
+}
+
+/// Writes at `out` text whose bytes all stand as they are, escaped for XML when asked.
+void putXmlText(char*& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
+{
     for (const char c : text)
-        appendXmlSafe(out, c, escapeXml, escapeGrowth);
+        putXmlSafe(out, c, escapeXml, escapeGrowth);
 }
 
 /// An authority that is not clean ASCII in its published form, through QUrl, which writes a host in
@@ -161,8 +160,8 @@ QByteArray convertedAuthority(QByteArrayView authority)
     return isCleanAuthority(encoded) ? encoded : QByteArray();
 }
 
-/// Appends the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
-void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
+void putEncodedRest(char*& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
 {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     bool inFragment = false;
@@ -171,7 +170,7 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
         const qsizetype runStart = i;
         while (i < rest.size() && kPathBytes[static_cast<unsigned char>(rest[i])] == kPlain)
             ++i;
-        out.append(rest.sliced(runStart, i - runStart));
+        out = std::copy(rest.begin() + runStart, rest.begin() + i, out);
         if (i == rest.size())
             break;
         const auto byte = static_cast<unsigned char>(rest[i]);
@@ -179,20 +178,20 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
         if (kind == kXmlSpecial || (kind == kPercent && isPercentEscape(rest, i))
             || (kind == kHash && !inFragment)) {
             inFragment = inFragment || kind == kHash;
-            appendXmlSafe(out, char(byte), escapeXml, escapeGrowth);
+            putXmlSafe(out, char(byte), escapeXml, escapeGrowth);
         } else {
-            out += '%';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 15];
+            *out++ = '%';
+            *out++ = kHexDigits[byte >> 4];
+            *out++ = kHexDigits[byte & 15];
         }
         ++i;
     }
 }
 
 /// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`. Plain ASCII, the usual case, is
-/// looked through for control bytes here; without them the rule reads only the scheme and the first
-/// character of the host, so only that much is decoded. Other text is decoded as a whole, without a heap
-/// allocation for the usual lengths.
+/// looked through for control bytes here; without them the rule reads only the scheme (in any case) and
+/// the first character of the host, which are checked here as bytes. Other text is decoded as a whole,
+/// without a heap allocation for the usual lengths.
 bool isSafeWebUrl(QByteArrayView url)
 {
     // Plain byte arithmetic, so that the compiler can look at many bytes at once.
@@ -206,11 +205,18 @@ bool isSafeWebUrl(QByteArrayView url)
     if (allBits < 0x80) {
         if (control != 0)
             return false;
-        std::array<QChar, 9> start; // "https://" and one character
-        const std::size_t size = std::min(start.size(), std::size_t(url.size()));
-        for (std::size_t i = 0; i < size; ++i)
-            start[i] = QLatin1Char(url[qsizetype(i)]);
-        return SafeText::isWebUrl(QStringView(start.data(), qsizetype(size)));
+        const auto startsWith = [url](std::string_view lowerScheme) {
+            if (url.size() < qsizetype(lowerScheme.size()))
+                return false;
+            for (std::size_t i = 0; i < lowerScheme.size(); ++i) {
+                const char c = url[qsizetype(i)];
+                if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lowerScheme[i])
+                    return false;
+            }
+            return true;
+        };
+        const qsizetype hostStart = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+        return hostStart > 0 && url.size() > hostStart && url[hostStart] != '/';
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QVarLengthArray<QChar, 512> text(decoder.requiredSpace(url.size()));
@@ -245,16 +251,24 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
         authority = converted;
     }
 
+    // Written through a pointer into room for the longest result: a byte grows to five at most ("&amp;").
     const qsizetype start = out.size();
+    const QByteArrayView rest = url.sliced(authorityEnd);
+    out.resize(start + schemeEnd + 5 * (authority.size() + rest.size()));
+    char* const begin = out.data() + start;
+    char* end = std::copy(url.begin(), url.begin() + schemeEnd, begin);
     qsizetype escapeGrowth = 0;
-    out.append(url.first(schemeEnd));
-    appendXmlText(out, authority, escapeXml, escapeGrowth);
-    appendEncodedRest(out, url.sliced(authorityEnd), escapeXml, escapeGrowth);
-    const qsizetype length = out.size() - start - escapeGrowth;
+    if (!escapeXml || !(authority.contains('&') || authority.contains('\'')))
+        end = std::copy(authority.begin(), authority.end(), end);
+    else
+        putXmlText(end, authority, escapeXml, escapeGrowth);
+    putEncodedRest(end, rest, escapeXml, escapeGrowth);
+    const qsizetype length = (end - begin) - escapeGrowth;
     if (length < kSitemapLocMinLength || length > kSitemapLocMaxLength) {
         out.truncate(start);
         return false;
     }
+    out.truncate(start + (end - begin));
     return true;
 }
 
