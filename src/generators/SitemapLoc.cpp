@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include <QStringDecoder>
@@ -125,6 +126,24 @@ bool isCleanAuthority(QByteArrayView authority)
     return true;
 }
 
+/// `isCleanAuthority`, remembering the last clean authority of the thread: the URLs of a site share theirs,
+/// and comparing is cheaper than checking again.
+bool isKnownCleanAuthority(QByteArrayView authority)
+{
+    thread_local std::array<char, 256> lastClean;
+    thread_local std::size_t lastCleanSize = 0;
+    if (lastCleanSize != 0 && std::size_t(authority.size()) == lastCleanSize
+        && std::memcmp(authority.data(), lastClean.data(), lastCleanSize) == 0)
+        return true;
+    if (!isCleanAuthority(authority))
+        return false;
+    if (std::size_t(authority.size()) <= lastClean.size()) {
+        std::memcpy(lastClean.data(), authority.data(), std::size_t(authority.size()));
+        lastCleanSize = std::size_t(authority.size());
+    }
+    return true;
+}
+
 /// Writes at `out` a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what
 /// the escaping added.
 void putXmlSafe(char*& out, char c, bool escapeXml, qsizetype& escapeGrowth)
@@ -194,23 +213,35 @@ void putEncodedRest(char*& out, QByteArrayView rest, bool escapeXml, qsizetype& 
 /// without a heap allocation for the usual lengths.
 bool isSafeWebUrl(QByteArrayView url)
 {
-    // Plain byte arithmetic, so that the compiler can look at many bytes at once.
-    unsigned char allBits = 0;
-    unsigned char control = 0;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        allBits = static_cast<unsigned char>(allBits | byte);
-        control = static_cast<unsigned char>(control | (byte < 0x20) | (byte == 0x7f));
+    // Eight bytes at a time: any byte with its high bit, any byte below 0x20, any 0x7F. (A byte "below n"
+    // or "zero" test on a word may blame the wrong byte, never the wrong word.)
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    quint64 allBits = 0;
+    quint64 control = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= url.size(); i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, url.data() + i, sizeof word);
+        allBits |= word;
+        control |= (word - 0x20 * kOnes) & ~word & kHighs;
+        const quint64 del = word ^ (0x7F * kOnes);
+        control |= (del - kOnes) & ~del & kHighs;
     }
-    if (allBits < 0x80) {
+    for (; i < url.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(url[i]);
+        allBits |= byte;
+        control |= (byte < 0x20 || byte == 0x7F) ? 1 : 0;
+    }
+    if ((allBits & kHighs) == 0) {
         if (control != 0)
             return false;
         const auto startsWith = [url](std::string_view lowerScheme) {
             if (url.size() < qsizetype(lowerScheme.size()))
                 return false;
-            for (std::size_t i = 0; i < lowerScheme.size(); ++i) {
-                const char c = url[qsizetype(i)];
-                if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lowerScheme[i])
+            for (std::size_t k = 0; k < lowerScheme.size(); ++k) {
+                const char c = url[qsizetype(k)];
+                if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lowerScheme[k])
                     return false;
             }
             return true;
@@ -244,7 +275,7 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
         ++authorityEnd;
     QByteArrayView authority = url.sliced(schemeEnd, authorityEnd - schemeEnd);
     QByteArray converted;
-    if (!isCleanAuthority(authority)) {
+    if (!isKnownCleanAuthority(authority)) {
         converted = convertedAuthority(authority);
         if (converted.isEmpty())
             return false;
