@@ -45,6 +45,7 @@ AddressSet::AddressSet(qsizetype expected, const QString& spillFolder)
 {
     const std::size_t planned = std::min(std::size_t(std::max(expected, qsizetype(0))), kMaxPlanned);
     addTable(planned > 0 ? planned / kPlannedPerBucket + 1 : kFirstBuckets);
+    m_every64th.reserve(planned / kEveryNth + 1);
     m_pending.reserve(kSpillFlushBytes + 1024);
 }
 
