@@ -143,6 +143,9 @@ bool AddressSet::flushSpill()
                      .arg(QDir::toNativeSeparators(m_spillFolder), m_spill->errorString()));
             return false;
         }
+        // Unlinked at once: the open file works on, and a crash leaves nothing in the folder.
+        if (QFile::remove(m_spill->fileName()))
+            m_spill->setAutoRemove(false);
     }
     if (!m_spill->seek(m_spillSize) || m_spill->write(m_pending) != m_pending.size()) {
         fail(QStringLiteral("The written addresses could not be kept in %1: %2")

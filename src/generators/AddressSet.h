@@ -14,7 +14,7 @@ class QTemporaryFile;
 ///
 /// Memory holds four bytes per address in buckets of one cache line: the address's number in the order
 /// they came and a few bits of its hash as a fingerprint. The addresses themselves go, one after the
-/// other, to a temporary file that goes with the set, and memory keeps where every 64th of them begins. Only
+/// other, to a temporary file that no folder lists, and memory keeps where every 64th of them begins. Only
 /// when an address meets a cell of its bucket with the same fingerprint is the earlier address read back
 /// and compared: for every true duplicate once, for a new address in well under one case of a hundred.
 ///

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QByteArray>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,16 @@ TEST(AddressSet, TellsAddressesApartByEveryByte)
         for (const QByteArray& text : cases)
             ASSERT_EQ(set.insert(text + QByteArray::number(round)), kKnown) << round;
     EXPECT_EQ(set.size(), 3000 * qsizetype(std::size(cases)));
+}
+
+TEST(AddressSet, KeepsItsAddressesInNoFileThatAFolderShows)
+{
+    QTemporaryDir dir;
+    AddressSet set(0, dir.path());
+    for (int n = 0; n < 10000; ++n)
+        ASSERT_EQ(set.insert(address(n)), kAdded);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(set.insert(address(0)), kKnown);
 }
 
 TEST(AddressSet, AFolderThatTakesNoFileFailsWithItsReason)
