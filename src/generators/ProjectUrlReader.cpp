@@ -1,5 +1,6 @@
 #include "generators/ProjectUrlReader.h"
 
+#include <cstring>
 #include <memory>
 
 #include <sqlite3.h>
@@ -84,7 +85,9 @@ ProjectUrlReader::TextSpan ProjectUrlReader::keepText(sqlite3_stmt* statement, i
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const TextSpan span{m_texts.size(), sqlite3_column_bytes(statement, column)};
-    m_texts.append(text, span.size);
+    m_texts.resize(span.start + span.size);
+    if (span.size > 0)
+        std::memcpy(m_texts.data() + span.start, text, std::size_t(span.size));
     return span;
 }
 

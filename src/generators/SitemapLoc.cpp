@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include <QStringDecoder>
@@ -87,7 +88,9 @@ bool isPercentEscape(QByteArrayView text, qsizetype pos)
 /// Host and optional user part and port of an http URL, as URL syntax allows them.
 bool isCleanAuthority(QByteArrayView authority)
 {
-    const qsizetype at = authority.lastIndexOf('@');
+    qsizetype at = authority.size() - 1;
+    while (at >= 0 && authority[at] != '@')
+        --at;
     QByteArrayView hostPort = authority.sliced(at + 1);
     for (qsizetype i = 0; i < at; ++i) {
         const char c = authority[i];
@@ -123,30 +126,45 @@ bool isCleanAuthority(QByteArrayView authority)
     return true;
 }
 
-/// Appends a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what the
-/// escaping added.
-void appendXmlSafe(QByteArray& out, char c, bool escapeXml, qsizetype& escapeGrowth)
+/// `isCleanAuthority`, remembering the last clean authority of the thread: the URLs of a site share theirs,
+/// and comparing is cheaper than checking again.
+bool isKnownCleanAuthority(QByteArrayView authority)
 {
-    if (escapeXml && c == '&') {
-        out += "&amp;";
-        escapeGrowth += 4;
-    } else if (escapeXml && c == '\'') {
-        out += "&#39;";
-        escapeGrowth += 4;
-    } else {
-        out += c;
+    thread_local std::array<char, 256> lastClean;
+    thread_local std::size_t lastCleanSize = 0;
+    if (lastCleanSize != 0 && std::size_t(authority.size()) == lastCleanSize
+        && std::memcmp(authority.data(), lastClean.data(), lastCleanSize) == 0)
+        return true;
+    if (!isCleanAuthority(authority))
+        return false;
+    if (std::size_t(authority.size()) <= lastClean.size()) {
+        std::memcpy(lastClean.data(), authority.data(), std::size_t(authority.size()));
+        lastCleanSize = std::size_t(authority.size());
     }
+    return true;
 }
 
-/// Appends text whose bytes all stand as they are, escaped for XML when asked.
-void appendXmlText(QByteArray& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what
+/// the escaping added.
+void putXmlSafe(char*& out, char c, bool escapeXml, qsizetype& escapeGrowth)
 {
-    if (!escapeXml || !(text.contains('&') || text.contains('\''))) {
-        out.append(text);
+    const std::string_view escaped = !escapeXml  ? std::string_view()
+                                     : c == '&'  ? "&amp;"
+                                     : c == '\'' ? "&#39;"
+                                                 : "";
+    if (escaped.empty()) {
+        *out++ = c;
         return;
     }
+    out = std::copy(escaped.begin(), escaped.end(), out);
+    escapeGrowth += qsizetype(escaped.size()) - 1;
+}
+
+/// Writes at `out` text whose bytes all stand as they are, escaped for XML when asked.
+void putXmlText(char*& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
+{
     for (const char c : text)
-        appendXmlSafe(out, c, escapeXml, escapeGrowth);
+        putXmlSafe(out, c, escapeXml, escapeGrowth);
 }
 
 /// An authority that is not clean ASCII in its published form, through QUrl, which writes a host in
@@ -161,8 +179,8 @@ QByteArray convertedAuthority(QByteArrayView authority)
     return isCleanAuthority(encoded) ? encoded : QByteArray();
 }
 
-/// Appends the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
-void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
+void putEncodedRest(char*& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
 {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     bool inFragment = false;
@@ -171,7 +189,7 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
         const qsizetype runStart = i;
         while (i < rest.size() && kPathBytes[static_cast<unsigned char>(rest[i])] == kPlain)
             ++i;
-        out.append(rest.sliced(runStart, i - runStart));
+        out = std::copy(rest.begin() + runStart, rest.begin() + i, out);
         if (i == rest.size())
             break;
         const auto byte = static_cast<unsigned char>(rest[i]);
@@ -179,38 +197,57 @@ void appendEncodedRest(QByteArray& out, QByteArrayView rest, bool escapeXml, qsi
         if (kind == kXmlSpecial || (kind == kPercent && isPercentEscape(rest, i))
             || (kind == kHash && !inFragment)) {
             inFragment = inFragment || kind == kHash;
-            appendXmlSafe(out, char(byte), escapeXml, escapeGrowth);
+            putXmlSafe(out, char(byte), escapeXml, escapeGrowth);
         } else {
-            out += '%';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 15];
+            *out++ = '%';
+            *out++ = kHexDigits[byte >> 4];
+            *out++ = kHexDigits[byte & 15];
         }
         ++i;
     }
 }
 
 /// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`. Plain ASCII, the usual case, is
-/// looked through for control bytes here; without them the rule reads only the scheme and the first
-/// character of the host, so only that much is decoded. Other text is decoded as a whole, without a heap
-/// allocation for the usual lengths.
+/// looked through for control bytes here; without them the rule reads only the scheme (in any case) and
+/// the first character of the host, which are checked here as bytes. Other text is decoded as a whole,
+/// without a heap allocation for the usual lengths.
 bool isSafeWebUrl(QByteArrayView url)
 {
-    // Plain byte arithmetic, so that the compiler can look at many bytes at once.
-    unsigned char allBits = 0;
-    unsigned char control = 0;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        allBits = static_cast<unsigned char>(allBits | byte);
-        control = static_cast<unsigned char>(control | (byte < 0x20) | (byte == 0x7f));
+    // Eight bytes at a time: any byte with its high bit, any byte below 0x20, any 0x7F. (A byte "below n"
+    // or "zero" test on a word may blame the wrong byte, never the wrong word.)
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    quint64 allBits = 0;
+    quint64 control = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= url.size(); i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, url.data() + i, sizeof word);
+        allBits |= word;
+        control |= (word - 0x20 * kOnes) & ~word & kHighs;
+        const quint64 del = word ^ (0x7F * kOnes);
+        control |= (del - kOnes) & ~del & kHighs;
     }
-    if (allBits < 0x80) {
+    for (; i < url.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(url[i]);
+        allBits |= byte;
+        control |= (byte < 0x20 || byte == 0x7F) ? 1 : 0;
+    }
+    if ((allBits & kHighs) == 0) {
         if (control != 0)
             return false;
-        std::array<QChar, 9> start; // "https://" and one character
-        const std::size_t size = std::min(start.size(), std::size_t(url.size()));
-        for (std::size_t i = 0; i < size; ++i)
-            start[i] = QLatin1Char(url[qsizetype(i)]);
-        return SafeText::isWebUrl(QStringView(start.data(), qsizetype(size)));
+        const auto startsWith = [url](std::string_view lowerScheme) {
+            if (url.size() < qsizetype(lowerScheme.size()))
+                return false;
+            for (std::size_t k = 0; k < lowerScheme.size(); ++k) {
+                const char c = url[qsizetype(k)];
+                if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lowerScheme[k])
+                    return false;
+            }
+            return true;
+        };
+        const qsizetype hostStart = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+        return hostStart > 0 && url.size() > hostStart && url[hostStart] != '/';
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QVarLengthArray<QChar, 512> text(decoder.requiredSpace(url.size()));
@@ -238,23 +275,31 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
         ++authorityEnd;
     QByteArrayView authority = url.sliced(schemeEnd, authorityEnd - schemeEnd);
     QByteArray converted;
-    if (!isCleanAuthority(authority)) {
+    if (!isKnownCleanAuthority(authority)) {
         converted = convertedAuthority(authority);
         if (converted.isEmpty())
             return false;
         authority = converted;
     }
 
+    // Written through a pointer into room for the longest result: a byte grows to five at most ("&amp;").
     const qsizetype start = out.size();
+    const QByteArrayView rest = url.sliced(authorityEnd);
+    out.resize(start + schemeEnd + 5 * (authority.size() + rest.size()));
+    char* const begin = out.data() + start;
+    char* end = std::copy(url.begin(), url.begin() + schemeEnd, begin);
     qsizetype escapeGrowth = 0;
-    out.append(url.first(schemeEnd));
-    appendXmlText(out, authority, escapeXml, escapeGrowth);
-    appendEncodedRest(out, url.sliced(authorityEnd), escapeXml, escapeGrowth);
-    const qsizetype length = out.size() - start - escapeGrowth;
+    if (!escapeXml || !(authority.contains('&') || authority.contains('\'')))
+        end = std::copy(authority.begin(), authority.end(), end);
+    else
+        putXmlText(end, authority, escapeXml, escapeGrowth);
+    putEncodedRest(end, rest, escapeXml, escapeGrowth);
+    const qsizetype length = (end - begin) - escapeGrowth;
     if (length < kSitemapLocMinLength || length > kSitemapLocMaxLength) {
         out.truncate(start);
         return false;
     }
+    out.truncate(start + (end - begin));
     return true;
 }
 

@@ -185,13 +185,6 @@ public:
         m_text[m_size++] = char('0' + number % 10);
     }
 
-    /// Room for the number texts: to_chars writes into it, `grow` takes what it wrote.
-    char* end() { return m_text.data() + m_size; }
-
-    char* limit() { return m_text.data() + m_text.size(); }
-
-    void grow(const char* newEnd) { m_size = std::size_t(newEnd - m_text.data()); }
-
     std::size_t size() const { return m_size; }
 
     void truncate(std::size_t size) { m_size = size; }
@@ -204,14 +197,48 @@ private:
     std::size_t m_size = 0;
 };
 
-void addPriority(LineTail& out, const UrlValue& value)
+/// The priority texts met lately, by value: a sitemap has few distinct priorities, and formatting a
+/// double costs more than the rest of its line.
+class PriorityTexts
+{
+public:
+    /// The text of a priority in 0..1 (no -0.0): two decimals and a point, whatever the locale.
+    std::string_view text(double priority)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &priority, sizeof bits);
+        Entry& entry = m_entries[(bits * 0x9E3779B97F4A7C15ULL) >> 58]; // the top six bits: 64 entries
+        if (entry.size == 0 || entry.bits != bits) {
+            entry.bits = bits;
+            const char* end = std::to_chars(entry.text.data(),
+                                            entry.text.data() + entry.text.size(),
+                                            priority,
+                                            std::chars_format::fixed,
+                                            2)
+                                  .ptr;
+            entry.size = std::size_t(end - entry.text.data());
+        }
+        return {entry.text.data(), entry.size};
+    }
+
+private:
+    struct Entry
+    {
+        quint64 bits = 0;
+        std::array<char, 8> text{}; // "1.00" at most
+        std::size_t size = 0;
+    };
+
+    std::array<Entry, 64> m_entries;
+};
+
+void addPriority(LineTail& out, const UrlValue& value, PriorityTexts& texts)
 {
     double priority = 0.0;
     if (!toDouble(value, priority) || std::isnan(priority))
         priority = 0.0;
-    // Two decimals and a point, whatever the locale.
     priority = std::clamp(priority, 0.0, 1.0) + 0.0; // "+ 0.0" turns -0.0 into 0.0
-    out.grow(std::to_chars(out.end(), out.limit(), priority, std::chars_format::fixed, 2).ptr);
+    out.add(texts.text(priority));
 }
 
 /// Year, month and day of a day count from 1970-01-01 in the proleptic Gregorian calendar.
@@ -277,12 +304,20 @@ bool addLastmod(LineTail& out, const UrlValue& value)
     return true;
 }
 
+/// Appends bytes to `out` (which has room for them, as a rule) by a plain copy.
+void appendBytes(QByteArray& out, QByteArrayView bytes)
+{
+    const qsizetype size = out.size();
+    out.resize(size + bytes.size());
+    std::memcpy(out.data() + size, bytes.data(), std::size_t(bytes.size()));
+}
+
 /// Appends the opening of a row's url line up to its loc text; false, and `out` unchanged, when the row's
 /// URL cannot be published.
 bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row)
 {
     const qsizetype start = out.size();
-    out += kUrlOpening;
+    appendBytes(out, kUrlOpening);
     if (SitemapLoc::appendLocText(out, row.FullURL))
         return true;
     out.truncate(start);
@@ -290,7 +325,10 @@ bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row)
 }
 
 /// Appends the rest of a url line after `appendUrlOpening`: the elements that `fields` asks for.
-void appendUrlClosing(QByteArray& out, const UrlRowBytes& row, const SitemapFields& fields)
+void appendUrlClosing(QByteArray& out,
+                      const UrlRowBytes& row,
+                      const SitemapFields& fields,
+                      PriorityTexts& priorities)
 {
     LineTail tail;
     tail.add("</loc>");
@@ -313,11 +351,11 @@ void appendUrlClosing(QByteArray& out, const UrlRowBytes& row, const SitemapFiel
     }
     if (fields.priority) {
         tail.add("<priority>");
-        addPriority(tail, row.Priority);
+        addPriority(tail, row.Priority, priorities);
         tail.add("</priority>");
     }
     tail.add("</url>\r\n");
-    out.append(tail.text());
+    appendBytes(out, tail.text());
 }
 
 // ---- the writer ------------------------------------------------------------------------------------
@@ -338,7 +376,7 @@ public:
               qint64(job.splitKByte) * 1024, qint64(SettingsRange::SplitKByteMin) * 1024, kProtocolMaxBytes))
         , m_header(SitemapWriter::header(job.useStyleSheet, job.version))
         , m_closing(SitemapWriter::footer() + kCrLf)
-        , m_locs(job.urlCount)
+        , m_locs(job.urlCount, QFileInfo(job.targetPath).absolutePath())
     {
     }
 
@@ -376,6 +414,7 @@ private:
     qint64 m_duplicates = 0;
     /// The loc texts written so far: each address goes in once per sitemap.
     AddressSet m_locs;
+    PriorityTexts m_priorities;
     QString m_error;
 };
 
@@ -430,12 +469,18 @@ bool SitemapFileSet::writeRows()
             continue;
         }
         // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin).
-        if (!m_locs.insert(QByteArrayView(m_buffer).sliced(start + kUrlOpening.size()))) {
+        const AddressSet::Insertion insertion =
+            m_locs.insert(QByteArrayView(m_buffer).sliced(start + kUrlOpening.size()));
+        if (insertion != AddressSet::Insertion::Added) {
             m_buffer.truncate(start);
+            if (insertion == AddressSet::Insertion::Failed) {
+                m_error = m_locs.error();
+                return false;
+            }
             ++m_duplicates;
             continue;
         }
-        appendUrlClosing(m_buffer, row, m_job.fields);
+        appendUrlClosing(m_buffer, row, m_job.fields, m_priorities);
         const qsizetype lineSize = m_buffer.size() - start;
         // A part takes one URL more than the split count; it never outgrows the size, unless a single
         // URL does.
@@ -601,8 +646,9 @@ QByteArray SitemapWriter::urlLine(const UrlRow& row, const SitemapFields& fields
     bytes.Frequency = UrlValue::from(row.Frequency, texts[1]);
     bytes.Priority = UrlValue::from(row.Priority, texts[2]);
     QByteArray line;
+    PriorityTexts priorities;
     if (appendUrlOpening(line, bytes))
-        appendUrlClosing(line, bytes, fields);
+        appendUrlClosing(line, bytes, fields, priorities);
     return line;
 }
 
@@ -631,7 +677,8 @@ QString SitemapWriter::priorityText(const QVariant& value)
 {
     QByteArray store;
     LineTail text;
-    addPriority(text, UrlValue::from(value, store));
+    PriorityTexts texts;
+    addPriority(text, UrlValue::from(value, store), texts);
     return QString::fromLatin1(text.text());
 }
 

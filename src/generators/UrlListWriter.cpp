@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "foundation/Gzip.h"
 #include "foundation/Log.h"
@@ -46,7 +47,7 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
     qint64 written = 0;
     qint64 duplicates = 0;
     qint64 skipped = 0;
-    AddressSet addresses;
+    AddressSet addresses(job.urlCount, QFileInfo(job.targetPath).absolutePath());
     UrlRow row;
     while (rows.next(row)) {
         const QString url = row.FullURL.toString();
@@ -59,7 +60,11 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
         // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin); what
         // cannot be published counts as itself.
         const QByteArray published = SitemapLoc::publishedUrl(url);
-        if (!addresses.insert(published.isEmpty() ? QByteArrayView(stored) : QByteArrayView(published))) {
+        const AddressSet::Insertion insertion =
+            addresses.insert(published.isEmpty() ? QByteArrayView(stored) : QByteArrayView(published));
+        if (insertion == AddressSet::Insertion::Failed)
+            return finish(WriteResult::failure(WriteStatus::WriteFailed, addresses.error(), written));
+        if (insertion == AddressSet::Insertion::Known) {
             ++duplicates;
             continue;
         }

@@ -87,6 +87,25 @@ TEST(SitemapLocTest, PublishesNothingThatTheSharedRuleRefuses)
     }
 }
 
+// The check looks at the bytes a word at a time: a control byte is found wherever it stands, and the
+// bytes next to the controls in value pass.
+TEST(SitemapLocTest, FindsAControlByteAtAnyPlace)
+{
+    const QByteArray base = "http://www.example.com/abcdefghijklmnopqrstu";
+    for (qsizetype at = 8; at <= base.size(); ++at) {
+        for (const char byte : {'\x00', '\x01', '\x1f', '\x7f'}) {
+            SCOPED_TRACE(testing::Message() << at << " " << int(byte));
+            QByteArray url = base;
+            url.insert(at, byte);
+            QByteArray out;
+            EXPECT_FALSE(SitemapLoc::appendLocText(out, url));
+        }
+        QByteArray out;
+        EXPECT_TRUE(SitemapLoc::appendLocText(out, QByteArray(base).insert(at, '~')));
+        EXPECT_TRUE(SitemapLoc::appendLocText(out, QByteArray(base).insert(at, '!')));
+    }
+}
+
 TEST(SitemapLocTest, LeavesOutAUrlWithANulByte)
 {
     QByteArray out;
