@@ -25,6 +25,24 @@ bool matchesAt(QStringView text, qsizetype at, QLatin1String pattern)
     return true;
 }
 
+/// The first `c` at or after position `from`, or -1: a byte search as `lastLatin1Char`.
+qsizetype nextLatin1Char(QStringView text, char c, qsizetype from)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.utf16());
+    const size_t end = size_t(text.size()) * sizeof(char16_t);
+    for (size_t offset = size_t(qMax<qsizetype>(from, 0)) * sizeof(char16_t); offset < end;) {
+        const void* hit = memchr(bytes + offset, c, end - offset);
+        if (hit == nullptr)
+            return -1;
+        const size_t hitOffset = size_t(static_cast<const unsigned char*>(hit) - bytes);
+        const qsizetype at = qsizetype(hitOffset / sizeof(char16_t));
+        if (text[at] == QLatin1Char(c))
+            return at;
+        offset = hitOffset + 1;
+    }
+    return -1;
+}
+
 /// The last `c` before position `end`, or -1: a byte search (the C library's, which is vectorised) that
 /// skips hits in the other byte of a character.
 qsizetype lastLatin1Char(QStringView text, char c, qsizetype end)
@@ -131,8 +149,8 @@ qsizetype LinkScanner::nextPattern(qsizetype from, int& pattern)
         // Every pattern ends in its only "=", a rare character in page text: the search jumps from one "="
         // to the next and looks back. The patterns differ in the two characters before it, so one "="
         // ends at most one of them, and a later "=" never ends a pattern that starts earlier.
-        for (qsizetype equals = m_text.indexOf(QChar(u'='), from); equals >= 0 && m_pattern.found < 0;
-             equals = m_text.indexOf(QChar(u'='), equals + 1)) {
+        for (qsizetype equals = nextLatin1Char(m_text, '=', from); equals >= 0 && m_pattern.found < 0;
+             equals = nextLatin1Char(m_text, '=', equals + 1)) {
             for (int k = 0; k < 4; ++k) {
                 const qsizetype start = equals + 1 - kLinkPatterns[k].size();
                 if (start >= from && matchesAt(m_text, start, kLinkPatterns[k])) {
@@ -150,7 +168,7 @@ qsizetype LinkScanner::nextPattern(qsizetype from, int& pattern)
 qsizetype LinkScanner::nextTagEnd(qsizetype from)
 {
     if (!isValidFor(m_tagEnd, from))
-        m_tagEnd = Cursor{from, m_text.indexOf(u'>', from), -1};
+        m_tagEnd = Cursor{from, nextLatin1Char(m_text, '>', from), -1};
     return m_tagEnd.found;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/UrlRules.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -71,7 +73,8 @@ bool entryMatches(const QString& url, const QString& entry, bool caseSensitive, 
 QString removeDotSegments(QString result)
 {
     // Every dot segment begins "/.".
-    if (!result.contains(QLatin1String("/.")))
+    const auto dotSegment = [](QChar a, QChar b) { return a == u'/' && b == u'.'; };
+    if (std::adjacent_find(result.cbegin(), result.cend(), dotSegment) == result.cend())
         return result;
     const qsizetype schemeSlashes = result.indexOf(QLatin1String("://"));
     const qsizetype lastSchemeSlash = schemeSlashes >= 0 ? schemeSlashes + 2 : -1;
@@ -113,28 +116,44 @@ QStringView after(QStringView text, qsizetype at)
     return at + 1 < text.size() ? text.mid(at + 1) : QStringView();
 }
 
+/// `indexOf` and `lastIndexOf` for the short texts of URLs, without a general search's set-up per call.
+qsizetype firstOf(QStringView text, char16_t c)
+{
+    const auto found = std::find(text.cbegin(), text.cend(), QChar(c));
+    return found == text.cend() ? -1 : qsizetype(found - text.cbegin());
+}
+
+qsizetype lastOf(QStringView text, char16_t c)
+{
+    for (qsizetype at = text.size() - 1; at >= 0; --at) {
+        if (text[at] == c)
+            return at;
+    }
+    return -1;
+}
+
 UrlPartViews splitViews(QStringView url)
 {
     UrlPartViews parts;
     QStringView rest = url;
-    const qsizetype colon = url.indexOf(QChar(u':'));
+    const qsizetype colon = firstOf(url, u':');
     if (colon >= 0 && colon < 6) {
         parts.Scheme = url.left(colon + 3);
         rest = url.size() > colon + 3 ? url.mid(colon + 3) : QStringView();
     }
 
     auto firstSlash = [&rest] {
-        const qsizetype slash = rest.indexOf(QChar(u'/'));
+        const qsizetype slash = firstOf(rest, u'/');
         return slash >= 0 ? slash : rest.size();
     };
-    const qsizetype at = rest.indexOf(QChar(u'@'));
+    const qsizetype at = firstOf(rest, u'@');
     if (at >= 0 && at < firstSlash()) {
         parts.User = rest.left(at + 1);
         rest = rest.mid(at + 1);
     }
 
     const qsizetype slash = firstSlash();
-    const qsizetype portColon = rest.indexOf(QChar(u':'));
+    const qsizetype portColon = firstOf(rest, u':');
     if (portColon >= 0 && portColon < slash) {
         parts.Host = rest.left(portColon);
         rest = rest.mid(portColon + 1);
@@ -146,12 +165,12 @@ UrlPartViews splitViews(QStringView url)
         rest = after(rest, slash);
     }
 
-    const qsizetype question = rest.indexOf(QChar(u'?'));
+    const qsizetype question = firstOf(rest, u'?');
     if (question >= 0) {
         parts.Query = rest.mid(question);
         rest.truncate(question);
     }
-    const qsizetype lastSlash = rest.lastIndexOf(QChar(u'/'));
+    const qsizetype lastSlash = lastOf(rest, u'/');
     if (lastSlash >= 0) {
         parts.Path = rest.left(lastSlash + 1);
         parts.File = rest.mid(lastSlash + 1);
