@@ -308,7 +308,7 @@ QString UrlRules::applyParamDrop(const QString& url, const TextList& paramDrop)
     }
     // Merge "//" in the path; the scheme's slashes (before position 8) and the query stay untouched.
     for (;;) {
-        const qsizetype doubled = result.indexOf(QLatin1String("//"), 7);
+        const qsizetype doubled = result.indexOf(QStringView(u"//"), 7);
         const qsizetype query = result.indexOf(QLatin1Char('?'));
         if (doubled < 0 || (query >= 0 && doubled >= query))
             break;
