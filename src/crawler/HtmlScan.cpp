@@ -1,5 +1,8 @@
 #include "crawler/HtmlScan.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace HtmlScan {
 
 namespace {
@@ -20,6 +23,42 @@ bool matchesAt(QStringView text, qsizetype at, QLatin1String pattern)
             return false;
     }
     return true;
+}
+
+/// The first `c` at or after position `from`, or -1: a byte search as `lastLatin1Char`.
+qsizetype nextLatin1Char(QStringView text, char c, qsizetype from)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.utf16());
+    const size_t end = size_t(text.size()) * sizeof(char16_t);
+    for (size_t offset = size_t(qMax<qsizetype>(from, 0)) * sizeof(char16_t); offset < end;) {
+        const void* hit = memchr(bytes + offset, c, end - offset);
+        if (hit == nullptr)
+            return -1;
+        const size_t hitOffset = size_t(static_cast<const unsigned char*>(hit) - bytes);
+        const qsizetype at = qsizetype(hitOffset / sizeof(char16_t));
+        if (text[at] == QLatin1Char(c))
+            return at;
+        offset = hitOffset + 1;
+    }
+    return -1;
+}
+
+/// The last `c` before position `end`, or -1: a byte search (the C library's, which is vectorised) that
+/// skips hits in the other byte of a character.
+qsizetype lastLatin1Char(QStringView text, char c, qsizetype end)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.utf16());
+    size_t length = size_t(end) * sizeof(char16_t);
+    while (length > 0) {
+        const void* hit = memrchr(bytes, c, length);
+        if (hit == nullptr)
+            return -1;
+        length = size_t(static_cast<const unsigned char*>(hit) - bytes);
+        const qsizetype at = qsizetype(length / sizeof(char16_t));
+        if (text[at] == QLatin1Char(c))
+            return at;
+    }
+    return -1;
 }
 
 /// Blanks only: tabs and line breaks belong to the value and are dealt with later.
@@ -107,15 +146,15 @@ qsizetype LinkScanner::nextPattern(qsizetype from, int& pattern)
 {
     if (!isValidFor(m_pattern, from)) {
         m_pattern = Cursor{from, -1, -1};
-        const qsizetype size = m_text.size();
-        for (qsizetype i = from; i < size && m_pattern.found < 0; ++i) {
-            const char16_t c = char16_t(m_text[i].unicode() | 0x20);
-            const int first = c == u'h' ? 0 : c == u's' ? 2 : -1;
-            if (first < 0)
-                continue;
-            for (int k = first; k < first + 2; ++k) {
-                if (matchesAt(m_text, i, kLinkPatterns[k])) {
-                    m_pattern.found = i;
+        // Every pattern ends in its only "=", a rare character in page text: the search jumps from one "="
+        // to the next and looks back. The patterns differ in the two characters before it, so one "="
+        // ends at most one of them, and a later "=" never ends a pattern that starts earlier.
+        for (qsizetype equals = nextLatin1Char(m_text, '=', from); equals >= 0 && m_pattern.found < 0;
+             equals = nextLatin1Char(m_text, '=', equals + 1)) {
+            for (int k = 0; k < 4; ++k) {
+                const qsizetype start = equals + 1 - kLinkPatterns[k].size();
+                if (start >= from && matchesAt(m_text, start, kLinkPatterns[k])) {
+                    m_pattern.found = start;
                     m_pattern.pattern = k;
                     break;
                 }
@@ -129,7 +168,7 @@ qsizetype LinkScanner::nextPattern(qsizetype from, int& pattern)
 qsizetype LinkScanner::nextTagEnd(qsizetype from)
 {
     if (!isValidFor(m_tagEnd, from))
-        m_tagEnd = Cursor{from, m_text.indexOf(u'>', from), -1};
+        m_tagEnd = Cursor{from, nextLatin1Char(m_text, '>', from), -1};
     return m_tagEnd.found;
 }
 
@@ -168,7 +207,7 @@ LinkStep LinkScanner::findNextLink(qsizetype from)
 qsizetype headEnd(QStringView text)
 {
     const QLatin1String tag("</head>");
-    for (qsizetype at = text.lastIndexOf(u'<'); at >= 0; at = at > 0 ? text.lastIndexOf(u'<', at - 1) : -1) {
+    for (qsizetype at = lastLatin1Char(text, '<', text.size()); at >= 0; at = lastLatin1Char(text, '<', at)) {
         if (matchesAt(text, at, tag))
             return at;
     }
@@ -177,6 +216,9 @@ qsizetype headEnd(QStringView text)
 
 QString stripLineBreaks(const QString& text)
 {
+    if (std::none_of(
+            text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; }))
+        return text;
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {

@@ -25,11 +25,12 @@ void scanLinks(ParsedPage& page, const QString& text)
 {
     page.links.clear();
     page.links.add(page.url, true);
+    const UrlRules::LinkBase base(page.base);
     HtmlScan::LinkScanner scanner(text);
     HtmlScan::LinkStep step = scanner.findNextLink(0);
     while (!step.atEnd) {
         if (!step.link.isEmpty())
-            page.links.add(UrlRules::stripFragment(UrlRules::resolve(page.base, step.link)), true);
+            page.links.add(UrlRules::stripFragment(base.resolve(step.link)), true);
         step = scanner.findNextLink(step.next);
     }
 }

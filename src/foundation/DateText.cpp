@@ -209,10 +209,56 @@ struct HttpDate
     int zoneMinutes = 0;
 };
 
+/// The value of `count` ASCII digits from `at`; -1 when one of them is no digit.
+int fixedDigits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return -1;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+}
+
+bool isAsciiWord(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    });
+}
+
+/// The form HTTP servers send, "Fri, 28 Dec 2007 10:30:00 GMT", read by its fixed places; the general
+/// reader below gives the same for it. None for any other text, valid or not: the general reader decides.
+std::optional<HttpDate> readFixedHttpDate(QStringView text)
+{
+    if (text.size() != 29 || text.mid(3, 2) != u", " || text[7] != u' ' || text[11] != u' '
+        || text[16] != u' ' || text[19] != u':' || text[22] != u':' || text.mid(25) != u" GMT")
+        return std::nullopt;
+    // A weekday that reads as a month would be taken as the month by the general reader.
+    const QStringView weekday = text.left(3);
+    const QStringView monthWord = text.mid(8, 3);
+    if (!isAsciiWord(weekday) || !isAsciiWord(monthWord) || monthOfName(weekday.toString()) != 0)
+        return std::nullopt;
+    const int month = monthOfName(monthWord.toString());
+    const int day = fixedDigits(text, 5, 2);
+    const int year = fixedDigits(text, 12, 4);
+    const int hour = fixedDigits(text, 17, 2);
+    const int minute = fixedDigits(text, 20, 2);
+    const int second = fixedDigits(text, 23, 2);
+    const QDate calendarDate(year, month, day);
+    const QTime timeOfDay(hour, minute, second);
+    if (month == 0 || day < 0 || year < 0 || !calendarDate.isValid() || !timeOfDay.isValid())
+        return std::nullopt;
+    return HttpDate{QDateTime(calendarDate, timeOfDay, Qt::UTC), 0};
+}
+
 /// Reads "Fri, 28 Dec 2007 10:30:00 +0100", "28 Dec 2007 10:30:00 GMT", "Friday, 28-Dec-07 10:30:00 GMT"
 /// and "Fri Dec 28 10:30:00 2007". Words that are not months (weekdays, zone names) are passed over.
 std::optional<HttpDate> readHttpDate(QString text)
 {
+    if (auto fixed = readFixedHttpDate(text))
+        return fixed;
     static const QRegularExpression kDashedDate(QStringLiteral("(\\d{1,2})-([A-Za-z]{3,9})-(\\d{2,4})"));
     static const QRegularExpression kSeparators(QStringLiteral("[\\s,]+"));
     static const QRegularExpression kTime(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));

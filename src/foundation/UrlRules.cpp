@@ -1,5 +1,7 @@
 #include "foundation/UrlRules.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -44,12 +46,6 @@ Qt::CaseSensitivity sensitivity(bool caseSensitive)
     return caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
-/// The text after 0-based position `at`, or empty when `at` is the last character or beyond.
-QString after(const QString& text, qsizetype at)
-{
-    return at + 1 < text.size() ? text.mid(at + 1) : QString();
-}
-
 bool entryMatches(const QString& url, const QString& entry, bool caseSensitive, int mode)
 {
     if (entry.isEmpty() || mode < PatternMatchPlain || mode > PatternMatchRegExp)
@@ -76,6 +72,10 @@ bool entryMatches(const QString& url, const QString& entry, bool caseSensitive, 
 /// Replaces "/../" with the segment before it, and removes "/./" and a final "/.".
 QString removeDotSegments(QString result)
 {
+    // Every dot segment begins "/.".
+    const auto dotSegment = [](QChar a, QChar b) { return a == u'/' && b == u'.'; };
+    if (std::adjacent_find(result.cbegin(), result.cend(), dotSegment) == result.cend())
+        return result;
     const qsizetype schemeSlashes = result.indexOf(QLatin1String("://"));
     const qsizetype lastSchemeSlash = schemeSlashes >= 0 ? schemeSlashes + 2 : -1;
     for (qsizetype up = result.indexOf(QLatin1String("/../")); up >= 0;
@@ -95,31 +95,65 @@ QString removeDotSegments(QString result)
 
 } // namespace
 
-UrlParts UrlRules::split(const QString& url)
+namespace {
+
+/// The parts of a URL as views on it (see `UrlParts`), with the scheme apart: "http://" is supplied by
+/// `split` when the URL has none.
+struct UrlPartViews
 {
-    UrlParts parts;
-    QString rest;
-    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    QStringView Scheme; // empty when the URL has none
+    QStringView User;
+    QStringView Host;
+    QStringView Port;
+    QStringView Path;
+    QStringView File;
+    QStringView Query;
+};
+
+/// The text after 0-based position `at`, or empty when `at` is the last character or beyond.
+QStringView after(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() ? text.mid(at + 1) : QStringView();
+}
+
+/// `indexOf` and `lastIndexOf` for the short texts of URLs, without a general search's set-up per call.
+qsizetype firstOf(QStringView text, char16_t c)
+{
+    const auto found = std::find(text.cbegin(), text.cend(), QChar(c));
+    return found == text.cend() ? -1 : qsizetype(found - text.cbegin());
+}
+
+qsizetype lastOf(QStringView text, char16_t c)
+{
+    for (qsizetype at = text.size() - 1; at >= 0; --at) {
+        if (text[at] == c)
+            return at;
+    }
+    return -1;
+}
+
+UrlPartViews splitViews(QStringView url)
+{
+    UrlPartViews parts;
+    QStringView rest = url;
+    const qsizetype colon = firstOf(url, u':');
     if (colon >= 0 && colon < 6) {
         parts.Scheme = url.left(colon + 3);
-        rest = url.mid(colon + 3);
-    } else {
-        parts.Scheme = QStringLiteral("http://");
-        rest = url;
+        rest = url.size() > colon + 3 ? url.mid(colon + 3) : QStringView();
     }
 
     auto firstSlash = [&rest] {
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const qsizetype slash = firstOf(rest, u'/');
         return slash >= 0 ? slash : rest.size();
     };
-    const qsizetype at = rest.indexOf(QLatin1Char('@'));
+    const qsizetype at = firstOf(rest, u'@');
     if (at >= 0 && at < firstSlash()) {
         parts.User = rest.left(at + 1);
         rest = rest.mid(at + 1);
     }
 
     const qsizetype slash = firstSlash();
-    const qsizetype portColon = rest.indexOf(QLatin1Char(':'));
+    const qsizetype portColon = firstOf(rest, u':');
     if (portColon >= 0 && portColon < slash) {
         parts.Host = rest.left(portColon);
         rest = rest.mid(portColon + 1);
@@ -131,12 +165,12 @@ UrlParts UrlRules::split(const QString& url)
         rest = after(rest, slash);
     }
 
-    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    const qsizetype question = firstOf(rest, u'?');
     if (question >= 0) {
         parts.Query = rest.mid(question);
         rest.truncate(question);
     }
-    const qsizetype lastSlash = rest.lastIndexOf(QLatin1Char('/'));
+    const qsizetype lastSlash = lastOf(rest, u'/');
     if (lastSlash >= 0) {
         parts.Path = rest.left(lastSlash + 1);
         parts.File = rest.mid(lastSlash + 1);
@@ -146,30 +180,69 @@ UrlParts UrlRules::split(const QString& url)
     return parts;
 }
 
-QString UrlRules::resolve(const QString& base, const QString& link)
+QString joined(const QString& head, QStringView tail)
+{
+    QString text;
+    text.reserve(head.size() + tail.size());
+    text.append(head);
+    text.append(tail);
+    return text;
+}
+
+} // namespace
+
+UrlParts UrlRules::split(const QString& url)
+{
+    const UrlPartViews views = splitViews(url);
+    return UrlParts{views.Scheme.isNull() ? QStringLiteral("http://") : views.Scheme.toString(),
+                    views.User.toString(),
+                    views.Host.toString(),
+                    views.Port.toString(),
+                    views.Path.toString(),
+                    views.File.toString(),
+                    views.Query.toString()};
+}
+
+QStringView UrlRules::fileOf(QStringView url)
+{
+    return splitViews(url).File;
+}
+
+UrlRules::LinkBase::LinkBase(const QString& base)
 {
     const UrlParts parts = UrlRules::split(base);
+    m_scheme = parts.Scheme.left(parts.Scheme.indexOf(QLatin1Char(':')) + 1);
+    m_root = parts.Scheme + parts.Host + (parts.Port.isEmpty() ? QString() : QLatin1Char(':') + parts.Port);
+    m_folder = m_root + QLatin1Char('/') + parts.Path;
+    m_file = parts.File;
+    m_query = parts.Query;
+}
+
+QString UrlRules::LinkBase::resolve(const QString& link) const
+{
     // A network-path link keeps only the base's scheme: "//cdn.example/x" is another host.
     if (link.startsWith(QLatin1String("//")))
-        return parts.Scheme.left(parts.Scheme.indexOf(QLatin1Char(':')) + 1) + link;
+        return m_scheme + link;
     const qsizetype colon = link.indexOf(QLatin1Char(':'));
     if (colon >= 0 && colon < 11)
         return link;
 
-    const QString root =
-        parts.Scheme + parts.Host + (parts.Port.isEmpty() ? QString() : QLatin1Char(':') + parts.Port);
-    const QString folder = root + QLatin1Char('/') + parts.Path;
-    QString relative = link;
+    QStringView relative = link;
     while (relative.startsWith(QLatin1String("./")))
-        relative.remove(0, 2);
+        relative = relative.mid(2);
 
     if (relative.startsWith(QLatin1Char('#')))
-        return folder + parts.File + parts.Query + relative;
+        return m_folder + m_file + m_query + relative.toString();
     if (relative.startsWith(QLatin1Char('/')))
-        return root + relative;
+        return joined(m_root, relative);
     if (relative.startsWith(QLatin1Char('?')))
-        return removeDotSegments(folder + parts.File + relative);
-    return removeDotSegments(folder + relative);
+        return removeDotSegments(m_folder + m_file + relative.toString());
+    return removeDotSegments(joined(m_folder, relative));
+}
+
+QString UrlRules::resolve(const QString& base, const QString& link)
+{
+    return LinkBase(base).resolve(link);
 }
 
 QString UrlRules::stripFragment(const QString& url)
@@ -235,7 +308,7 @@ QString UrlRules::applyParamDrop(const QString& url, const TextList& paramDrop)
     }
     // Merge "//" in the path; the scheme's slashes (before position 8) and the query stay untouched.
     for (;;) {
-        const qsizetype doubled = result.indexOf(QLatin1String("//"), 7);
+        const qsizetype doubled = result.indexOf(QStringView(u"//"), 7);
         const qsizetype query = result.indexOf(QLatin1Char('?'));
         if (doubled < 0 || (query >= 0 && doubled >= query))
             break;
@@ -380,6 +453,10 @@ qint32 UrlRules::countOccurrences(const QString& text, const QString& searched)
 bool UrlRules::isInside(const QString& url, const QString& mainUrl, bool caseSensitive)
 {
     const qsizetype length = mainUrl.size();
+    if (url.size() >= length) {
+        const QStringView start = QStringView(url).left(length);
+        return start == mainUrl || (!caseSensitive && start.compare(mainUrl, Qt::CaseInsensitive) == 0);
+    }
     QString padded = url.left(length);
     if (padded.size() < length)
         padded += QString(length - padded.size(), QLatin1Char('.'));

@@ -31,6 +31,24 @@ UrlParts split(const QString& url);
 /// part never reaches the result; "../" and "./" segments are resolved except after "/" or "#" links.
 QString resolve(const QString& base, const QString& link);
 
+/// The file part of `split`, without copying.
+QStringView fileOf(QStringView url);
+
+/// A page URL split once, to resolve the many links of the page against it as `resolve` does.
+class LinkBase
+{
+public:
+    explicit LinkBase(const QString& base);
+    QString resolve(const QString& link) const;
+
+private:
+    QString m_scheme; // "http:"
+    QString m_root;   // scheme, host and port
+    QString m_folder; // the root, "/" and the path
+    QString m_file;
+    QString m_query;
+};
+
 /// The URL before its first "#".
 QString stripFragment(const QString& url);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QHash>
@@ -60,6 +61,34 @@ struct SeenUrl
     }
 };
 
+/// The queue keys of recently offered URLs, per letter-case rule: a site's pages mostly repeat the links of
+/// the pages before them, and checking and keying a URL costs more than finding it here. None for a URL
+/// that is no web address. Bounded in entries and in the length of the URLs it keeps.
+class KeyMemo
+{
+public:
+    std::optional<UrlKey> keyOf(const QString& url, UrlCase letterCase)
+    {
+        QHash<QString, std::optional<UrlKey>>& keys = m_keys[letterCase == UrlCase::Sensitive ? 1 : 0];
+        if (const auto found = keys.constFind(url); found != keys.cend())
+            return *found;
+        std::optional<UrlKey> key;
+        if (SafeText::isWebUrl(url))
+            key = UrlKeys::queueKey(url, letterCase);
+        if (url.size() <= kLongestUrl) {
+            if (keys.size() >= kEntries)
+                keys.clear();
+            keys.insert(url, key);
+        }
+        return key;
+    }
+
+private:
+    static constexpr qsizetype kEntries = 2048;
+    static constexpr qsizetype kLongestUrl = 1024;
+    std::array<QHash<QString, std::optional<UrlKey>>, 2> m_keys;
+};
+
 struct QueueModule
 {
     std::array<QueueEntry, kQueueBufferSize> buffer; // slot n is buffer[n - 1]
@@ -72,6 +101,7 @@ struct QueueModule
     QHash<SeenUrl, int> seenIndex;       // the URLs in `seen` (with a key) and how often each is there
 
     ProjectRecord project; // the project of the last add
+    KeyMemo keys;
     QString webmasterSite = QStringLiteral("https://www.google.com");
 };
 
@@ -293,15 +323,16 @@ CrawlerQueue::addAll(qint32 projectId, const QStringList& urls, const QString& s
     // The memory answers first, URL by URL in their order; the database is asked about the rest at once.
     QList<UrlKey> unseen;
     qsizetype refused = 0;
+    const UrlCase letterCase = UrlKeys::urlCase(project.caseSensitive());
     for (const QString& url : urls) {
         // Only web addresses are queued, whatever a page or a list handed on.
-        if (!SafeText::isWebUrl(url)) {
+        std::optional<UrlKey> key = module().keys.keyOf(url, letterCase);
+        if (!key) {
             ++refused;
             continue;
         }
-        UrlKey key = UrlKeys::queueKey(url, project);
-        if (!seenRecently(projectId, key))
-            unseen << std::move(key);
+        if (!seenRecently(projectId, *key))
+            unseen << std::move(*key);
     }
     if (refused > 0)
         Log::write(QStringLiteral("CrawlerQueue"),
@@ -443,41 +474,42 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
     const bool notFound = outcome.resultCode == kResultNotFound;
     bool aborted = false;
     const QDateTime now = Clock::now();
-    Result<int> written = 0;
-    switch (outcome.result) {
-    case QueueResult::Failed: {
-        // A page that does not exist gives up at once; other errors get ten tries.
-        const qint64 errors = notFound ? kQueueMaxErrors + 1 : errorCount + 1;
-        aborted = errors >= kQueueMaxErrors;
-        QString sql = QStringLiteral(
-            "UPDATE [TAB]CrawlerQueue SET ErrorCount = ?, Priority = ?, State = ?, ErrorText = ?");
-        QVariantList values = {CrawlerQueue::clampPriority(errors),
-                               CrawlerQueue::clampPriority(priority - 10),
-                               aborted ? QueueState::Aborted : QueueState::Waiting,
-                               RowValues::storedText(outcome.errorText)};
-        if (aborted) {
-            sql += QStringLiteral(", DateAborted = ?");
-            values << toDateSerial(now);
+    // Each outcome returns its own statement's result (nothing left unset for the compiler to doubt).
+    const auto write = [&]() -> Result<int> {
+        switch (outcome.result) {
+        case QueueResult::Failed: {
+            // A page that does not exist gives up at once; other errors get ten tries.
+            const qint64 errors = notFound ? kQueueMaxErrors + 1 : errorCount + 1;
+            aborted = errors >= kQueueMaxErrors;
+            QString sql = QStringLiteral(
+                "UPDATE [TAB]CrawlerQueue SET ErrorCount = ?, Priority = ?, State = ?, ErrorText = ?");
+            QVariantList values = {CrawlerQueue::clampPriority(errors),
+                                   CrawlerQueue::clampPriority(priority - 10),
+                                   aborted ? QueueState::Aborted : QueueState::Waiting,
+                                   RowValues::storedText(outcome.errorText)};
+            if (aborted) {
+                sql += QStringLiteral(", DateAborted = ?");
+                values << toDateSerial(now);
+            }
+            values << entry.CrawlerQueueId;
+            return Connections::write(
+                Connections::queue(), sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
         }
-        values << entry.CrawlerQueueId;
-        written = Connections::write(
-            Connections::queue(), sql + QStringLiteral(" WHERE CrawlerQueueId = ?"), values);
-        break;
-    }
-    case QueueResult::Crawled:
-        written = Connections::write(
-            Connections::queue(),
-            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, DateCrawled = ?, ErrorText = '' "
-                           "WHERE CrawlerQueueId = ?"),
-            {QueueState::Crawled, toDateSerial(now), entry.CrawlerQueueId});
-        break;
-    case QueueResult::Untried:
-        written = Connections::write(
-            Connections::queue(),
-            QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
-            {QueueState::Waiting, entry.CrawlerQueueId});
-        break;
-    }
+        case QueueResult::Crawled:
+            return Connections::write(
+                Connections::queue(),
+                QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ?, DateCrawled = ?, ErrorText = '' "
+                               "WHERE CrawlerQueueId = ?"),
+                {QueueState::Crawled, toDateSerial(now), entry.CrawlerQueueId});
+        case QueueResult::Untried:
+            return Connections::write(
+                Connections::queue(),
+                QStringLiteral("UPDATE [TAB]CrawlerQueue SET State = ? WHERE CrawlerQueueId = ?"),
+                {QueueState::Waiting, entry.CrawlerQueueId});
+        }
+        return 0;
+    };
+    const Result<int> written = write();
     if (!written)
         return written.error();
 

@@ -73,6 +73,10 @@ TEST(PageParser, LinkGrammar)
         // Every occurrence counts, in order, duplicates kept, also in text and scripts.
         {"<a href=k.htm>k.src=\"l.gif\";<a href=k.htm>",
          {"http://ex.com/dir/k.htm", "http://ex.com/dir/l.gif", "http://ex.com/dir/k.htm"}},
+        // Other "=" signs around the patterns; a pattern at the very start; any attribute that ends in one.
+        {"src=m.gif><p a=b c==d>=<img Src =n.gif>", {"http://ex.com/dir/m.gif", "http://ex.com/dir/n.gif"}},
+        {"<img data-src=\"o.gif\" hre=f href  =x><a href =p.htm>",
+         {"http://ex.com/dir/o.gif", "http://ex.com/dir/p.htm"}},
     };
     PageParser parser;
     for (const auto& c : kCases) {
@@ -121,6 +125,10 @@ TEST(PageParser, HeadFields)
         // Without "</head>" the whole page is the head; with it, what follows is not.
         {"<body><title>Late</title>", &ParsedPage::title, "Late"},
         {"<head></HeAd><title>Body</title>", &ParsedPage::title, ""},
+        // The last "</head>" counts, also among characters that share a byte with "<".
+        {"<head><title>T</title></head>\xE3\xB0\xBC\xC4\xBC</head><title>U</title></head>\xE3\xB0\xBC",
+         &ParsedPage::title,
+         "T"},
         {"<meta content=\"Before &quot;name&quot;\" name=\"description\">",
          &ParsedPage::description,
          "Before \"name\""},

@@ -211,6 +211,8 @@ TEST(TimeConvRead, Rfc1123InUtcTermsThenLocal)
         {"Friday, 28-Dec-07 10:30:00 GMT", "2007-12-28 10:30:00"},
         {"Fri Dec 28 10:30:00 2007", "2007-12-28 10:30:00"},
         {"Sun, 01 Jan 2006 00:30:00 +0100", "2005-12-31 23:30:00"},
+        // The first word that names a month is the month, even in the weekday's place.
+        {"Mar, 28 Dec 2007 10:30:00 GMT", "2007-03-28 10:30:00"},
     };
     for (const auto& zone : kZones) {
         const ZoneAndClock setting(zone.name, zone.now);

@@ -187,6 +187,11 @@ TEST_F(CrawlerQueueTest, OnlyWebAddressesWithoutControlCharactersAreQueued)
                               page(1)};
     EXPECT_TRUE(CrawlerQueue::addAll(projectId, urls, QStringLiteral("[URL-List]"), true));
     EXPECT_EQ(rows(QStringLiteral("FullURL")), page(1));
+    // Offered again (another page linking to them), they are refused again.
+    CrawlerQueue::clearSeen();
+    Connections::executeQueue(QStringLiteral("DELETE FROM CrawlerQueue"));
+    EXPECT_TRUE(CrawlerQueue::addAll(projectId, urls, QStringLiteral("[URL-List]"), true));
+    EXPECT_EQ(rows(QStringLiteral("FullURL")), page(1));
 }
 
 TEST_F(CrawlerQueueTest, MissingProjectGetsNoEntries)
