@@ -57,7 +57,7 @@ std::vector<GroupMember> listGroups(qint32 projectId, ReportPieces::TextSink& ou
                        "ORDER BY PageHash, URL")
             .arg(QLatin1String(kHasContent));
     std::vector<GroupMember> rows;
-    CrawlDbStatement statement(Connections::main(), sql, {projectId, projectId});
+    StoreStatement statement(Connections::main(), sql, {projectId, projectId});
     if (!statement.isActive())
         Log::write(QStringLiteral("DuplicateContentReport"), statement.query().lastError().text());
     while (statement.next()) {

@@ -54,7 +54,7 @@ QString topList(qint32 projectId, const SpeedList& list)
                        "WHERE Include <> 0 AND ProjectId = ? AND %1 ORDER BY %2, URL LIMIT ?")
             .arg(QLatin1String(list.condition), QLatin1String(list.order));
     QStringList rows;
-    CrawlDbStatement statement(Connections::main(), sql, {projectId, kTopRows});
+    StoreStatement statement(Connections::main(), sql, {projectId, kTopRows});
     while (statement.next()) {
         const double figure = list.figure(
             statement.value(1).toDouble(), statement.value(2).toDouble(), statement.value(3).toDouble());

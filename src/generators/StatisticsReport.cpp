@@ -23,7 +23,7 @@ constexpr int kStateAborted = 3;
 QString columnList(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QStringList rows;
-    CrawlDbStatement statement(db, sql, values);
+    StoreStatement statement(db, sql, values);
     while (statement.next())
         rows << SafeText::singleLine(statement.value(0).toString());
     return ReportPieces::indent(rows.join(kCrLf), 4);
@@ -34,10 +34,10 @@ QString abortedList(qint32 projectId)
 {
     const QString format = ReportPieces::rowTemplate(697);
     QStringList rows;
-    CrawlDbStatement statement(Connections::queue(),
-                               QStringLiteral("SELECT FullURL, FullLinkFrom FROM [TAB]CrawlerQueue "
-                                              "WHERE State = ? AND ProjectId = ? ORDER BY URL"),
-                               {kStateAborted, projectId});
+    StoreStatement statement(Connections::queue(),
+                             QStringLiteral("SELECT FullURL, FullLinkFrom FROM [TAB]CrawlerQueue "
+                                            "WHERE State = ? AND ProjectId = ? ORDER BY URL"),
+                             {kStateAborted, projectId});
     while (statement.next())
         rows << ReportPieces::fill(format, {statement.value(0).toString(), statement.value(1).toString()});
     return ReportPieces::indent(rows.join(kCrLf), 4);
@@ -49,11 +49,11 @@ QString oldestList(qint32 projectId)
     const QString format = ReportPieces::rowTemplate(698);
     const QDateTime now = Clock::now();
     QStringList rows;
-    CrawlDbStatement statement(Connections::main(),
-                               QStringLiteral("SELECT FullURL, CurrentDate FROM [TAB]URLs "
-                                              "WHERE Include <> 0 AND ProjectId = ? "
-                                              "ORDER BY CurrentDate, URL LIMIT ?"),
-                               {projectId, kOldestPages});
+    StoreStatement statement(Connections::main(),
+                             QStringLiteral("SELECT FullURL, CurrentDate FROM [TAB]URLs "
+                                            "WHERE Include <> 0 AND ProjectId = ? "
+                                            "ORDER BY CurrentDate, URL LIMIT ?"),
+                             {projectId, kOldestPages});
     while (statement.next()) {
         const QVariant date = statement.value(1);
         // Calendar days crossed on the wall clock, as the page dates are kept.

@@ -30,10 +30,10 @@ constexpr qsizetype kCachedStatements = 64;
 } // namespace
 
 /// A prepared statement of a connection's cache.
-struct CrawlDbStatement::Cached
+struct StoreStatement::Cached
 {
     QSqlQuery query;
-    /// Lent to a `CrawlDbStatement` right now.
+    /// Lent to a `StoreStatement` right now.
     bool inUse = false;
     /// Values bound at the first run: a run with another number of values is not served from the cache,
     /// so that it fails as it would without one.
@@ -43,7 +43,7 @@ struct CrawlDbStatement::Cached
 
 namespace {
 
-using CachedStatement = CrawlDbStatement::Cached;
+using CachedStatement = StoreStatement::Cached;
 
 /// The prepared statements of one shared connection, by their text as the callers write it.
 struct StatementCache
@@ -182,7 +182,7 @@ void openConnection(const QString& name, const QString& path)
 Result<int>
 writeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const QVariantList& values)
 {
-    const CrawlDbStatement statement(db, sql, values);
+    const StoreStatement statement(db, sql, values);
     if (statement.isActive())
         return statement.query().numRowsAffected();
     const QSqlError error = statement.query().lastError();
@@ -314,7 +314,7 @@ QSqlQuery Connections::prepare(const QSqlDatabase& db, const QString& sql)
     return query;
 }
 
-CrawlDbStatement::CrawlDbStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+StoreStatement::StoreStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
     : m_cached(borrow(db, sql, values.size()))
 {
     if (m_cached)
@@ -323,20 +323,20 @@ CrawlDbStatement::CrawlDbStatement(const QSqlDatabase& db, const QString& sql, c
         m_own = std::make_unique<QSqlQuery>(Connections::query(db, sql, values));
 }
 
-CrawlDbStatement::~CrawlDbStatement()
+StoreStatement::~StoreStatement()
 {
     if (m_cached)
         giveBack(*m_cached);
 }
 
-QSqlQuery& CrawlDbStatement::query() const
+QSqlQuery& StoreStatement::query() const
 {
     return m_cached ? m_cached->query : *m_own;
 }
 
 QVariant Connections::scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    CrawlDbStatement statement(db, sql, values);
+    StoreStatement statement(db, sql, values);
     return statement.next() ? statement.value(0) : QVariant();
 }
 

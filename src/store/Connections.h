@@ -74,13 +74,13 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
 /// run again and again is compiled once per connection; the cache is emptied when the connections close.
 /// While one object holds a cached statement, another one of the same text gets a statement of its own.
 /// Statements whose columns follow the tables ("SELECT *") are never cached.
-class CrawlDbStatement final
+class StoreStatement final
 {
 public:
-    CrawlDbStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
-    ~CrawlDbStatement();
-    CrawlDbStatement(const CrawlDbStatement&) = delete;
-    CrawlDbStatement& operator=(const CrawlDbStatement&) = delete;
+    StoreStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+    ~StoreStatement();
+    StoreStatement(const StoreStatement&) = delete;
+    StoreStatement& operator=(const StoreStatement&) = delete;
 
     /// True when the statement ran; else see `query().lastError()`.
     bool isActive() const { return query().isActive(); }

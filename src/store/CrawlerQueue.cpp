@@ -140,7 +140,7 @@ bool seenRecently(qint32 projectId, const UrlKey& key)
 QList<qint64> entriesOf(const ProjectRecord& project, qint32 projectId, const UrlKey& key)
 {
     QList<qint64> ids;
-    CrawlDbStatement rows(
+    StoreStatement rows(
         Connections::queue(),
         QStringLiteral(
             "SELECT CrawlerQueueId, FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash = ?"),
@@ -167,7 +167,7 @@ QSet<QString> knownKeys(const ProjectRecord& project, qint32 projectId, const QL
     QStringList hashes;
     for (const UrlKey& key : keys)
         hashes << QString::number(key.hash);
-    CrawlDbStatement rows(
+    StoreStatement rows(
         Connections::queue(),
         QStringLiteral("SELECT FullURL FROM [TAB]CrawlerQueue WHERE ProjectId = ? AND UrlHash IN "
                        "(SELECT value FROM json_each(?))"),
@@ -455,7 +455,7 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
     QString linkFrom;
     // Only a failure needs the entry's counts; the other updates find no row when it was deleted meanwhile.
     if (outcome.result == QueueResult::Failed) {
-        CrawlDbStatement row(
+        StoreStatement row(
             Connections::queue(),
             QStringLiteral(
                 "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),

@@ -81,7 +81,7 @@ void DbTransaction::rollback()
 bool DbTransaction::run(const QString& sql)
 {
     // On the shared connections the statement is prepared once and kept (two per page while crawling).
-    const CrawlDbStatement statement(m_db, sql);
+    const StoreStatement statement(m_db, sql);
     if (statement.isActive())
         return true;
     m_error = statement.query().lastError();

@@ -121,14 +121,14 @@ bool ProjectRecord::load(qint32 projectId)
 {
     ProjectValues values;
     bool found = false;
-    CrawlDbStatement named(Connections::main(), namedColumnsSql(), {projectId});
+    StoreStatement named(Connections::main(), namedColumnsSql(), {projectId});
     if (named.isActive()) {
         found = nextValues(named.query(), true, values);
     } else {
         // A file that lacks one of the columns is read whole.
-        CrawlDbStatement whole(Connections::main(),
-                               QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
-                               {projectId});
+        StoreStatement whole(Connections::main(),
+                             QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
+                             {projectId});
         found = nextValues(whole.query(), false, values);
     }
     if (!found) {

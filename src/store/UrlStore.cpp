@@ -47,7 +47,7 @@ struct KeyRules
 /// The key rules of the project, read afresh; none for a project that does not exist (deleted meanwhile).
 std::optional<KeyRules> keyRules(qint32 projectId)
 {
-    CrawlDbStatement row(
+    StoreStatement row(
         Connections::main(),
         QStringLiteral("SELECT CaseSensitive, RemoveSlash, MainUrl FROM [TAB]Projects WHERE ProjectId = ?"),
         {projectId});
@@ -69,10 +69,10 @@ std::optional<KeyRules> keyRules(qint32 projectId)
 /// The project's row of the key. Rows that share the hash but not the key belong to other URLs.
 std::optional<StoredRow> findRow(const KeyRules& project, const UrlKey& key)
 {
-    CrawlDbStatement rows(Connections::main(),
-                          QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
-                                         "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
-                          {project.projectId, key.hash});
+    StoreStatement rows(Connections::main(),
+                        QStringLiteral("SELECT UrlId, FullURL, PageHash FROM [TAB]URLs "
+                                       "WHERE ProjectId = ? AND UrlHash = ? ORDER BY UrlId"),
+                        {project.projectId, key.hash});
     while (rows.next()) {
         if (project.key(SqlValues::nzString(rows.value(1))).key == key.key)
             return StoredRow{rows.value(0).toLongLong(), SqlValues::nzLong(rows.value(2))};

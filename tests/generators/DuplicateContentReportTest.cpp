@@ -53,7 +53,7 @@ protected:
     static QString flags()
     {
         QStringList rows;
-        CrawlDbStatement statement(
+        StoreStatement statement(
             Connections::main(),
             QStringLiteral("SELECT FullURL, Include, Crawl FROM [TAB]URLs ORDER BY FullURL"));
         while (statement.next())

@@ -189,10 +189,10 @@ TEST(CrawlDb, SameStatementInsideAReadingLoopKeepsTheOuterRows)
     const QString sql = QStringLiteral("SELECT Url FROM [TAB]UrlBan WHERE ProjectId = ? ORDER BY Url");
     QStringList outer;
     QStringList inner;
-    CrawlDbStatement rows(Connections::main(), sql, {1});
+    StoreStatement rows(Connections::main(), sql, {1});
     while (rows.next()) {
         outer << rows.value(0).toString();
-        CrawlDbStatement nested(Connections::main(), sql, {2});
+        StoreStatement nested(Connections::main(), sql, {2});
         while (nested.next())
             inner << nested.value(0).toString();
     }
@@ -211,12 +211,12 @@ TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
     const QString all = QStringLiteral("SELECT * FROM [TAB]Sample WHERE a > ?");
     {
         // Only the first row is read: the statement must not keep the table busy afterwards.
-        CrawlDbStatement rows(Connections::main(), all, {0});
+        StoreStatement rows(Connections::main(), all, {0});
         ASSERT_TRUE(rows.next());
     }
     EXPECT_GE(Connections::execute(QStringLiteral("ALTER TABLE Sample ADD COLUMN b TEXT DEFAULT 'new'")), 0);
     {
-        CrawlDbStatement rows(Connections::main(), all, {2});
+        StoreStatement rows(Connections::main(), all, {2});
         ASSERT_TRUE(rows.next());
         EXPECT_EQ(rows.value(0).toInt(), 3);
         EXPECT_EQ(rows.value(1).toString(), QStringLiteral("new"));

@@ -288,7 +288,7 @@ void ProjectListCommands::addMainUrlToList()
     // The hash index is not unique: the key itself tells whether the URL is listed already.
     bool listed = false;
     {
-        CrawlDbStatement rows(
+        StoreStatement rows(
             Connections::main(),
             QStringLiteral("SELECT FullURL FROM [TAB]URLs WHERE ProjectId = ? AND UrlHash = ?"),
             {projectId, key.hash});

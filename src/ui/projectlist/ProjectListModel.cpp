@@ -39,7 +39,7 @@ void ProjectListModel::reload()
     QVector<Row> rows;
     const QSqlDatabase db = Connections::main();
     if (db.isOpen()) {
-        CrawlDbStatement statement(
+        StoreStatement statement(
             db,
             QStringLiteral(
                 "SELECT ProjectId, ProjectName FROM [TAB]Projects ORDER BY ProjectName, ProjectId"));
