@@ -1,33 +1,13 @@
 #include "generators/ProjectUrlReader.h"
 
 #include <cstring>
-#include <memory>
 
 #include <sqlite3.h>
 
-#include <QSqlDriver>
-
+#include "generators/SqliteRows.h"
 #include "store/Connections.h"
 
 namespace {
-
-struct StatementFinalizer
-{
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-/// The SQLite connection under the Qt one; null when the database is no open SQLite database.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || db.driver() == nullptr)
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 /// A number column as SQLite holds it; its text, when it holds one, is kept by the caller.
 UrlValue columnValue(sqlite3_stmt* statement, int column)
@@ -99,7 +79,7 @@ bool ProjectUrlReader::readBlock()
     if (m_exhausted || !m_error.isEmpty())
         return false;
     // The rows are read through SQLite itself: Qt's value wrapping costs more than the XML.
-    sqlite3* handle = sqliteHandle(m_db);
+    sqlite3* handle = SqliteRows::handleOf(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
         return false;
@@ -115,7 +95,7 @@ bool ProjectUrlReader::readBlock()
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         return false;
     }
-    const Statement statement(raw);
+    const SqliteRows::Statement statement(raw);
     sqlite3_bind_int(raw, 1, m_projectId);
     sqlite3_bind_int64(raw, 2, m_lastUrlId);
     sqlite3_bind_int(raw, 3, m_blockSize);
