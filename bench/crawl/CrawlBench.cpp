@@ -35,6 +35,8 @@ namespace {
 constexpr int kWorkers = 15;
 constexpr int kLinksPerPage = 30;
 constexpr int kPageBytes = 20 * 1024;
+// A crawl that has not ended by then has stalled.
+constexpr qint64 kLongestCrawlMs = 30 * 60 * 1000;
 
 QString pageName(int i)
 {
@@ -174,9 +176,18 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     QEventLoop loop;
     QTimer endCheck;
     // Counting the open entries is a query: ask only once every worker is idle.
+    // A crawl switched off (a store that failed, a database grown too large) or one that never ends
+    // ends the run too, with a message instead of figures.
+    bool stalled = false;
+    QElapsedTimer running;
+    running.start();
     QObject::connect(&endCheck, &QTimer::timeout, [&] {
-        if (!CrawlerPool::anyBusy() && CrawlDriver::hasEnded(CrawlDriver::currentActivity(projectId)))
+        if (!CrawlerPool::anyBusy() && CrawlDriver::hasEnded(CrawlDriver::currentActivity(projectId))) {
             loop.quit();
+        } else if (!CrawlDriver::isRunning() || running.elapsed() > kLongestCrawlMs) {
+            stalled = true;
+            loop.quit();
+        }
     });
 
     QElapsedTimer wall;
@@ -195,6 +206,11 @@ RunResult crawlOnce(const QString& home, const QString& mainUrl, int otherRows)
     CrawlDriver::pause();
     CrawlerPool::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (stalled) {
+        std::fprintf(
+            stderr, "the crawl stopped before its end (see the debug log in %s)\n", qPrintable(home));
+        return {};
+    }
 
     RunResult result;
     result.pages = SqlValues::nzLong(Connections::scalar(
