@@ -169,6 +169,19 @@ bool toDouble(const UrlValue& value, double& number)
     return ok;
 }
 
+/// "00" to "99", one after the other.
+constexpr std::array<char, 200> makeTwoDigits()
+{
+    std::array<char, 200> digits{};
+    for (std::size_t n = 0; n < 100; ++n) {
+        digits[2 * n] = char('0' + n / 10);
+        digits[2 * n + 1] = char('0' + n % 10);
+    }
+    return digits;
+}
+
+constexpr std::array<char, 200> kTwoDigits = makeTwoDigits();
+
 /// The end of a url line after its loc text, built in place and appended to the output at once.
 class LineTail
 {
@@ -179,10 +192,11 @@ public:
         m_size += text.size();
     }
 
+    /// Adds a number of 0..99 as two digits.
     void addTwoDigits(int number)
     {
-        m_text[m_size++] = char('0' + number / 10);
-        m_text[m_size++] = char('0' + number % 10);
+        std::memcpy(m_text.data() + m_size, kTwoDigits.data() + 2 * number, 2);
+        m_size += 2;
     }
 
     std::size_t size() const { return m_size; }
@@ -317,7 +331,7 @@ bool addLastmod(LineTail& out, const UrlValue& value, DayText& days)
 
     constexpr qint64 kMsPerDay = 86400000;
     constexpr qint64 kSerialOf1970 = 25569; // day numbers count from 1899-12-30
-    qint64 dayNumber = qint64(std::floor(serial));
+    qint64 dayNumber = qint64(serial);      // not negative here: the cut is the floor
     const qint64 ms = std::llround((serial - double(dayNumber)) * double(kMsPerDay));
     // Whole milliseconds first, then the nearest second, as the date writer rounds.
     qint64 seconds = ms / 1000 + (ms % 1000 >= 500 ? 1 : 0);
@@ -328,11 +342,13 @@ bool addLastmod(LineTail& out, const UrlValue& value, DayText& days)
     if (!days.add(out, dayNumber - kSerialOf1970))
         return false;
     out.add("T");
-    out.addTwoDigits(int(seconds / 3600));
+    const auto secondOfDay = int(seconds);
+    const int secondOfHour = secondOfDay % 3600;
+    out.addTwoDigits(secondOfDay / 3600);
     out.add(":");
-    out.addTwoDigits(int(seconds / 60 % 60));
+    out.addTwoDigits(secondOfHour / 60);
     out.add(":");
-    out.addTwoDigits(int(seconds % 60));
+    out.addTwoDigits(secondOfHour % 60);
     out.add("+00:00");
     return true;
 }
