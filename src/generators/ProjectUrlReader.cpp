@@ -61,10 +61,9 @@ bool ProjectUrlReader::nextBytes(UrlRowBytes& row)
     return true;
 }
 
-ProjectUrlReader::TextSpan ProjectUrlReader::keepText(sqlite3_stmt* statement, int column)
+ProjectUrlReader::TextSpan ProjectUrlReader::keepText(const char* text, int size)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const TextSpan span{m_texts.size(), sqlite3_column_bytes(statement, column)};
+    const TextSpan span{m_texts.size(), size};
     m_texts.resize(span.start + span.size);
     if (span.size > 0)
         std::memcpy(m_texts.data() + span.start, text, std::size_t(span.size));
@@ -103,13 +102,21 @@ bool ProjectUrlReader::readBlock()
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
         BlockRow& row = m_block.emplace_back();
         row.values.UrlId = sqlite3_column_int64(raw, 0);
-        row.urlNull = sqlite3_column_type(raw, 1) == SQLITE_NULL;
-        row.texts[0] = keepText(raw, 1);
+        // A null text pointer is a null URL, or memory running out, which the row may not hide.
+        const auto* url = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        if (url == nullptr && sqlite3_errcode(handle) == SQLITE_NOMEM) {
+            step = SQLITE_NOMEM;
+            break;
+        }
+        row.urlNull = url == nullptr;
+        row.texts[0] = keepText(url, sqlite3_column_bytes(raw, 1));
         UrlValue* numbers[] = {&row.values.DateLastChange, &row.values.Frequency, &row.values.Priority};
         for (int i = 0; i < 3; ++i) {
             *numbers[i] = columnValue(raw, i + 2);
             if (numbers[i]->type == UrlValue::Type::Text)
-                row.texts[std::size_t(i) + 1] = keepText(raw, i + 2);
+                row.texts[std::size_t(i) + 1] =
+                    keepText(reinterpret_cast<const char*>(sqlite3_column_text(raw, i + 2)),
+                             sqlite3_column_bytes(raw, i + 2));
         }
     }
     // The buffer has stopped growing: the rows may point into it.

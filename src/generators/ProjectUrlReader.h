@@ -41,7 +41,7 @@ private:
     };
 
     bool readBlock();
-    TextSpan keepText(sqlite3_stmt* statement, int column);
+    TextSpan keepText(const char* text, int size);
 
     QSqlDatabase m_db;
     qint32 m_projectId;

@@ -169,6 +169,19 @@ bool toDouble(const UrlValue& value, double& number)
     return ok;
 }
 
+/// "00" to "99", one after the other.
+constexpr std::array<char, 200> makeTwoDigits()
+{
+    std::array<char, 200> digits{};
+    for (std::size_t n = 0; n < 100; ++n) {
+        digits[2 * n] = char('0' + n / 10);
+        digits[2 * n + 1] = char('0' + n % 10);
+    }
+    return digits;
+}
+
+constexpr std::array<char, 200> kTwoDigits = makeTwoDigits();
+
 /// The end of a url line after its loc text, built in place and appended to the output at once.
 class LineTail
 {
@@ -179,10 +192,11 @@ public:
         m_size += text.size();
     }
 
+    /// Adds a number of 0..99 as two digits.
     void addTwoDigits(int number)
     {
-        m_text[m_size++] = char('0' + number / 10);
-        m_text[m_size++] = char('0' + number % 10);
+        std::memcpy(m_text.data() + m_size, kTwoDigits.data() + 2 * number, 2);
+        m_size += 2;
     }
 
     std::size_t size() const { return m_size; }
@@ -255,10 +269,53 @@ void civilDate(qint64 days, qint64& year, int& month, int& day)
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
+/// The date text of the day met last: consecutive pages often change on the same day, and the calendar
+/// arithmetic costs more than the copy.
+class DayText
+{
+public:
+    /// Adds "YYYY-MM-DD" of a day count from 1970-01-01; false for a year past 9999.
+    bool add(LineTail& out, qint64 days)
+    {
+        if (!m_known || days != m_days) {
+            qint64 year = 0;
+            int month = 0;
+            int day = 0;
+            civilDate(days, year, month, day);
+            if (year > 9999)
+                return false;
+            LineTail text;
+            text.addTwoDigits(int(year / 100));
+            text.addTwoDigits(int(year % 100));
+            text.add("-");
+            text.addTwoDigits(month);
+            text.add("-");
+            text.addTwoDigits(day);
+            std::memcpy(m_text.data(), text.text().data(), m_text.size());
+            m_days = days;
+            m_known = true;
+        }
+        out.add(std::string_view(m_text.data(), m_text.size()));
+        return true;
+    }
+
+private:
+    qint64 m_days = 0;
+    bool m_known = false;
+    std::array<char, 10> m_text{};
+};
+
+/// What the lines of one run remember from line to line.
+struct LineMemo
+{
+    PriorityTexts priorities;
+    DayText days;
+};
+
 /// Adds the lastmod text of a stored date; false when there is none (see `SitemapWriter::lastmodText`).
 /// Dates from 1899 on are formatted here directly, as the same text the date writer gives, because a
 /// sitemap of a million URLs cannot afford a time-zone lookup per date; older dates take the date writer.
-bool addLastmod(LineTail& out, const UrlValue& value)
+bool addLastmod(LineTail& out, const UrlValue& value, DayText& days)
 {
     double serial = 0.0;
     if (!toDouble(value, serial) || serial == 0.0 || serial == kEarlierNoDate
@@ -274,32 +331,24 @@ bool addLastmod(LineTail& out, const UrlValue& value)
 
     constexpr qint64 kMsPerDay = 86400000;
     constexpr qint64 kSerialOf1970 = 25569; // day numbers count from 1899-12-30
-    qint64 days = qint64(std::floor(serial));
-    const qint64 ms = std::llround((serial - double(days)) * double(kMsPerDay));
+    qint64 dayNumber = qint64(serial);      // not negative here: the cut is the floor
+    const qint64 ms = std::llround((serial - double(dayNumber)) * double(kMsPerDay));
     // Whole milliseconds first, then the nearest second, as the date writer rounds.
     qint64 seconds = ms / 1000 + (ms % 1000 >= 500 ? 1 : 0);
     if (seconds >= 86400) {
         seconds -= 86400;
-        ++days;
+        ++dayNumber;
     }
-    qint64 year = 0;
-    int month = 0;
-    int day = 0;
-    civilDate(days - kSerialOf1970, year, month, day);
-    if (year > 9999)
+    if (!days.add(out, dayNumber - kSerialOf1970))
         return false;
-    out.addTwoDigits(int(year / 100));
-    out.addTwoDigits(int(year % 100));
-    out.add("-");
-    out.addTwoDigits(month);
-    out.add("-");
-    out.addTwoDigits(day);
     out.add("T");
-    out.addTwoDigits(int(seconds / 3600));
+    const auto secondOfDay = int(seconds);
+    const int secondOfHour = secondOfDay % 3600;
+    out.addTwoDigits(secondOfDay / 3600);
     out.add(":");
-    out.addTwoDigits(int(seconds / 60 % 60));
+    out.addTwoDigits(secondOfHour / 60);
     out.add(":");
-    out.addTwoDigits(int(seconds % 60));
+    out.addTwoDigits(secondOfHour % 60);
     out.add("+00:00");
     return true;
 }
@@ -325,17 +374,14 @@ bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row)
 }
 
 /// Appends the rest of a url line after `appendUrlOpening`: the elements that `fields` asks for.
-void appendUrlClosing(QByteArray& out,
-                      const UrlRowBytes& row,
-                      const SitemapFields& fields,
-                      PriorityTexts& priorities)
+void appendUrlClosing(QByteArray& out, const UrlRowBytes& row, const SitemapFields& fields, LineMemo& memo)
 {
     LineTail tail;
     tail.add("</loc>");
     if (fields.lastmod) {
         const std::size_t start = tail.size();
         tail.add("<lastmod>");
-        if (addLastmod(tail, row.DateLastChange))
+        if (addLastmod(tail, row.DateLastChange, memo.days))
             tail.add("</lastmod>");
         else
             tail.truncate(start);
@@ -351,7 +397,7 @@ void appendUrlClosing(QByteArray& out,
     }
     if (fields.priority) {
         tail.add("<priority>");
-        addPriority(tail, row.Priority, priorities);
+        addPriority(tail, row.Priority, memo.priorities);
         tail.add("</priority>");
     }
     tail.add("</url>\r\n");
@@ -414,7 +460,7 @@ private:
     qint64 m_duplicates = 0;
     /// The loc texts written so far: each address goes in once per sitemap.
     AddressSet m_locs;
-    PriorityTexts m_priorities;
+    LineMemo m_lineMemo;
     QString m_error;
 };
 
@@ -480,7 +526,7 @@ bool SitemapFileSet::writeRows()
             ++m_duplicates;
             continue;
         }
-        appendUrlClosing(m_buffer, row, m_job.fields, m_priorities);
+        appendUrlClosing(m_buffer, row, m_job.fields, m_lineMemo);
         const qsizetype lineSize = m_buffer.size() - start;
         // A part takes one URL more than the split count; it never outgrows the size, unless a single
         // URL does.
@@ -646,9 +692,9 @@ QByteArray SitemapWriter::urlLine(const UrlRow& row, const SitemapFields& fields
     bytes.Frequency = UrlValue::from(row.Frequency, texts[1]);
     bytes.Priority = UrlValue::from(row.Priority, texts[2]);
     QByteArray line;
-    PriorityTexts priorities;
+    LineMemo memo;
     if (appendUrlOpening(line, bytes))
-        appendUrlClosing(line, bytes, fields, priorities);
+        appendUrlClosing(line, bytes, fields, memo);
     return line;
 }
 
@@ -686,7 +732,9 @@ QString SitemapWriter::lastmodText(const QVariant& value)
 {
     QByteArray store;
     LineTail text;
-    return addLastmod(text, UrlValue::from(value, store)) ? QString::fromLatin1(text.text()) : QString();
+    DayText days;
+    return addLastmod(text, UrlValue::from(value, store), days) ? QString::fromLatin1(text.text())
+                                                                : QString();
 }
 
 bool SitemapWriter::isOwnOutput(const QString& path)

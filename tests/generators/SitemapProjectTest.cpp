@@ -38,6 +38,8 @@ TEST_F(SitemapProjectTest, ReadsTheProjectsIncludedUrlsInUrlIdOrder)
     addUrl(site, u"http://www.example.com/null-include"_s, QVariant());
     addUrl(site, u"http://www.example.com/a"_s, 1); // any value but 0 includes
     addUrl(site, u"http://www.example.com/c"_s);
+    addUrl(site, QVariant());
+    addUrl(site, u""_s);
 
     for (const int blockSize : {1, 2, 5000}) {
         SCOPED_TRACE(blockSize);
@@ -45,12 +47,14 @@ TEST_F(SitemapProjectTest, ReadsTheProjectsIncludedUrlsInUrlIdOrder)
         QStringList urls;
         UrlRow row;
         while (reader.next(row))
-            urls.append(row.FullURL.toString());
+            urls.append(row.FullURL.isNull() ? u"(null)"_s : row.FullURL.toString());
         EXPECT_TRUE(reader.error().isEmpty());
         EXPECT_EQ(urls,
                   QStringList({u"http://www.example.com/b"_s,
                                u"http://www.example.com/a"_s,
-                               u"http://www.example.com/c"_s}));
+                               u"http://www.example.com/c"_s,
+                               u"(null)"_s,
+                               u""_s}));
     }
 }
 

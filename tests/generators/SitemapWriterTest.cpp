@@ -87,6 +87,36 @@ TEST_F(SitemapWriterTest, GoldenBytesForThreeUrls)
     EXPECT_EQ(folderEntries(m_dir.path()), QStringList({u"sitemap.xml"_s, u"sitemap.xml.gz"_s}));
 }
 
+TEST_F(SitemapWriterTest, EachLineGetsItsOwnDateWhenNeighboursShareADay)
+{
+    // Consecutive rows on one day, a time rounding into the next day, a day back, a year past 9999 that
+    // gets no date, and the first day again.
+    const double jan5 = 39087.0;
+    const double lastSecond = 86399.6 / 86400.0;
+    const double dates[] = {
+        jan5 + 0.25, jan5 + 0.75, jan5 + lastSecond, jan5 - 0.5, 2958465.0 + lastSecond, jan5 + 0.5};
+    QList<UrlRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.append(makeRow(u"http://www.example.com/%1"_s.arg(i), dates[i], 1, 0.5));
+    ASSERT_TRUE(write(job(), rows).ok());
+
+    QByteArrayList lastmods;
+    const QString xml = QString::fromUtf8(readFile(path(u"sitemap.xml"_s)));
+    for (const QString& line : xml.split(u"\r\n"_s)) {
+        if (!line.startsWith(u"<url>"_s))
+            continue;
+        const QRegularExpressionMatch date = QRegularExpression(u"<lastmod>([^<]*)</lastmod>"_s).match(line);
+        lastmods.append(date.hasMatch() ? date.captured(1).toLatin1() : QByteArray("none"));
+    }
+    EXPECT_EQ(lastmods,
+              QByteArrayList({"2007-01-05T06:00:00+00:00",
+                              "2007-01-05T18:00:00+00:00",
+                              "2007-01-06T00:00:00+00:00",
+                              "2007-01-04T12:00:00+00:00",
+                              "none",
+                              "2007-01-05T12:00:00+00:00"}));
+}
+
 TEST_F(SitemapWriterTest, SplitsAfterOneUrlMoreThanTheSplitCount)
 {
     struct Case
