@@ -59,7 +59,7 @@ std::vector<GroupMember> listGroups(qint32 projectId, ReportPieces::TextSink& ou
     std::vector<GroupMember> rows;
     StoreStatement statement(Connections::main(), sql, {projectId, projectId});
     if (!statement.isActive())
-        Log::write(QStringLiteral("DuplicateContentReport"), statement.query().lastError().text());
+        Log::write(QStringLiteral("DuplicateContentReport"), statement.lastError().text());
     while (statement.next()) {
         const GroupMember row{statement.value(0).toLongLong(),
                               statement.value(1).toLongLong(),

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
@@ -15,6 +17,7 @@
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "store/SqliteAccess.h"
 
 namespace {
 
@@ -29,10 +32,12 @@ constexpr qsizetype kCachedStatements = 64;
 
 } // namespace
 
-/// A prepared statement of a connection's cache.
+/// A prepared statement of a connection's cache, run through SQLite itself: Qt's binding builds a field name
+/// for every value. Its results and errors are those Qt's SQLite driver gives.
 struct StoreStatement::Cached
 {
-    QSqlQuery query;
+    SqliteAccess::Statement statement;
+    sqlite3* connection = nullptr;
     /// Lent to a `StoreStatement` right now.
     bool inUse = false;
     /// Values bound at the first run: a run with another number of values is not served from the cache,
@@ -121,6 +126,24 @@ bool keepsItsColumns(const QString& sql)
     return true;
 }
 
+/// The statement of the text on the connection under `db`; none when it does not prepare or holds more
+/// than one statement (the caller's own run through Qt reports either).
+SqliteAccess::Statement prepareWhole(const QSqlDatabase& db, const QString& sql, sqlite3*& connection)
+{
+    connection = SqliteAccess::handleOf(db);
+    if (connection == nullptr)
+        return {};
+    const QByteArray text = Connections::stripTableMarker(sql).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    SqliteAccess::Statement statement;
+    if (sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &raw, &tail) == SQLITE_OK)
+        statement.reset(raw);
+    if (!statement || QByteArray(tail).trimmed().size() > 0)
+        return {};
+    return statement;
+}
+
 /// The cached statement of the text, lent to the caller; none when the connection has no cache, when the
 /// statement is lent already (a nested use), when its columns may change or when it does not prepare (the
 /// caller's own run reports it).
@@ -135,9 +158,8 @@ std::shared_ptr<CachedStatement> borrow(const QSqlDatabase& db, const QString& s
             return nullptr;
     } else {
         statement = std::make_shared<CachedStatement>();
-        statement->query = QSqlQuery(db);
-        statement->query.setForwardOnly(true);
-        if (!statement->query.prepare(Connections::stripTableMarker(sql)))
+        statement->statement = prepareWhole(db, sql, statement->connection);
+        if (!statement->statement)
             return nullptr;
         statement->valueCount = valueCount;
         if (cache->statements.size() >= kCachedStatements)
@@ -149,25 +171,48 @@ std::shared_ptr<CachedStatement> borrow(const QSqlDatabase& db, const QString& s
     return statement;
 }
 
-/// Runs a lent statement; a failed one leaves the cache, so that the next run prepares it afresh.
-void runBorrowed(const QSqlDatabase& db,
-                 const QString& sql,
-                 CachedStatement& statement,
-                 const QVariantList& values)
+/// The error as Qt's SQLite driver words it.
+QSqlError sqliteError(sqlite3* connection, const char* what, QSqlError::ErrorType type, int code)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        statement.query.bindValue(int(i), values.at(i));
-    if (statement.query.exec())
-        return;
-    StatementCache* cache = cacheOf(db);
-    if (cache && cache->statements.value(sql).get() == &statement)
-        cache->statements.remove(sql);
+    return QSqlError(QCoreApplication::translate("QSQLiteResult", what),
+                     QString::fromUtf8(sqlite3_errmsg(connection)),
+                     type,
+                     QString::number(code));
+}
+
+/// Binds a value as Qt's SQLite driver does: a null text or byte array is Null, bytes are a blob.
+bool bindAsQt(sqlite3_stmt* statement, int parameter, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return sqlite3_bind_null(statement, parameter) == SQLITE_OK;
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            return sqlite3_bind_null(statement, parameter) == SQLITE_OK;
+        return sqlite3_bind_blob(statement, parameter, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+    return SqliteAccess::bind(statement, parameter, value);
+}
+
+/// A column as Qt's SQLite driver gives it (Null as a null text, a blob as bytes).
+QVariant columnAsQt(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    default:
+        return SqliteAccess::columnValue(statement, column);
+    }
 }
 
 /// Ends the statement's read and gives it back.
 void giveBack(CachedStatement& statement)
 {
-    statement.query.finish();
+    sqlite3_reset(statement.statement.get());
     statement.inUse = false;
 }
 
@@ -184,8 +229,8 @@ writeOn(const QSqlDatabase& db, const QString& place, const QString& sql, const 
 {
     const StoreStatement statement(db, sql, values);
     if (statement.isActive())
-        return statement.query().numRowsAffected();
-    const QSqlError error = statement.query().lastError();
+        return statement.numRowsAffected();
+    const QSqlError error = statement.lastError();
     Log::write(place, error.text() + QStringLiteral(" / ") + Connections::stripTableMarker(sql));
     return Error{error.nativeErrorCode().toInt(), error.text()};
 }
@@ -318,7 +363,7 @@ StoreStatement::StoreStatement(const QSqlDatabase& db, const QString& sql, const
     : m_cached(borrow(db, sql, values.size()))
 {
     if (m_cached)
-        runBorrowed(db, sql, *m_cached, values);
+        runCached(db, sql, values);
     else
         m_own = std::make_unique<QSqlQuery>(Connections::query(db, sql, values));
 }
@@ -329,9 +374,112 @@ StoreStatement::~StoreStatement()
         giveBack(*m_cached);
 }
 
-QSqlQuery& StoreStatement::query() const
+void StoreStatement::runCached(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    return m_cached ? m_cached->query : *m_own;
+    sqlite3_stmt* statement = m_cached->statement.get();
+    sqlite3_reset(statement);
+    if (sqlite3_bind_parameter_count(statement) != values.size()) {
+        m_error = QSqlError(QCoreApplication::translate("QSQLiteResult", "Parameter count mismatch"),
+                            QString(),
+                            QSqlError::StatementError);
+    } else {
+        for (qsizetype i = 0; i < values.size() && !m_error.isValid(); ++i) {
+            if (!bindAsQt(statement, int(i + 1), values.at(i)))
+                m_error = sqliteError(m_cached->connection,
+                                      "Unable to bind parameters",
+                                      QSqlError::StatementError,
+                                      sqlite3_errcode(m_cached->connection));
+        }
+    }
+    if (!m_error.isValid())
+        m_rowWaiting = step();
+    if (!m_error.isValid()) {
+        m_active = true;
+        return;
+    }
+    // A failed statement leaves the cache, so that the next run prepares it afresh.
+    StatementCache* cache = cacheOf(db);
+    if (cache && cache->statements.value(sql) == m_cached)
+        cache->statements.remove(sql);
+}
+
+bool StoreStatement::step()
+{
+    sqlite3_stmt* statement = m_cached->statement.get();
+    int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE) {
+        sqlite3_reset(statement);
+        return false;
+    }
+    // As Qt's driver: a generic error or a broken constraint is told by the reset, the others by the step.
+    if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT)
+        code = sqlite3_reset(statement);
+    else
+        sqlite3_reset(statement);
+    m_error = sqliteError(m_cached->connection, "Unable to fetch row", QSqlError::ConnectionError, code);
+    return false;
+}
+
+bool StoreStatement::isActive() const
+{
+    return m_cached ? m_active : m_own->isActive();
+}
+
+bool StoreStatement::next()
+{
+    if (!m_cached)
+        return m_own->next();
+    if (!m_active || m_error.isValid()) {
+        m_onRow = false;
+        return false;
+    }
+    if (m_rowWaiting) {
+        m_rowWaiting = false;
+        m_onRow = true;
+    } else {
+        m_onRow = m_onRow && step();
+    }
+    return m_onRow;
+}
+
+QVariant StoreStatement::value(int column) const
+{
+    if (!m_cached)
+        return m_own->value(column);
+    if (!m_onRow || column < 0 || column >= sqlite3_column_count(m_cached->statement.get()))
+        return QVariant();
+    return columnAsQt(m_cached->statement.get(), column);
+}
+
+QSqlError StoreStatement::lastError() const
+{
+    return m_cached ? m_error : m_own->lastError();
+}
+
+int StoreStatement::numRowsAffected() const
+{
+    if (!m_cached)
+        return m_own->numRowsAffected();
+    return m_active ? sqlite3_changes(m_cached->connection) : -1;
+}
+
+int StoreStatement::columnCount() const
+{
+    return m_cached ? sqlite3_column_count(m_cached->statement.get()) : m_own->record().count();
+}
+
+int StoreStatement::columnIndex(const QString& name) const
+{
+    if (!m_cached)
+        return m_own->record().indexOf(name);
+    sqlite3_stmt* statement = m_cached->statement.get();
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        if (QString::fromUtf8(sqlite3_column_name(statement, column)).compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
 }
 
 QVariant Connections::scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -82,21 +83,41 @@ public:
     StoreStatement(const StoreStatement&) = delete;
     StoreStatement& operator=(const StoreStatement&) = delete;
 
-    /// True when the statement ran; else see `query().lastError()`.
-    bool isActive() const { return query().isActive(); }
+    /// True when the statement ran; else see `lastError()`.
+    bool isActive() const;
 
-    bool next() { return query().next(); }
+    /// The next row; false after the last one or on a failure (see `lastError()`).
+    bool next();
 
-    QVariant value(int column) const { return query().value(column); }
+    /// A column of the current row; an invalid value off a row.
+    QVariant value(int column) const;
 
-    QSqlQuery& query() const;
+    /// Why the statement or the last row read failed, worded as Qt's SQLite driver words it.
+    QSqlError lastError() const;
+
+    /// The rows the statement changed, or -1 when it did not run.
+    int numRowsAffected() const;
+
+    int columnCount() const;
+
+    /// The column of that name (any letter case), or -1.
+    int columnIndex(const QString& name) const;
 
     /// A statement of a shared connection's cache (it lives with the cache).
     struct Cached;
 
 private:
+    void runCached(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+    /// Steps the cached statement: true on a row; a failure is kept in `m_error`.
+    bool step();
+
     std::shared_ptr<Cached> m_cached;
     std::unique_ptr<QSqlQuery> m_own;
+    bool m_active = false;
+    /// The first row, stepped to when the statement ran (as Qt does), not yet handed out by `next()`.
+    bool m_rowWaiting = false;
+    bool m_onRow = false;
+    QSqlError m_error;
 };
 
 namespace Connections {

@@ -461,7 +461,7 @@ Result<void> CrawlerQueue::itemDone(const QueueEntry& entry, const QueueOutcome&
                 "SELECT ErrorCount, Priority, FullLinkFrom FROM [TAB]CrawlerQueue WHERE CrawlerQueueId = ?"),
             {entry.CrawlerQueueId});
         if (!row.isActive()) {
-            const QSqlError error = row.query().lastError();
+            const QSqlError error = row.lastError();
             return Error{error.nativeErrorCode().toInt(), error.text()};
         }
         if (!row.next())

@@ -84,6 +84,6 @@ bool DbTransaction::run(const QString& sql)
     const StoreStatement statement(m_db, sql);
     if (statement.isActive())
         return true;
-    m_error = statement.query().lastError();
+    m_error = statement.lastError();
     return false;
 }

@@ -91,13 +91,12 @@ const QString& namedColumnsSql()
 
 /// The values of the statement's next row: by position from the named statement, else by name (a
 /// column the file lacks reads as Null). False when there is no row.
-bool nextValues(QSqlQuery& query, bool byPosition, ProjectValues& values)
+bool nextValues(StoreStatement& query, bool byPosition, ProjectValues& values)
 {
     if (!query.next())
         return false;
-    const QSqlRecord record = byPosition ? QSqlRecord() : query.record();
     for (int column = 0; column < kProjectColumnCount; ++column) {
-        const int at = byPosition ? column : record.indexOf(QLatin1String(kProjectColumnNames[column]));
+        const int at = byPosition ? column : query.columnIndex(QLatin1String(kProjectColumnNames[column]));
         values[column] = at < 0 ? QVariant() : query.value(at);
     }
     return true;
@@ -123,13 +122,13 @@ bool ProjectRecord::load(qint32 projectId)
     bool found = false;
     StoreStatement named(Connections::main(), namedColumnsSql(), {projectId});
     if (named.isActive()) {
-        found = nextValues(named.query(), true, values);
+        found = nextValues(named, true, values);
     } else {
         // A file that lacks one of the columns is read whole.
         StoreStatement whole(Connections::main(),
                              QStringLiteral("SELECT * FROM [TAB]Projects WHERE ProjectId = ?"),
                              {projectId});
-        found = nextValues(whole.query(), false, values);
+        found = nextValues(whole, false, values);
     }
     if (!found) {
         reset();

@@ -220,7 +220,7 @@ TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
         ASSERT_TRUE(rows.next());
         EXPECT_EQ(rows.value(0).toInt(), 3);
         EXPECT_EQ(rows.value(1).toString(), QStringLiteral("new"));
-        EXPECT_EQ(rows.query().record().count(), 2);
+        EXPECT_EQ(rows.columnCount(), 2);
     }
 
     const QString insert = QStringLiteral("INSERT INTO [TAB]Sample (a, b) VALUES (?, ?)");
@@ -240,4 +240,67 @@ TEST(CrawlDb, CachedStatementsBehaveAsFreshOnes)
         Connections::scalar(Connections::main(), QStringLiteral("SELECT b FROM Sample WHERE a = ?"), {7})
             .toString(),
         QStringLiteral("z"));
+}
+
+/// Kept statements run through SQLite itself: the values bound and read back, the rows changed and the
+/// errors must be those of Qt's own statements, which the rest of the program was written against.
+TEST(CrawlDb, CachedStatementsGiveWhatQtsStatementsGive)
+{
+    StoreTestDb db;
+    db.makePair(QStringLiteral("CREATE TABLE Sample (a INTEGER PRIMARY KEY, b TEXT NOT NULL);"));
+    Connections::open();
+    const QVariantList kValues = {
+        42,
+        qint64(1) << 40,
+        2.5,
+        true,
+        QStringLiteral("Gr\u00fc\u00dfe \u20ac"),
+        QStringLiteral(""),
+        QString(),
+        QVariant(),
+        QByteArray("\x00\x01z", 3),
+        QByteArray(),
+    };
+    for (const QVariant& value : kValues) {
+        SCOPED_TRACE(value.toString().toStdString());
+        StoreStatement kept(Connections::main(), QStringLiteral("SELECT ?, typeof(?)"), {value, value});
+        QSqlQuery qt =
+            Connections::query(Connections::main(), QStringLiteral("SELECT ?, typeof(?)"), {value, value});
+        ASSERT_TRUE(kept.next());
+        ASSERT_TRUE(qt.next());
+        EXPECT_EQ(kept.value(1).toString(), qt.value(1).toString());
+        EXPECT_EQ(kept.value(0).metaType(), qt.value(0).metaType());
+        EXPECT_EQ(kept.value(0).isNull(), qt.value(0).isNull());
+        EXPECT_EQ(kept.value(0), qt.value(0));
+        EXPECT_FALSE(kept.next());
+    }
+
+    const QString insert = QStringLiteral("INSERT INTO Sample (a, b) VALUES (?, ?)");
+    EXPECT_EQ(Connections::execute(insert, {1, QStringLiteral("x")}), 1);
+
+    struct Failure
+    {
+        const char* name;
+        QVariantList values;
+    };
+
+    const Failure kFailures[] = {
+        {"a key taken", {1, QStringLiteral("y")}},
+        {"a Null where none may be", {2, QString()}},
+        {"too few values", {3}},
+    };
+    for (const Failure& failure : kFailures) {
+        SCOPED_TRACE(failure.name);
+        const StoreStatement kept(Connections::main(), insert, failure.values);
+        const QSqlQuery qt = Connections::query(Connections::main(), insert, failure.values);
+        EXPECT_FALSE(kept.isActive());
+        EXPECT_FALSE(qt.isActive());
+        EXPECT_EQ(kept.lastError().text(), qt.lastError().text());
+        EXPECT_EQ(kept.lastError().nativeErrorCode(), qt.lastError().nativeErrorCode());
+        EXPECT_EQ(kept.lastError().type(), qt.lastError().type());
+    }
+    const StoreStatement changed(Connections::main(),
+                                 QStringLiteral("UPDATE Sample SET b = ? WHERE a >= ?"),
+                                 {QStringLiteral("z"), 0});
+    EXPECT_EQ(changed.numRowsAffected(), 1);
 }
