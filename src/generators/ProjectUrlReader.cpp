@@ -4,8 +4,8 @@
 
 #include <sqlite3.h>
 
-#include "generators/SqliteRows.h"
 #include "store/Connections.h"
+#include "store/SqliteAccess.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ bool ProjectUrlReader::readBlock()
     if (m_exhausted || !m_error.isEmpty())
         return false;
     // The rows are read through SQLite itself: Qt's value wrapping costs more than the XML.
-    sqlite3* handle = SqliteRows::handleOf(m_db);
+    sqlite3* handle = SqliteAccess::handleOf(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
         return false;
@@ -94,7 +94,7 @@ bool ProjectUrlReader::readBlock()
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         return false;
     }
-    const SqliteRows::Statement statement(raw);
+    const SqliteAccess::Statement statement(raw);
     sqlite3_bind_int(raw, 1, m_projectId);
     sqlite3_bind_int64(raw, 2, m_lastUrlId);
     sqlite3_bind_int(raw, 3, m_blockSize);

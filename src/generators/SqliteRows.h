@@ -5,17 +5,9 @@
 
 #include "store/SqliteAccess.h"
 
-/// Rows read through SQLite itself, for the writers that walk a whole project: Qt's value wrapping costs
-/// as much as writing the file.
+/// Second connections for the writers that read a whole project on other threads; statements, values and
+/// the handle under Qt's connection come from `SqliteAccess`.
 namespace SqliteRows {
-
-using SqliteAccess::bind;
-using SqliteAccess::columnValue;
-using SqliteAccess::handleOf;
-using SqliteAccess::prepare;
-using SqliteAccess::Statement;
-using SqliteAccess::StatementFinalizer;
-using TextForm = SqliteAccess::TextForm;
 
 struct ConnectionCloser
 {

@@ -163,7 +163,7 @@ std::vector<RowFetching> openRowFetchings(const TemplateSelection& selection, co
 {
     std::vector<RowFetching> fetchings;
     for (std::size_t i = 0; i < kBlocksInWork; ++i) {
-        SqliteRows::Connection connection = SqliteRows::openReadOnlyTwin(SqliteRows::handleOf(db));
+        SqliteRows::Connection connection = SqliteRows::openReadOnlyTwin(SqliteAccess::handleOf(db));
         if (!connection)
             return {};
         auto fetcher = std::make_unique<TemplateRowFetcher>(selection, connection.get());
@@ -292,7 +292,7 @@ WriteResult writeRows(const TemplateExportJob& job,
     // table page, are read by the filling threads on connections of their own, block n by fetching
     // n % kBlocksInWork, which is free again as at most kBlocksInWork blocks are in work.
     const std::vector<RowFetching> fetchings = openRowFetchings(dataSelection, rows.database());
-    TemplateRowFetcher fetcherHere(dataSelection, SqliteRows::handleOf(rows.database()));
+    TemplateRowFetcher fetcherHere(dataSelection, SqliteAccess::handleOf(rows.database()));
     WriteResult result;
     result.status = WriteStatus::Written;
     // Declared after the fetchings: the threads still in work are waited for before their connections close.

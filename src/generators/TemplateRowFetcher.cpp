@@ -48,7 +48,7 @@ QString selectById(const TemplateSelection& selection)
 
 TemplateRow rowOf(sqlite3_stmt* statement)
 {
-    const auto value = [statement](int column) { return SqliteRows::columnValue(statement, column); };
+    const auto value = [statement](int column) { return SqliteAccess::columnValue(statement, column); };
     TemplateRow row;
     row.UrlId = sqlite3_column_int64(statement, 0);
     row.FullURL = value(1);
@@ -93,7 +93,7 @@ bool TemplateRowFetcher::ready()
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
         return false;
     }
-    m_statement = SqliteRows::prepare(m_connection, selectById(m_selection), m_error);
+    m_statement = SqliteAccess::prepare(m_connection, selectById(m_selection), m_error);
     return bool(m_statement);
 }
 

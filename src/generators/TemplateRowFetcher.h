@@ -30,7 +30,7 @@ private:
 
     sqlite3* m_connection;
     TemplateSelection m_selection;
-    SqliteRows::Statement m_statement;
+    SqliteAccess::Statement m_statement;
     /// The ids with their places, sorted by id: rows close in the table are read one after the other.
     std::vector<std::pair<qint64, qsizetype>> m_byId;
     std::vector<bool> m_found;

@@ -43,7 +43,7 @@ bool TemplateRowReader::fetcherReady()
 {
     if (m_fetcher)
         return true;
-    sqlite3* handle = SqliteRows::handleOf(m_db);
+    sqlite3* handle = SqliteAccess::handleOf(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
         return false;
@@ -102,17 +102,17 @@ bool TemplateRowReader::topPriorityRow(TemplateRow& row)
 bool TemplateRowReader::readIds(const QString& sql, const QVariantList& values, std::vector<qint64>& ids)
 {
     // Through SQLite itself: the key index holds the id and the key, so no table row is read here.
-    sqlite3* handle = SqliteRows::handleOf(m_db);
+    sqlite3* handle = SqliteAccess::handleOf(m_db);
     if (handle == nullptr) {
         m_error = QStringLiteral("The URL list could not be read: the database is not open");
         return false;
     }
-    const SqliteRows::Statement statement = SqliteRows::prepare(handle, sql, m_error);
+    const SqliteAccess::Statement statement = SqliteAccess::prepare(handle, sql, m_error);
     if (!statement)
         return false;
     sqlite3_stmt* raw = statement.get();
     for (qsizetype i = 0; i < values.size(); ++i)
-        if (!SqliteRows::bind(raw, int(i + 1), values.at(i))) {
+        if (!SqliteAccess::bind(raw, int(i + 1), values.at(i))) {
             m_error = QString::fromUtf8(sqlite3_errmsg(handle));
             return false;
         }

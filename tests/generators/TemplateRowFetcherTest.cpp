@@ -57,7 +57,7 @@ TEST_F(TemplateRowFetcherTest, SelectedRowsComeInTheOrderOfTheIds)
     ids.push_back(ids.front() + 100000);
 
     TemplateRowFetcher fetcher({m_project, true, false, {u"title"_s}},
-                               SqliteRows::handleOf(Connections::main()));
+                               SqliteAccess::handleOf(Connections::main()));
     QList<TemplateRow> rows;
     ASSERT_TRUE(fetcher.fetch(ids, rows)) << qPrintable(fetcher.error());
 
@@ -77,7 +77,7 @@ TEST_F(TemplateRowFetcherTest, SelectedRowsComeInTheOrderOfTheIds)
 TEST_F(TemplateRowFetcherTest, AnUnreadableTableIsAnError)
 {
     ASSERT_GE(Connections::execute(u"ALTER TABLE [TAB]URLs RENAME TO Gone"_s), 0);
-    TemplateRowFetcher fetcher({m_project, false, false, {}}, SqliteRows::handleOf(Connections::main()));
+    TemplateRowFetcher fetcher({m_project, false, false, {}}, SqliteAccess::handleOf(Connections::main()));
     QList<TemplateRow> rows{TemplateRow{}};
 
     EXPECT_FALSE(fetcher.ready());
