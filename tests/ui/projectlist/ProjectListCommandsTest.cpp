@@ -352,6 +352,14 @@ TEST_F(ProjectCommandsTest, TheTestButtonStartsTheProgramWithItsWordsAndShowsWhy
           QStringLiteral("c;d"),
           QStringLiteral("notes.sh"),
           QStringLiteral("quoted name")}},
+        // Shell features through a shell as the program, its command line in double quotes.
+        {QStringLiteral("sh -c \"echo abc | tr a x > '%1/piped file'\"").arg(folder),
+         {},
+         {QStringLiteral("a&b"),
+          QStringLiteral("c;d"),
+          QStringLiteral("notes.sh"),
+          QStringLiteral("piped file"),
+          QStringLiteral("quoted name")}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.commandLine.toStdString());
@@ -372,6 +380,11 @@ TEST_F(ProjectCommandsTest, TheTestButtonStartsTheProgramWithItsWordsAndShowsWhy
         EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
                   c.made.isEmpty() ? QStringList{QStringLiteral("notes.sh")} : c.made);
     }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(folder + QStringLiteral("/piped file")).size() == 4; },
+                                30000));
+    QFile piped(folder + QStringLiteral("/piped file"));
+    ASSERT_TRUE(piped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(piped.readAll(), QByteArray("xbc\n"));
 }
 
 TEST_F(ProjectCommandsTest, TheUrlIndexCheckCommitsAndOpensForTheProject)
