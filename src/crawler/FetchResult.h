@@ -17,14 +17,24 @@ enum class AnswerWait
     Briefly,
 };
 
+/// Which redirects a fetch follows.
+enum class RedirectScope
+{
+    /// Any http or https address.
+    AnyHost,
+    /// Only those that stay on the site: the host asked for, or that host with or without a leading
+    /// "www.", by http or https. A redirect elsewhere is the answer (its status is the result) and its
+    /// error text names the target; nothing is fetched from there.
+    SameSite,
+};
+
 /// One fetch to make.
 struct FetchRequest
 {
     QString url;
     FetchMethod method = FetchMethod::Get;
     AnswerWait wait = AnswerWait::Complete;
-    /// False: a redirect is the answer (its status is the result), nothing is fetched from its target.
-    bool followRedirects = true;
+    RedirectScope redirects = RedirectScope::AnyHost;
 };
 
 /// How one fetch ended (see `PageFetcher` for the codes).

@@ -156,6 +156,19 @@ bool isFetchable(const QUrl& url)
            && !url.host().isEmpty();
 }
 
+/// The host without one leading "www.", in lower case.
+QString siteName(const QUrl& url)
+{
+    const QString host = url.host().toLower();
+    return host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
+}
+
+/// `to` is on the site of `from`: the same host, or that host with or without a leading "www.".
+bool isSameSite(const QUrl& from, const QUrl& to)
+{
+    return !to.host().isEmpty() && siteName(from) == siteName(to);
+}
+
 QByteArray charsetOf(const QByteArray& contentType)
 {
     const qsizetype at = contentType.toLower().indexOf("charset=");
@@ -434,7 +447,7 @@ bool PageFetcher::followRedirect(int status)
 {
     static const int kRedirectStatuses[] = {301, 302, 303, 307, 308};
     const QByteArray location = headerValue(m_headers, "Location");
-    if (location.isEmpty() || !m_request.followRedirects
+    if (location.isEmpty()
         || std::find(std::begin(kRedirectStatuses), std::end(kRedirectStatuses), status)
                == std::end(kRedirectStatuses))
         return false;
@@ -451,6 +464,13 @@ bool PageFetcher::followRedirect(int status)
     }
     if (m_currentUrl.scheme() == QLatin1String("https") && next.scheme() == QLatin1String("http")) {
         failTransport(-110, transportText(TransportError::InsecureRedirect));
+        return true;
+    }
+    if (m_request.redirects == RedirectScope::SameSite && !isSameSite(QUrl(m_request.url), next)) {
+        // The redirect is the answer; its text says where it pointed.
+        takeStatus(status, readableReason(m_reason));
+        m_result.errorText = QStringLiteral("Redirect to another site not followed: ") + next.toString();
+        complete(-status - 1000);
         return true;
     }
     m_currentUrl = next;

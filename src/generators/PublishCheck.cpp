@@ -114,8 +114,9 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
         FetchRequest fetch;
         fetch.url = address;
         fetch.method = FetchMethod::Head;
-        // A redirect is no proof that the file is there, least of all on another host.
-        fetch.followRedirects = false;
+        // A site may move http to https or the bare name to "www."; a file on another server is no proof
+        // that this one holds it.
+        fetch.redirects = RedirectScope::SameSite;
         const FetchResult answer = fetcher.getPage(fetch);
         const QString problem = answer.code == 200 ? lengthProblem(answer, path) : answer.errorText;
         if (answer.code == 200 && problem.isEmpty()) {

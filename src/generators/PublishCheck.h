@@ -53,9 +53,9 @@ struct AnnounceJob
 /// engine (the sitemap ping, the URL-list notification).
 namespace PublishCheck {
 
-/// Uploads the chosen files, then fetches each uploaded file's address (HEAD) and logs the answers. A
-/// failed log-in or a file that did not go up fails at once, without checks; a check other than 200 fails
-/// and is shown (never in "/AUTO").
+/// Uploads the chosen files, then fetches each uploaded file's address (HEAD, following redirects that stay
+/// on the site) and logs the answers. A failed log-in or a file that did not go up fails at once, without
+/// checks; a check other than 200 with the file's whole length fails and is shown (never in "/AUTO").
 [[nodiscard]] UploadCheckResult uploadAndCheck(const UploadCheckJob& job, PublishUploader& uploader);
 
 /// The announcement endpoint of the kind (a setting); empty when none is set.

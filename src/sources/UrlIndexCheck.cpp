@@ -449,29 +449,16 @@ void UrlIndexCheck::dropFetcher()
 
 UrlIndexCheck::QueryTexts UrlIndexCheck::queryTexts(const QString& url, bool caseSensitive)
 {
+    // User part, port and query string take no part; the answers are matched to scheme, host and port
+    // exactly when they are read.
     const UrlParts parts = UrlRules::split(url);
-    // The port stays (another port is another site), unless it is the scheme's default.
-    const bool defaultPort =
-        parts.Port.isEmpty()
-        || (parts.Port == QLatin1String("80")
-            && parts.Scheme.compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0)
-        || (parts.Port == QLatin1String("443")
-            && parts.Scheme.compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0);
-    const QString root = parts.Scheme + parts.Host + (defaultPort ? QString() : QLatin1Char(':') + parts.Port)
-                         + QLatin1Char('/');
-    QString folder = root + parts.Path;
+    QString folder = parts.Scheme + parts.Host + QLatin1Char('/') + parts.Path;
     QString page = folder + parts.File;
     if (!caseSensitive) {
         folder = folder.toLower();
         page = page.toLower();
     }
-    // A final "/" goes, except the one of the root: "http://host" would also be the start of other hosts.
-    const auto belowRootWithoutFinalSlash = [&root](QString text) {
-        if (text.size() > root.size() && text.endsWith(QLatin1Char('/')))
-            text.chop(1);
-        return text;
-    };
-    return {belowRootWithoutFinalSlash(page), belowRootWithoutFinalSlash(folder)};
+    return {withoutFinalSlash(page), withoutFinalSlash(folder)};
 }
 
 QString UrlIndexCheck::hostSuffix(const QString& url)

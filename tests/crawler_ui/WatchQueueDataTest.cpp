@@ -22,10 +22,11 @@ QString url(int n)
 
 } // namespace
 
-TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
+TEST(WatchQueueData, QueueHeadShowsWaitingThenTakenEntriesNeverDoneOnesAsManyAsFit)
 {
     CrawlTestWorld world;
-    // Crawled and aborted entries with high priorities never show; a taken one follows the waiting ones.
+    // Crawled and aborted entries with high priorities never show; a taken one follows the waiting ones
+    // whatever its priority.
     WatchTestEntry{1, QStringLiteral("http://example.com/taken"), 1, 500}.add();
     WatchTestEntry{1, QStringLiteral("http://example.com/done"), 2, 500}.add();
     WatchTestEntry{1, QStringLiteral("http://example.com/aborted"), 3, 500}.add();
@@ -33,16 +34,17 @@ TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
     WatchTestEntry{2, url(2), 0, 10}.add();
     WatchTestEntry{1, url(3), 0, 0}.add();
 
-    const QList<WatchQueueRow> three = WatchQueueData::readQueueHead(20);
-    // priority first, then queued order
-    EXPECT_EQ(urlsOf(three),
+    const QList<WatchQueueRow> open = WatchQueueData::readQueueHead(20);
+    // The waiting ones by priority, then queued order; then the taken one.
+    EXPECT_EQ(urlsOf(open),
               (QStringList{url(2), url(1), url(3), QStringLiteral("http://example.com/taken")}));
-    EXPECT_EQ(three[1].errorCount, 2);
-    EXPECT_EQ(three[1].dateAdded, 45000.25);
-    EXPECT_EQ(three[0].priority, 10);
+    EXPECT_EQ(open[1].errorCount, 2);
+    EXPECT_EQ(open[1].dateAdded, 45000.25);
+    EXPECT_EQ(open[0].priority, 10);
     EXPECT_TRUE(WatchQueueData::readQueueHead(0).isEmpty());
 
-    // 50 more waiting entries, every fifth of them retried first: 20 rows, the highest priorities first.
+    // 50 more waiting entries, every fifth of them retried first: 20 rows, the highest priorities first;
+    // the taken one no longer fits.
     for (int n = 10; n < 60; ++n)
         WatchTestEntry{1, url(n), 0, n % 5 == 0 ? 9999 : -n}.add();
     const QStringList head = urlsOf(WatchQueueData::readQueueHead(20));
@@ -60,6 +62,7 @@ TEST(WatchQueueData, QueueHeadShowsOnlyWaitingEntriesAsManyAsFit)
                            url(55),
                            url(2)}));
     EXPECT_EQ(head.mid(11, 3), (QStringList{url(1), url(3), url(11)}));
+    EXPECT_FALSE(head.contains(QStringLiteral("http://example.com/taken")));
 }
 
 TEST(WatchQueueData, AbortedEntriesOfEveryProjectByUrl)

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -202,13 +203,18 @@ TEST_F(AutoRunEndToEndTest, MarkedProjectsAreCrawledPublishedAndLoggedThenThePro
 {
     writeSettings();
     makeDatabase();
-    const QString done = m_home.file(QStringLiteral("alpha.done"));
+    // Alpha's command: quotes group words, "&" is a plain character; Beta's program does not exist.
+    const QString done = m_home.file(QStringLiteral("alpha done"));
+    const QString ampersand = m_home.file(QStringLiteral("a&b"));
+    const QString alphaCommand = QStringLiteral("/usr/bin/touch \"%1\" %2").arg(done, ampersand);
     const qint32 alpha =
         addProject(QStringLiteral("Alpha"),
-                   {-1, 1, QStringLiteral("/usr/bin/touch ") + done},
+                   {-1, 1, alphaCommand},
                    QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, AutoEndCommand = ?"));
-    const qint32 beta = addProject(
-        QStringLiteral("Beta"), {-1, ftpSettings()}, QStringLiteral("SimpleAutomation = ?, FtpSettings = ?"));
+    const qint32 beta =
+        addProject(QStringLiteral("Beta"),
+                   {-1, ftpSettings(), QStringLiteral("/no/such/program --now")},
+                   QStringLiteral("SimpleAutomation = ?, FtpSettings = ?, AutoEndCommand = ?"));
     const qint32 gamma = addProject(QStringLiteral("Gamma"), {0}, QStringLiteral("SimpleAutomation = ?"));
     ASSERT_EQ(Connections::execute(
                   QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, Include, Crawl) "
@@ -233,8 +239,7 @@ TEST_F(AutoRunEndToEndTest, MarkedProjectsAreCrawledPublishedAndLoggedThenThePro
     ASSERT_GE(alphaAt, 0);
     EXPECT_GT(betaAt, alphaAt);
     EXPECT_FALSE(run.contains(QStringLiteral("Gamma")));
-    EXPECT_TRUE(run.contains(QStringLiteral("Executing: /usr/bin/touch ") + done));
-    EXPECT_TRUE(run.contains(QStringLiteral("Result: OK")));
+    EXPECT_TRUE(run.contains(QStringLiteral("Executing: ") + alphaCommand));
     ProjectRecord alphaProject;
     ProjectRecord betaProject;
     Connections::open();
@@ -248,7 +253,11 @@ TEST_F(AutoRunEndToEndTest, MarkedProjectsAreCrawledPublishedAndLoggedThenThePro
     EXPECT_FALSE(alphaLog.contains(QStringLiteral("Beta")));
     EXPECT_EQ(betaLog.first(), QStringLiteral("Beta"));
     EXPECT_FALSE(betaLog.contains(QStringLiteral("Alpha")));
-    EXPECT_TRUE(QFileInfo::exists(done));
+    EXPECT_TRUE(alphaLog.contains(QStringLiteral("Result: OK")));
+    EXPECT_TRUE(betaLog.contains(QStringLiteral("Executing: /no/such/program --now")));
+    EXPECT_TRUE(betaLog.contains(QStringLiteral("Result: Error 2 - No such file or directory")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(done) && QFileInfo::exists(ampersand); }, 10000));
 
     // Beta's sitemap went up whole, and lists the site's pages, not the broken or outside link.
     const QString sitemap = betaProject.sitemapFile();

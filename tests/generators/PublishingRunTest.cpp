@@ -21,6 +21,7 @@
 #include "store/ProjectRecord.h"
 #include "store/StoreProgress.h"
 #include "support/ProcessStateReset.h"
+#include "support/TrustedCertificate.h"
 
 using namespace Qt::Literals::StringLiterals;
 using Prompt::Answer;
@@ -282,42 +283,89 @@ TEST_F(PublishingRunTest, AFailedCheckShowsTheErrorAndSkipsThePing)
     EXPECT_TRUE(m_autoLog.contains(address + u" = 404 !"_s));
 }
 
-TEST_F(PublishingRunTest, ACheckNeedsTheWholeFileAndNoRedirect)
+TEST_F(PublishingRunTest, ACheckFollowsRedirectsOnTheSiteOnlyAndNeedsTheWholeFile)
 {
-    TestHttpServer elsewhere;
-    elsewhere.addPage("/sitemap.xml", "a copy on another host");
-    TestHttpRoute moved;
-    moved.status = 302;
-    moved.headers = {{"Location", elsewhere.url(u"/sitemap.xml"_s).toLatin1()}};
-    m_ping.addRoute("/moved/sitemap.xml", moved);
+    // The named hosts are reached through the ping server as their proxy: nothing is looked up, and only
+    // 127.0.0.1 is contacted.
+    Settings::current().ProxyOn = true;
+    Settings::current().ProxyServer = m_ping.hostAndPort();
+    Settings::current().ProxyBypass = u"127.0.0.1"_s;
+    const QSslConfiguration tls = TestHttpServer::selfSignedTls();
+    TestHttpServer secure(tls);
+    TrustedCertificate trust(tls);
+    const auto redirect = [](int status, const QString& target) {
+        TestHttpRoute route;
+        route.status = status;
+        route.headers = {{"Location", target.toLatin1()}};
+        return route;
+    };
+    m_ping.addRoute("/plain/sitemap.xml", redirect(301, secure.url(u"/sitemap.xml"_s)));
+    m_ping.addRoute("/bare/sitemap.xml", redirect(301, u"http://www.site.invalid/www/sitemap.xml"_s));
+    m_ping.addRoute("/away/sitemap.xml", redirect(302, u"http://elsewhere.invalid/away/sitemap.xml"_s));
+    m_ping.addRoute("/gone/sitemap.xml", redirect(302, u"/missing/sitemap.xml"_s));
     // The server answered 226 to an upload it kept only a part of.
     m_ping.addPage("/short/sitemap.xml", "<?xml");
+    // Where the redirects on the site lead, the uploaded file is served.
+    m_uploader.during = [&] {
+        for (const QString& path : m_uploader.requests.last().files) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            secure.addPage("/" + QFileInfo(path).fileName().toLatin1(), bytes, "text/xml");
+            m_ping.addPage("/www/" + QFileInfo(path).fileName().toLatin1(), bytes, "text/xml");
+        }
+    };
     const qint32 site = addSite(3, ftpText(u"1"_s, u"1"_s, u"0"_s));
 
     struct CheckCase
     {
-        const char* folder;
+        QString mainUrl;
         const char* logged; ///< after "<address> = "
+        /// The error box's line after "': Error code: "; empty when the check passes.
+        const char* error;
     };
 
     const CheckCase kCases[] = {
-        {"/moved/", "302 !"},
-        {"/short/", "200, the server gives 5 of the file's %1 bytes !"},
+        {m_ping.url(u"/plain/"_s), "200", ""},
+        {u"http://site.invalid/bare/"_s, "200", ""},
+        {u"http://site.invalid/away/"_s,
+         "302 !",
+         "-1302 - Redirect to another site not followed: http://elsewhere.invalid/away/sitemap.xml"},
+        {m_ping.url(u"/gone/"_s), "404 !", "-1404 - HTTP-Error 404 Not Found"},
+        {m_ping.url(u"/short/"_s),
+         "200, the server gives 5 of the file's %1 bytes !",
+         "200 - the server gives 5 of the file's %1 bytes"},
     };
     for (const CheckCase& c : kCases) {
-        SCOPED_TRACE(c.folder);
+        SCOPED_TRACE(c.mainUrl.toStdString());
         m_autoLog.clear();
+        m_prompter.requests.clear();
         Connections::execute(u"UPDATE [TAB]Projects SET MainUrl = ? WHERE ProjectId = ?"_s,
-                             {m_ping.url(QString::fromLatin1(c.folder)), site});
-        m_run.generateSitemap(site, {true, true, true, false, true, true});
-        const QString address = m_ping.url(QString::fromLatin1(c.folder) + u"sitemap.xml"_s);
-        EXPECT_TRUE(m_autoLog.contains(
-            address + u" = "_s + QString::fromLatin1(c.logged).arg(QFileInfo(sitemapOf(site)).size())))
+                             {c.mainUrl, site});
+        m_run.generateSitemap(site, {true, true, true, false, true, false});
+        const QString address = c.mainUrl + u"sitemap.xml"_s;
+        const QString size = QString::number(QFileInfo(sitemapOf(site)).size());
+        EXPECT_TRUE(
+            m_autoLog.contains(address + u" = "_s + QString::fromLatin1(c.logged).replace(u"%1"_s, size)))
             << qPrintable(m_autoLog.join(u'\n'));
+        const QString error = QString::fromLatin1(c.error).replace(u"%1"_s, size);
+        if (error.isEmpty()) {
+            EXPECT_TRUE(m_prompter.requests.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_prompter.requests.size(), 1);
+        EXPECT_EQ(m_prompter.requests[0].text,
+                  Translator::text(169) + u"\nERROR checking '"_s + address + u"': Error code: "_s + error);
     }
-    EXPECT_TRUE(elsewhere.requests().isEmpty());
-    for (const TestHttpRequest& request : m_ping.requests())
-        EXPECT_FALSE(request.pathAndQuery().startsWith("/ping"));
+    QList<QByteArray> proxied;
+    for (const TestHttpRequest& request : m_ping.requests()) {
+        if (request.viaProxy())
+            proxied << request.target;
+    }
+    EXPECT_EQ(proxied,
+              (QList<QByteArray>{"http://site.invalid/bare/sitemap.xml",
+                                 "http://www.site.invalid/www/sitemap.xml",
+                                 "http://site.invalid/away/sitemap.xml"}));
 }
 
 TEST_F(PublishingRunTest, APingThatTimesOutIsLoggedWithTheFetchersCodeAndText)

@@ -42,6 +42,10 @@ TEST(SearchResultPage, KeepsOnlyLinksOfTheQuerysSchemeHostAndPort)
         {"http://127.0.0.1:18201/a.html", "http://127.0.0.1:18200/", false},
         {"https://127.0.0.1:18200/a.html", "http://127.0.0.1:18200/", false},
         {"http://ex.com.evil.test/shop/x", "http://ex.com/shop", false},
+        // A site root's query has no final "/": it still keeps only its own host.
+        {"http://ex.com/x", "http://ex.com", true},
+        {"http://ex.com.evil.test/x", "http://ex.com", false},
+        {"http://ex.com:8080/x", "http://ex.com", false},
         {"http://ex.com:8080/shop/x", "http://ex.com/shop", false},
         {"http://ex.com/other/x", "http://ex.com/shop", false},
     };

@@ -29,15 +29,11 @@ TEST(UrlIndexCheckRules, QueryTextsOfAUrl)
     };
 
     const Case cases[] = {
-        {"HTTP://Ex.COM:8080/Shop/Item.asp?id=7",
-         false,
-         "http://ex.com:8080/shop/item.asp",
-         "http://ex.com:8080/shop"},
+        {"HTTP://Ex.COM:8080/Shop/Item.asp?id=7", false, "http://ex.com/shop/item.asp", "http://ex.com/shop"},
         {"http://ex.com:80/a/", false, "http://ex.com/a", "http://ex.com/a"},
-        {"https://ex.com:443/", false, "https://ex.com/", "https://ex.com/"},
-        {"http://ex.com:443/", false, "http://ex.com:443/", "http://ex.com:443/"},
-        {"http://ex.com/", false, "http://ex.com/", "http://ex.com/"},
-        {"http://ex.com", false, "http://ex.com/", "http://ex.com/"},
+        {"http://ex.com:443/", false, "http://ex.com", "http://ex.com"},
+        {"http://ex.com/", false, "http://ex.com", "http://ex.com"},
+        {"http://ex.com", false, "http://ex.com", "http://ex.com"},
         {"ex.com/a/b.html", false, "http://ex.com/a/b.html", "http://ex.com/a"},
         {"https://user@Ex.com/A/B.html", true, "https://Ex.com/A/B.html", "https://Ex.com/A"},
     };
@@ -152,8 +148,8 @@ TEST_F(UrlIndexCheckTest, MakeQueriesCountsUrlsOnSharedQueries)
               (QStringList{QStringLiteral("http://ex.com/shop/item.asp|1|1|2|27|0|0|1"),
                            QStringLiteral("http://ex.com/shop|2|1|3|18|0|0|1"),
                            QStringLiteral("http://ex.com/shop/other.asp|1|1|1|28|0|0|1"),
-                           QStringLiteral("http://ex.com/|1|1|1|14|0|0|1"),
-                           QStringLiteral("http://ex.com/|2|1|1|14|0|0|1")}));
+                           QStringLiteral("http://ex.com|1|1|1|13|0|0|1"),
+                           QStringLiteral("http://ex.com|2|1|1|13|0|0|1")}));
     // Each URL row is stored whole, with the numbers of its two queries.
     EXPECT_EQ(rows(QStringLiteral(
                   "SELECT GU_Query1Id, GU_Query2Id, URL, StatusId FROM GU_SitemapURL ORDER BY 1, 2, 3")),

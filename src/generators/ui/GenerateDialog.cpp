@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/BusyPointer.h"
 #include "foundation/KeyedList.h"
 #include "foundation/Prompter.h"
 #include "foundation/Translator.h"
@@ -34,28 +35,6 @@ QString named(const char* prefix, const char* suffix)
 {
     return QLatin1String(prefix) + QLatin1String(suffix);
 }
-
-/// The busy pointer while Generate works; back to the default when it goes.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-    ~BusyPointer() { release(); }
-
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-    void release()
-    {
-        if (m_active)
-            QApplication::restoreOverrideCursor();
-        m_active = false;
-    }
-
-private:
-    bool m_active = true;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "foundation/SafeText.h"
+#include "foundation/platform/DetachedProcess.h"
 
 namespace AutoEndCommand {
 
@@ -12,13 +13,11 @@ Result<void> start(const QString& commandLine)
     if (SafeText::hasControlCharacters(commandLine))
         return Error{kRefused,
                      QStringLiteral("The command holds a line break or a control character; not started")};
-    // The text is the shell's one argument: nothing of it is put into any other command line.
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({QStringLiteral("-c"), commandLine});
-    if (process.startDetached())
-        return {};
-    return Error{int(process.error()), process.errorString()};
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty())
+        return Error{kRefused, QStringLiteral("The command names no program; not started")};
+    const QString program = words.takeFirst();
+    return DetachedProcess::start(program, words);
 }
 
 QString failureText(const Error& error)

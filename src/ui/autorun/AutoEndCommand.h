@@ -3,15 +3,16 @@
 
 #include "foundation/Result.h"
 
-/// Starts a project's after-automation command: the text as one command line of the shell (`/bin/sh -c`),
-/// so pipes, redirection and "&&" work as the user wrote them, started without waiting.
+/// Starts a project's after-automation command: the command line split into the program and its arguments
+/// as a command line is read (double quotes group words; nothing else of a shell is interpreted), the
+/// program started directly without waiting. Shell features need a shell as the program: sh -c "...".
 namespace AutoEndCommand {
 
 /// The error code of a command line refused before the start.
 inline constexpr int kRefused = -1;
 
-/// Starts the command line detached; an error (the process error's number and description) when the shell
-/// did not start. A line holding a line break or another control character is refused: the box shows one
+/// Starts the command detached; an error (the system's error number and message) when the program could
+/// not be started. A line holding a line break or another control character is refused: the box shows one
 /// line, and a hidden second line would run unseen.
 [[nodiscard]] Result<void> start(const QString& commandLine);
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSqlError>
@@ -11,6 +10,7 @@
 #include <QStringList>
 
 #include "foundation/AppInfo.h"
+#include "foundation/BusyPointer.h"
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
@@ -74,18 +74,6 @@ const QString kFtpField = QStringLiteral("FtpSettings");
 
 /// "The project's changes could not be saved: %1%".
 constexpr int kNotSavedText = 6131;
-
-/// The busy pointer while the binder reads or writes.
-class BusyPointer final
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 /// The value a number box writes: Null when empty, the whole number typed; nothing for other text.
 std::optional<QVariant> numberValue(const QString& text)

@@ -1,6 +1,5 @@
 #include "ui/tabs/StatisticsTab.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -12,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "foundation/BusyPointer.h"
 #include "foundation/Files.h"
 #include "foundation/Prompter.h"
 #include "foundation/Strings.h"
@@ -29,18 +29,6 @@ namespace {
 
 constexpr int kNoFileText = 634;
 constexpr int kFileNotWrittenText = 739;
-
-/// The busy pointer while a report is written.
-class BusyPointer final
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 /// The file of a type, never creating the project folder; empty for an unknown type.
 QString pathOfType(const ProjectRecord& project, StatisticsTab::StatType type)

@@ -312,7 +312,7 @@ TEST_F(ProjectCommandsTest, AddToListStoresTheMainUrlOnceAsTypedAndTheCrawlFinds
               QStringLiteral("-1|Crawled"));
 }
 
-TEST_F(ProjectCommandsTest, TheTestButtonStartsTheCommandThroughTheShell)
+TEST_F(ProjectCommandsTest, TheTestButtonStartsTheProgramWithItsWordsAndShowsWhyOneDidNotStart)
 {
     m_window->select(addProject());
     auto* command = m_window->find<QLineEdit>("txtAutoEndCommand");
@@ -320,27 +320,71 @@ TEST_F(ProjectCommandsTest, TheTestButtonStartsTheCommandThroughTheShell)
     RecordingPrompter prompter;
     const QString folder = m_db.file(QStringLiteral("cmd"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString notExecutable = folder + QStringLiteral("/notes.sh");
+    writeFile(notExecutable);
+    ASSERT_TRUE(QFile::setPermissions(notExecutable, QFile::ReadOwner | QFile::WriteOwner));
 
-    // A second line would run unseen behind the one the box shows: nothing starts.
-    command->setText(QStringLiteral("true\ntouch %1/hidden").arg(folder));
-    test->click();
-    ASSERT_EQ(prompter.requests.size(), 1);
-    EXPECT_TRUE(prompter.requests[0].text.startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+    struct Case
+    {
+        QString commandLine;
+        /// The error box, or empty when the program started.
+        QString shown;
+        /// Files the started program made in the folder.
+        QStringList made;
+    };
 
-    // A pipe, a redirection, quotes and "&&" work as written.
-    command->setText(QStringLiteral("echo abc | tr a x > \"%1/piped file\" && touch %1/done").arg(folder));
-    test->click();
-    EXPECT_EQ(prompter.requests.size(), 1);
-    // The command runs on its own; its last file tells that it has finished.
-    QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(folder + QStringLiteral("/done")) && !deadline.hasExpired())
-        QTest::qWait(20);
-    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/done")));
+    const Case kCases[] = {
+        {QStringLiteral("/no/such/program --now"),
+         QStringLiteral("Error: 2 - No such file or directory"),
+         {}},
+        {QStringLiteral("no-such-program-on-the-path %1/x").arg(folder),
+         QStringLiteral("Error: 2 - No such file or directory"),
+         {}},
+        {notExecutable, QStringLiteral("Error: 13 - Permission denied"), {}},
+        // A second line would run unseen behind the one the box shows: nothing starts.
+        {QStringLiteral("/usr/bin/touch %1/first\n/usr/bin/touch %1/hidden").arg(folder),
+         QStringLiteral("Error: -1 - The command holds a line break or a control character; not started"),
+         {}},
+        // Quotes group words; "&" and ";" are plain characters of the arguments.
+        {QStringLiteral("/usr/bin/touch \"%1/quoted name\" %1/a&b %1/c;d").arg(folder),
+         {},
+         {QStringLiteral("a&b"),
+          QStringLiteral("c;d"),
+          QStringLiteral("notes.sh"),
+          QStringLiteral("quoted name")}},
+        // Shell features through a shell as the program, its command line in double quotes.
+        {QStringLiteral("sh -c \"echo abc | tr a x > '%1/piped file'\"").arg(folder),
+         {},
+         {QStringLiteral("a&b"),
+          QStringLiteral("c;d"),
+          QStringLiteral("notes.sh"),
+          QStringLiteral("piped file"),
+          QStringLiteral("quoted name")}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.commandLine.toStdString());
+        prompter.requests.clear();
+        command->setText(c.commandLine);
+        test->click();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(prompter.requests.isEmpty());
+            // The program runs on its own: wait for its files.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return QDir(folder).entryList(QDir::Files).size() == c.made.size(); }, 30000));
+        } else {
+            ASSERT_EQ(prompter.requests.size(), 1);
+            EXPECT_EQ(prompter.requests[0].text, c.shown);
+            EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+                  c.made.isEmpty() ? QStringList{QStringLiteral("notes.sh")} : c.made);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(folder + QStringLiteral("/piped file")).size() == 4; },
+                                30000));
     QFile piped(folder + QStringLiteral("/piped file"));
     ASSERT_TRUE(piped.open(QIODevice::ReadOnly));
     EXPECT_EQ(piped.readAll(), QByteArray("xbc\n"));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/hidden")));
 }
 
 TEST_F(ProjectCommandsTest, TheUrlIndexCheckCommitsAndOpensForTheProject)

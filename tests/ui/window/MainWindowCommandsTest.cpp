@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -206,6 +208,22 @@ protected:
 
     static int projects() { return count(QStringLiteral("SELECT count(*) FROM Projects")); }
 
+    static int freePages() { return count(QStringLiteral("PRAGMA freelist_count")); }
+
+    /// The project's ban list, dropped and removed parameters, in this order.
+    static QStringList lists(qint32 projectId)
+    {
+        QStringList entries;
+        for (const char* sql : {"SELECT Url FROM UrlBan WHERE ProjectId = ? ORDER BY Url",
+                                "SELECT ParamText FROM ParamDrop WHERE ProjectId = ? ORDER BY ParamText",
+                                "SELECT ParamText FROM ParamRemove WHERE ProjectId = ? ORDER BY ParamText"}) {
+            QSqlQuery query = Connections::query(Connections::main(), QString::fromLatin1(sql), {projectId});
+            while (query.next())
+                entries << query.value(0).toString();
+        }
+        return entries;
+    }
+
     static int urls(const QString& fullUrl)
     {
         return count(QStringLiteral("SELECT count(*) FROM URLs WHERE FullURL = ?"), {fullUrl});
@@ -268,6 +286,7 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
     const QString otherDb = m_db.file(QStringLiteral("Other.db3"));
     QString title;
     QString opened;
+    qint32 replaced = 0;
 
     struct Row
     {
@@ -275,7 +294,8 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
         std::function<void()> before;
         std::deque<ModalAnswers::Action> dialogs;
         std::function<void()> check;
-        /// The busy pointer's changes with the prompts before each; none expected when empty.
+        /// The busy pointer's changes with the prompts before each; none expected when empty. A command
+        /// that commits the project's edits first starts with the pair of that commit.
         QStringList pointer = {};
     };
 
@@ -323,7 +343,7 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
              EXPECT_EQ(urls(main + u"from-sitemap.html"_s), 1);
              EXPECT_EQ(m_prompter.texts().last(), Translator::text(179));
          },
-         {u"busy@1"_s, u"idle@1"_s, u"busy@2"_s, u"idle@2"_s}},
+         {u"busy@0"_s, u"idle@0"_s, u"busy@1"_s, u"idle@1"_s, u"busy@2"_s, u"idle@2"_s}},
         {u"IMPORT_ROBOTS"_s,
          {},
          {},
@@ -333,7 +353,7 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
                        1);
              EXPECT_TRUE(QFile::exists(project().robotsFileName(true)));
          },
-         {u"busy@1"_s, u"idle@1"_s}},
+         {u"busy@0"_s, u"idle@0"_s, u"busy@1"_s, u"idle@1"_s}},
         {u"IMPORT_DIR"_s,
          [&] { m_prompter.script({Prompt::Answer::Yes}); },
          {choose(tree + u"/from-folder.html"_s, &title)},
@@ -388,7 +408,7 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
              EXPECT_TRUE(Files::readAll(inProject(u"robots_new.txt"_s)).contains(u"Disallow: /private/"_s));
              EXPECT_EQ(m_desktop.opened.value(0), inProject(u"robots_new.txt"_s));
          },
-         {u"busy@0"_s, u"idle@0"_s}},
+         {u"busy@0"_s, u"idle@0"_s, u"busy@0"_s, u"idle@0"_s}},
         {u"GEN_COOP1"_s,
          {},
          {choose(inProject(u"sublink.xml"_s))},
@@ -401,7 +421,22 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
              EXPECT_EQ(statType(), 1);
              EXPECT_TRUE(QFile::exists(m_window->statisticsTab().fileName()));
          }},
-        {u"STAT_GEN"_s, {}, {}, [&] { EXPECT_EQ(statType(), 1); }},
+        {u"STAT_GEN"_s,
+         [&] {
+             // Another type on another tab, and no general report: the command changes all three.
+             QFile::remove(project().statFileName(true));
+             m_window->statisticsTab().showType(StatisticsTab::StatType::Aborted);
+             m_window->findChild<QTabWidget*>(u"SSTab1"_s)->setCurrentIndex(0);
+         },
+         {},
+         [&] {
+             EXPECT_TRUE(statisticsShown());
+             EXPECT_EQ(statType(), 1);
+             EXPECT_EQ(m_window->statisticsTab().fileName(), project().statFileName(true));
+             EXPECT_TRUE(QFile::exists(project().statFileName(true)));
+         },
+         // The command's commit, the tab's own commit, the report.
+         {u"busy@0"_s, u"idle@0"_s, u"busy@0"_s, u"idle@0"_s, u"busy@0"_s, u"idle@0"_s}},
         {u"STAT_ABORTED"_s, {}, {}, [&] { EXPECT_EQ(statType(), 2); }},
         {u"STAT_ROBOTS"_s,
          {},
@@ -426,11 +461,20 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
          }},
         {u"FILE_OPTIONS"_s, {}, {}, [&] { EXPECT_TRUE(shown<OptionsDialog>()); }},
         {u"FILE_COMPRESS"_s,
-         {},
+         [&] {
+             // Rows written and deleted leave free pages that only a compaction gives back.
+             Connections::execute(
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
+                 "SELECT 99, 'filler' || i, printf('%.300c', 'x') || i, i, 0, 0 FROM n"_s);
+             Connections::execute(u"DELETE FROM URLs WHERE ProjectId = 99"_s);
+             ASSERT_GT(freePages(), 0);
+         },
          {},
          [&] {
-             EXPECT_TRUE(QFile::exists(m_db.mainPath()));
+             EXPECT_EQ(freePages(), 0);
              EXPECT_EQ(m_window->findChild<QTableView*>(u"tdbProjects"_s)->model()->rowCount(), 1);
+             EXPECT_EQ(urls(main), 1);
          }},
         {u"HELP_WEB"_s,
          {},
@@ -456,9 +500,17 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
          {choose(exchange + u"2"_s)},
          [&] { EXPECT_TRUE(QFile::exists(exchange + u"2"_s)); }},
         {u"PROJ_EXPORT_FIL"_s,
-         {},
+         [&] {
+             Connections::execute(u"INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (1, 'sid')"_s);
+             Connections::execute(u"INSERT INTO ParamRemove (ProjectId, ParamText) VALUES (1, 'ref')"_s);
+         },
          {choose(exchange + u"3"_s)},
-         [&] { EXPECT_TRUE(QFile::exists(exchange + u"3"_s)); }},
+         [&] {
+             const QString file = Files::readAll(exchange + u"3"_s);
+             EXPECT_TRUE(file.contains(u"sid"_s));
+             EXPECT_TRUE(file.contains(u"ref"_s));
+             EXPECT_FALSE(file.contains(u"a.html"_s));
+         }},
         {u"PROJ_COPY"_s,
          {},
          {},
@@ -474,15 +526,40 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
              EXPECT_EQ(m_prompter.texts().last(), Translator::text(155));
          }},
         {u"PROJ_IMPORT_EDIT"_s,
-         {},
+         [&] {
+             // The current project's lists hold other entries than the filter file.
+             replaced = m_window->currentProjectId();
+             Connections::execute(u"DELETE FROM UrlBan WHERE ProjectId = ?"_s, {replaced});
+             Connections::execute(u"INSERT INTO UrlBan (ProjectId, Url) VALUES (?, 'stale/')"_s, {replaced});
+             Connections::execute(u"INSERT INTO ParamDrop (ProjectId, ParamText) VALUES (?, 'stale')"_s,
+                                  {replaced});
+             Connections::execute(u"INSERT INTO ParamRemove (ProjectId, ParamText) VALUES (?, 'stale')"_s,
+                                  {replaced});
+             ASSERT_NE(lists(replaced), (QStringList{main + u"private/"_s, u"sid"_s, u"ref"_s}));
+         },
          {choose(exchange + u"3"_s)},
          [&] {
-             // The file replaces the data of the current project.
+             // The file's lists replace those of the current project; no project is added.
+             EXPECT_EQ(m_window->currentProjectId(), replaced);
+             EXPECT_EQ(lists(replaced), (QStringList{main + u"private/"_s, u"sid"_s, u"ref"_s}));
              EXPECT_EQ(projects(), 3);
              EXPECT_EQ(m_prompter.texts().last(), Translator::text(155));
          }},
-        {u"OPEN_SFOLD"_s, {}, {}, [&] { EXPECT_EQ(m_desktop.opened.size(), 1); }},
-        {u"OPEN_PFOLD"_s, {}, {}, [&] { EXPECT_EQ(m_desktop.opened.size(), 1); }},
+        {u"OPEN_SFOLD"_s,
+         [&] {
+             // The sitemap file lies outside the project folder, so the two folders differ.
+             ASSERT_TRUE(QDir().mkpath(m_db.file(u"maps"_s)));
+             m_window->findChild<QLineEdit*>(u"txtSitemapFile"_s)->setText(m_db.file(u"maps/site.xml"_s));
+         },
+         {},
+         [&] { EXPECT_EQ(m_desktop.opened, QStringList{m_db.file(u"maps"_s)}); }},
+        {u"OPEN_PFOLD"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_EQ(m_desktop.opened, QStringList{project().projectPath()});
+             EXPECT_NE(project().projectPath(), m_db.file(u"maps"_s));
+         }},
         {u"OPEN_SMWEB"_s,
          {},
          {},
