@@ -317,6 +317,32 @@ TEST(CrawlerWorker, LinksLongerThanASitemapTakesAreCrawledAndStored)
               QStringLiteral("Long"));
 }
 
+TEST(CrawlerWorker, AnAnswerWithTwoDifferentLengthsIsNoPage)
+{
+    CrawlTestWorld world;
+    TestHttpServer server;
+    server.addPage("/", page("Start", {}, {"/two.html"}));
+    TestHttpRoute twoLengths;
+    twoLengths.body = page("Two lengths", {}, {});
+    twoLengths.headers = {{"Content-Type", "text/html"}, {"Content-Length", "5"}};
+    server.addRoute("/two.html", twoLengths);
+    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    world.startPool(1);
+
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
+    ASSERT_TRUE(world.waitForCrawlEnd(id));
+
+    EXPECT_EQ(
+        world.mainColumn(QStringLiteral("SELECT Title FROM URLs WHERE ProjectId = ? AND Title <> ''"), {id}),
+        QStringList{QStringLiteral("Start")});
+    EXPECT_EQ(world
+                  .mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ? AND FullURL = ?"),
+                             {id, server.url(QStringLiteral("/two.html"))})
+                  .toInt(),
+              0);
+}
+
 TEST(CrawlerWorker, PageWithoutAChangeDateIsStoredWithoutOne)
 {
     CrawlTestWorld world;
