@@ -249,8 +249,8 @@ QByteArray convertedAuthority(QByteArrayView authority)
     return isCleanAuthority(encoded) ? encoded : QByteArray();
 }
 
-/// Writes at `out` the path, query and fragment (or an authority beyond ASCII), each ASCII byte that a URL
-/// may not hold raw percent-encoded, and the characters beyond ASCII as `form` asks.
+/// Writes at `out` the path, query and fragment (after an authority beyond ASCII, when given with them), each
+/// ASCII byte that a URL may not hold raw percent-encoded, and the characters beyond ASCII as `form` asks.
 void putEncodedRest(char*& out, QByteArrayView rest, Form form, qsizetype& extraBytes)
 {
     bool inFragment = false;
@@ -384,13 +384,12 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, Form form, UrlBytes
     char* const begin = out.data() + start;
     char* end = std::copy(url.begin(), url.begin() + schemeEnd, begin);
     qsizetype extraBytes = 0;
-    if (authorityAsStored)
-        putEncodedRest(end, authority, form, extraBytes);
-    else if (!(authority.contains('&') || authority.contains('\'')))
+    // An authority as stored holds no "/", "?" or "#": it is encoded together with the rest.
+    if (!authorityAsStored && !(authority.contains('&') || authority.contains('\'')))
         end = std::copy(authority.begin(), authority.end(), end);
-    else
+    else if (!authorityAsStored)
         putXmlText(end, authority, extraBytes);
-    putEncodedRest(end, rest, form, extraBytes);
+    putEncodedRest(end, authorityAsStored ? url.sliced(schemeEnd) : rest, form, extraBytes);
     const qsizetype length = (end - begin) - extraBytes;
     if (length < kSitemapLocMinLength || length > kSitemapLocMaxLength) {
         out.truncate(start);
@@ -411,7 +410,8 @@ QByteArray SitemapLoc::locText(const QString& url)
 
 bool SitemapLoc::appendLocText(QByteArray& out, QByteArrayView storedUrl, QByteArray& key)
 {
-    key.clear();
+    if (!key.isEmpty())
+        key.clear();
     const qsizetype start = out.size();
     UrlBytes bytes = UrlBytes::Unsafe;
     if (!appendPublished(out, storedUrl, Form::Loc, &bytes))
