@@ -45,6 +45,7 @@ enum class TransportError
     HeadersTooLarge = 302,
     BrokenChunks = 303,
     BrokenCompression = 304,
+    ConflictingLengths = 305,
     ProtocolFailure = 399,
 };
 
@@ -86,6 +87,8 @@ QString transportDescription(TransportError error)
         return QStringLiteral("The answer's chunked encoding is broken");
     case TransportError::BrokenCompression:
         return QStringLiteral("The answer's compression is broken");
+    case TransportError::ConflictingLengths:
+        return QStringLiteral("The answer gives two different lengths");
     case TransportError::ProtocolFailure:
         return QStringLiteral("The server's answer could not be read");
     case TransportError::Unknown:
@@ -235,7 +238,8 @@ struct PageFetcherCallbacks
             return 0;
         }
         self->takeHeaderLine(data, bytes);
-        return bytes;
+        // No length can be trusted: the transfer ends here, and with it the connection.
+        return self->m_lengthsConflict ? 0 : bytes;
     }
 
     static size_t body(char* data, size_t size, size_t count, void* fetcher)
@@ -331,6 +335,8 @@ void PageFetcher::sendRequest()
     m_status = 0;
     m_reason.clear();
     m_headersTooLarge = false;
+    m_contentLength.clear();
+    m_lengthsConflict = false;
     m_bodyTooLarge = false;
     m_errorBuffer[0] = '\0';
 
@@ -400,6 +406,7 @@ void PageFetcher::takeHeaderLine(const char* data, size_t size)
     if (line.startsWith("HTTP/")) {
         // Each answer (a proxy's, an interim one) starts over; the last one is the page's.
         m_headers.clear();
+        m_contentLength.clear();
         const QList<QByteArray> parts = line.split(' ');
         m_status = parts.size() > 1 ? parts.at(1).toInt() : 0;
         const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
@@ -408,7 +415,23 @@ void PageFetcher::takeHeaderLine(const char* data, size_t size)
     }
     if (line.isEmpty())
         return;
+    takeContentLength(line);
     m_headers += line + "\r\n";
+}
+
+void PageFetcher::takeContentLength(const QByteArray& line)
+{
+    static const QByteArray kName = "content-length:";
+    if (line.size() < kName.size() || qstrnicmp(line.constData(), kName.constData(), kName.size()) != 0)
+        return;
+    // Repeated, in one line as a list or in several lines, a length must be the same each time.
+    for (const QByteArray& value : line.mid(kName.size()).split(',')) {
+        const QByteArray length = value.trimmed();
+        if (m_contentLength.isEmpty())
+            m_contentLength = length;
+        else if (length != m_contentLength)
+            m_lengthsConflict = true;
+    }
 }
 
 void PageFetcher::onTransferDone(void* easy, int curlCode)
@@ -417,6 +440,10 @@ void PageFetcher::onTransferDone(void* easy, int curlCode)
         return;
     if (m_headersTooLarge) {
         failTransport(-110, transportText(TransportError::HeadersTooLarge));
+        return;
+    }
+    if (m_lengthsConflict) {
+        failTransport(-110, transportText(TransportError::ConflictingLengths));
         return;
     }
     if (m_bodyTooLarge) {

@@ -19,8 +19,8 @@ class QTimer;
 /// a body above `MaxPageSizeKB`, also once decompressed, counts as status 999); -101 for a URL that cannot be
 /// fetched (also as the target of a redirect), -102 when this object is still busy with another fetch, -103
 /// for no complete answer within `TimeoutSec` (the connection is closed then), -110 for a transport failure
-/// (connection, TLS, too many redirects, a header block above 64 KB, broken chunks or compression, an answer
-/// shorter than announced...).
+/// (connection, TLS, too many redirects, a header block above 64 KB, two different Content-Length values,
+/// broken chunks or compression, an answer shorter than announced...).
 ///
 /// Runs on libcurl, driven by the event loop; each object keeps its connections for reuse. The proxy is fixed
 /// by the first fetch of an object. `start` + `finished` is the asynchronous form; `getPage` waits in a local
@@ -63,6 +63,7 @@ private:
     [[nodiscard]] bool followRedirect(int status);
     void onDeadline();
     void takeHeaderLine(const char* data, size_t size);
+    void takeContentLength(const QByteArray& line);
     void takeStatus(int status, const QString& statusText);
     void failTransport(int code, const QString& text);
     void complete(int code);
@@ -86,6 +87,9 @@ private:
     int m_status = 0;
     QByteArray m_reason;
     bool m_headersTooLarge = false;
+    /// The first Content-Length value of the latest answer, and whether another one differed from it.
+    QByteArray m_contentLength;
+    bool m_lengthsConflict = false;
     bool m_bodyTooLarge = false;
     bool m_viaProxy = false;
     QUrl m_currentUrl;

@@ -1,5 +1,7 @@
 #include "foundation/SafeText.h"
 
+#include <algorithm>
+
 namespace SafeText {
 
 bool isLineBreaking(QChar c)
@@ -51,6 +53,30 @@ bool isWebUrl(QStringView url)
         return false;
     }
     return !hasControlCharacters(url);
+}
+
+bool isHiddenInUrl(char32_t code)
+{
+    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F
+           || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+QString visibleUrl(const QString& url)
+{
+    const auto hidden = [](QChar c) { return isHiddenInUrl(c.unicode()); };
+    if (std::none_of(url.cbegin(), url.cend(), hidden))
+        return url;
+    QString out;
+    out.reserve(url.size() + 16);
+    for (const QChar c : url) {
+        if (!hidden(c)) {
+            out += c;
+            continue;
+        }
+        for (const char byte : QString(c).toUtf8())
+            out += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
 }
 
 } // namespace SafeText

@@ -20,6 +20,13 @@ bool isXmlChar(char32_t code)
            || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+/// True for DEL and the C1 controls: a parse error in HTML when raw, and "&#133;" is read there as the
+/// Windows-1252 character of that byte.
+bool isDelOrC1(char32_t code)
+{
+    return code >= 0x7F && code <= 0x9F;
+}
+
 /// The character of a numeric reference "&#n;" with one to three characters between "&#" and ";", or
 /// nothing when they are not a number from 0 to 255 (halves rounded to even).
 std::optional<QChar> numericReference(QStringView digits)
@@ -151,7 +158,7 @@ QString WebEscape::htmlEncode(const QString& text)
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        if (!isXmlChar(code))
+        if (!isXmlChar(code) || isDelOrC1(code))
             continue;
         switch (code) {
         case '&':

@@ -16,7 +16,8 @@ QString hexByte(qint32 code);
 /// The text escaped for XML and HTML: "&", double quote, "'", "<", ">" as "&amp;", "&quot;", "&#39;",
 /// "&lt;", "&gt;"; every code point below 32 or from 160 on as "&#n;" (tab, CR and LF included).
 /// Characters that XML 1.0 forbids (other controls, U+FFFE, U+FFFF, lone surrogates) are dropped, so the
-/// result always parses.
+/// result always parses; so are DEL and the C1 controls (U+007F to U+009F), which HTML reads as an error
+/// raw and as other characters when referenced.
 QString htmlEncode(const QString& text);
 
 /// Plain text from HTML text: numeric references "&#n;" of one to three digits for n from 0 to 255

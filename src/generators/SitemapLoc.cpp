@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -57,11 +60,12 @@ bool isUnreservedOrSubDelim(char c)
 /// What the writer does with a byte after the authority.
 enum PathByte : unsigned char
 {
-    kEncode = 0, ///< written as "%XX"
-    kPlain = 1,  ///< written as it is
-    kXmlSpecial, ///< "&" and "'": written as they are, escaped in XML
-    kPercent,    ///< kept when it starts an escape "%XX", else encoded
-    kHash,       ///< the first one starts the fragment, later ones are encoded
+    kEncode = 0,  ///< written as "%XX"
+    kPlain = 1,   ///< written as it is
+    kXmlSpecial,  ///< "&" and "'": written as they are, escaped in XML
+    kPercent,     ///< kept when it starts an escape "%XX", else encoded
+    kHash,        ///< the first one starts the fragment, later ones are encoded
+    kBeyondAscii, ///< part of a character beyond ASCII
 };
 
 constexpr std::array<unsigned char, 256> makePathBytes()
@@ -74,6 +78,8 @@ constexpr std::array<unsigned char, 256> makePathBytes()
     bytes['\''] = kXmlSpecial;
     bytes['%'] = kPercent;
     bytes['#'] = kHash;
+    for (std::size_t c = 0x80; c < bytes.size(); ++c)
+        bytes[c] = kBeyondAscii;
     return bytes;
 }
 
@@ -144,31 +150,95 @@ bool isKnownCleanAuthority(QByteArrayView authority)
     return true;
 }
 
-/// Writes at `out` a byte that stands as it is, escaped for XML when asked; `escapeGrowth` counts what
-/// the escaping added.
-void putXmlSafe(char*& out, char c, bool escapeXml, qsizetype& escapeGrowth)
+/// The two forms a stored URL is published in.
+enum class Form
 {
-    const std::string_view escaped = !escapeXml  ? std::string_view()
-                                     : c == '&'  ? "&amp;"
-                                     : c == '\'' ? "&#39;"
-                                                 : "";
+    /// What the sitemap shows: characters beyond ASCII as references, the host as stored.
+    Loc,
+    /// What tells addresses apart: every byte beyond ASCII percent-encoded, the host in its ASCII form.
+    Key,
+};
+
+/// Writes at `out` a byte that stands as it is, escaped for XML; `extraBytes` counts the bytes written
+/// beyond one per character of the address.
+void putXmlSafe(char*& out, char c, qsizetype& extraBytes)
+{
+    const std::string_view escaped = c == '&' ? "&amp;" : c == '\'' ? "&#39;" : "";
     if (escaped.empty()) {
         *out++ = c;
         return;
     }
     out = std::copy(escaped.begin(), escaped.end(), out);
-    escapeGrowth += qsizetype(escaped.size()) - 1;
+    extraBytes += qsizetype(escaped.size()) - 1;
 }
 
-/// Writes at `out` text whose bytes all stand as they are, escaped for XML when asked.
-void putXmlText(char*& out, QByteArrayView text, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` text whose bytes all stand as they are, escaped for XML.
+void putXmlText(char*& out, QByteArrayView text, qsizetype& extraBytes)
 {
     for (const char c : text)
-        putXmlSafe(out, c, escapeXml, escapeGrowth);
+        putXmlSafe(out, c, extraBytes);
 }
 
-/// An authority that is not clean ASCII in its published form, through QUrl, which writes a host in
-/// its ASCII form and encodes a user part. Empty when it is no host with optional user part and port.
+void putPercentEncoded(char*& out, QByteArrayView bytes)
+{
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = '%';
+        *out++ = kHexDigits[byte >> 4];
+        *out++ = kHexDigits[byte & 15];
+    }
+}
+
+/// The length of the UTF-8 sequence at `pos` and its code point; length 0 when the bytes there are no
+/// well-formed sequence (overlong forms and surrogates included).
+std::pair<qsizetype, char32_t> utf8At(QByteArrayView text, qsizetype pos)
+{
+    const auto byte = [&text](qsizetype at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(pos);
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+    if (length == 0 || pos + length > text.size())
+        return {0, 0};
+    char32_t code = lead & (0x7F >> length);
+    for (qsizetype k = 1; k < length; ++k) {
+        if ((byte(pos + k) & 0xC0) != 0x80)
+            return {0, 0};
+        code = (code << 6) | (byte(pos + k) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return {0, 0};
+    return {length, code};
+}
+
+/// Writes at `out` the character beyond ASCII that starts at `pos`, as the loc shows it, and returns the
+/// bytes it took: its decimal reference; percent-encoded when it would hide or reorder text, when XML cannot
+/// hold it, or when the byte there starts no UTF-8 sequence.
+qsizetype putBeyondAscii(char*& out, QByteArrayView text, qsizetype pos, qsizetype& extraBytes)
+{
+    const auto [length, code] = utf8At(text, pos);
+    if (length == 0) {
+        putPercentEncoded(out, text.sliced(pos, 1));
+        return 1;
+    }
+    if (SafeText::isHiddenInUrl(code) || code == 0xFFFE || code == 0xFFFF) {
+        putPercentEncoded(out, text.sliced(pos, length));
+        return length;
+    }
+    char* const start = out;
+    *out++ = '&';
+    *out++ = '#';
+    out = std::to_chars(out, out + 8, std::uint32_t(code)).ptr;
+    *out++ = ';';
+    extraBytes += (out - start) - 1;
+    return length;
+}
+
+/// An authority that is not clean ASCII, through QUrl, which writes a host in its ASCII form and encodes a
+/// user part. Empty when it is no host with optional user part and port.
 QByteArray convertedAuthority(QByteArrayView authority)
 {
     QUrl parsed;
@@ -179,10 +249,10 @@ QByteArray convertedAuthority(QByteArrayView authority)
     return isCleanAuthority(encoded) ? encoded : QByteArray();
 }
 
-/// Writes at `out` the path, query and fragment, each byte that a URL may not hold raw percent-encoded.
-void putEncodedRest(char*& out, QByteArrayView rest, bool escapeXml, qsizetype& escapeGrowth)
+/// Writes at `out` the path, query and fragment (after an authority beyond ASCII, when given with them), each
+/// ASCII byte that a URL may not hold raw percent-encoded, and the characters beyond ASCII as `form` asks.
+void putEncodedRest(char*& out, QByteArrayView rest, Form form, qsizetype& extraBytes)
 {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     bool inFragment = false;
     qsizetype i = 0;
     while (i < rest.size()) {
@@ -194,24 +264,34 @@ void putEncodedRest(char*& out, QByteArrayView rest, bool escapeXml, qsizetype& 
             break;
         const auto byte = static_cast<unsigned char>(rest[i]);
         const unsigned char kind = kPathBytes[byte];
+        if (kind == kBeyondAscii && form == Form::Loc) {
+            i += putBeyondAscii(out, rest, i, extraBytes);
+            continue;
+        }
         if (kind == kXmlSpecial || (kind == kPercent && isPercentEscape(rest, i))
             || (kind == kHash && !inFragment)) {
             inFragment = inFragment || kind == kHash;
-            putXmlSafe(out, char(byte), escapeXml, escapeGrowth);
+            putXmlSafe(out, char(byte), extraBytes);
         } else {
-            *out++ = '%';
-            *out++ = kHexDigits[byte >> 4];
-            *out++ = kHexDigits[byte & 15];
+            putPercentEncoded(out, rest.sliced(i, 1));
         }
         ++i;
     }
 }
 
-/// True when the stored bytes are a safe web URL by `SafeText::isWebUrl`. Plain ASCII, the usual case, is
-/// looked through for control bytes here; without them the rule reads only the scheme (in any case) and
-/// the first character of the host, which are checked here as bytes. Other text is decoded as a whole,
-/// without a heap allocation for the usual lengths.
-bool isSafeWebUrl(QByteArrayView url)
+/// What the check of the stored bytes found.
+enum class UrlBytes
+{
+    Unsafe,
+    Ascii,
+    BeyondAscii,
+};
+
+/// Whether the stored bytes are a safe web URL by `SafeText::isWebUrl`, and whether they are plain ASCII.
+/// Plain ASCII, the usual case, is looked through for control bytes here; without them the rule reads only
+/// the scheme (in any case) and the first character of the host, which are checked here as bytes. Other text
+/// is decoded as a whole, without a heap allocation for the usual lengths.
+UrlBytes checkedUrl(QByteArrayView url)
 {
     // Eight bytes at a time: any byte with its high bit, any byte below 0x20, any 0x7F. (A byte "below n"
     // or "zero" test on a word may blame the wrong byte, never the wrong word.)
@@ -235,7 +315,7 @@ bool isSafeWebUrl(QByteArrayView url)
     }
     if ((allBits & kHighs) == 0) {
         if (control != 0)
-            return false;
+            return UrlBytes::Unsafe;
         const auto startsWith = [url](std::string_view lowerScheme) {
             if (url.size() < qsizetype(lowerScheme.size()))
                 return false;
@@ -247,25 +327,36 @@ bool isSafeWebUrl(QByteArrayView url)
             return true;
         };
         const qsizetype hostStart = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
-        return hostStart > 0 && url.size() > hostStart && url[hostStart] != '/';
+        return hostStart > 0 && url.size() > hostStart && url[hostStart] != '/' ? UrlBytes::Ascii
+                                                                                : UrlBytes::Unsafe;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QVarLengthArray<QChar, 512> text(decoder.requiredSpace(url.size()));
     const QChar* end = decoder.appendToBuffer(text.data(), url);
-    return SafeText::isWebUrl(QStringView(text.data(), end));
+    return SafeText::isWebUrl(QStringView(text.data(), end)) ? UrlBytes::BeyondAscii : UrlBytes::Unsafe;
 }
 
-/// Appends the published form of a stored URL (UTF-8), escaped for XML when asked; false, and `out`
-/// unchanged, when it cannot be published.
-bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
+/// True when the bytes hold one beyond ASCII.
+bool hasBeyondAscii(QByteArrayView text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+/// Appends the published form of a stored URL (UTF-8); false, and `out` unchanged, when it cannot be
+/// published. `bytes` tells what the check of the URL found, `Unsafe` when it is still to be checked.
+bool appendPublished(QByteArray& out, QByteArrayView stored, Form form, UrlBytes* bytes = nullptr)
 {
     QByteArrayView url = stored;
     while (!url.isEmpty() && url.front() == ' ')
         url = url.sliced(1);
     while (!url.isEmpty() && url.back() == ' ')
         url.chop(1);
-    // Encoding never shortens a URL: what is too long as stored stays too long.
-    if (url.size() > kSitemapLocMaxLength || !isSafeWebUrl(url))
+    // A character takes four bytes at most: what is too long so is too long as an address.
+    const UrlBytes checked = url.size() > 4 * kSitemapLocMaxLength ? UrlBytes::Unsafe : checkedUrl(url);
+    if (bytes)
+        *bytes = checked;
+    if (checked == UrlBytes::Unsafe)
         return false;
 
     const qsizetype schemeEnd = url[4] == ':' ? 7 : 8; // "http://" or "https://", as checked
@@ -275,11 +366,15 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
         ++authorityEnd;
     QByteArrayView authority = url.sliced(schemeEnd, authorityEnd - schemeEnd);
     QByteArray converted;
+    // A host beyond ASCII stands in the loc as it is stored, once QUrl takes it for a host.
+    bool authorityAsStored = false;
     if (!isKnownCleanAuthority(authority)) {
         converted = convertedAuthority(authority);
         if (converted.isEmpty())
             return false;
-        authority = converted;
+        authorityAsStored = form == Form::Loc && hasBeyondAscii(authority);
+        if (!authorityAsStored)
+            authority = converted;
     }
 
     // Written through a pointer into room for the longest result: a byte grows to five at most ("&amp;").
@@ -288,13 +383,14 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
     out.resize(start + schemeEnd + 5 * (authority.size() + rest.size()));
     char* const begin = out.data() + start;
     char* end = std::copy(url.begin(), url.begin() + schemeEnd, begin);
-    qsizetype escapeGrowth = 0;
-    if (!escapeXml || !(authority.contains('&') || authority.contains('\'')))
+    qsizetype extraBytes = 0;
+    // An authority as stored holds no "/", "?" or "#": it is encoded together with the rest.
+    if (!authorityAsStored && !(authority.contains('&') || authority.contains('\'')))
         end = std::copy(authority.begin(), authority.end(), end);
-    else
-        putXmlText(end, authority, escapeXml, escapeGrowth);
-    putEncodedRest(end, rest, escapeXml, escapeGrowth);
-    const qsizetype length = (end - begin) - escapeGrowth;
+    else if (!authorityAsStored)
+        putXmlText(end, authority, extraBytes);
+    putEncodedRest(end, authorityAsStored ? url.sliced(schemeEnd) : rest, form, extraBytes);
+    const qsizetype length = (end - begin) - extraBytes;
     if (length < kSitemapLocMinLength || length > kSitemapLocMaxLength) {
         out.truncate(start);
         return false;
@@ -305,21 +401,29 @@ bool appendPublished(QByteArray& out, QByteArrayView stored, bool escapeXml)
 
 } // namespace
 
-QByteArray SitemapLoc::publishedUrl(const QString& url)
-{
-    QByteArray published;
-    appendPublished(published, url.toUtf8(), false);
-    return published;
-}
-
 QByteArray SitemapLoc::locText(const QString& url)
 {
     QByteArray loc;
-    appendPublished(loc, url.toUtf8(), true);
+    appendPublished(loc, url.toUtf8(), Form::Loc);
     return loc;
 }
 
-bool SitemapLoc::appendLocText(QByteArray& out, QByteArrayView storedUrl)
+bool SitemapLoc::appendLocText(QByteArray& out, QByteArrayView storedUrl, QByteArray& key)
 {
-    return appendPublished(out, storedUrl, true);
+    if (!key.isEmpty())
+        key.clear();
+    const qsizetype start = out.size();
+    UrlBytes bytes = UrlBytes::Unsafe;
+    if (!appendPublished(out, storedUrl, Form::Loc, &bytes))
+        return false;
+    if (bytes == UrlBytes::BeyondAscii && !appendPublished(key, storedUrl, Form::Key))
+        key = out.sliced(start);
+    return true;
+}
+
+QByteArray SitemapLoc::addressKey(const QString& url)
+{
+    QByteArray key;
+    appendPublished(key, url.toUtf8(), Form::Key);
+    return key;
 }

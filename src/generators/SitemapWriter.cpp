@@ -362,12 +362,12 @@ void appendBytes(QByteArray& out, QByteArrayView bytes)
 }
 
 /// Appends the opening of a row's url line up to its loc text; false, and `out` unchanged, when the row's
-/// URL cannot be published.
-bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row)
+/// URL cannot be published. `key` as `SitemapLoc::appendLocText` gives it.
+bool appendUrlOpening(QByteArray& out, const UrlRowBytes& row, QByteArray& key)
 {
     const qsizetype start = out.size();
     appendBytes(out, kUrlOpening);
-    if (SitemapLoc::appendLocText(out, row.FullURL))
+    if (SitemapLoc::appendLocText(out, row.FullURL, key))
         return true;
     out.truncate(start);
     return false;
@@ -458,7 +458,7 @@ private:
     qint64 m_written = 0;
     qint64 m_skipped = 0;
     qint64 m_duplicates = 0;
-    /// The loc texts written so far: each address goes in once per sitemap.
+    /// The address keys written so far: each address goes in once per sitemap.
     AddressSet m_locs;
     LineMemo m_lineMemo;
     QString m_error;
@@ -507,16 +507,18 @@ bool SitemapFileSet::writeRows()
 {
     UrlRowBytes row;
     QByteArray line;
+    QByteArray key;
     while (m_rows.nextBytes(row)) {
         // The line is built in place; a row that turns out not to be written is taken back.
         const qsizetype start = m_buffer.size();
-        if (!appendUrlOpening(m_buffer, row)) {
+        if (!appendUrlOpening(m_buffer, row, key)) {
             ++m_skipped;
             continue;
         }
-        // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin).
+        // Two stored URLs may be one address (a raw "ä" and its percent-encoded twin).
         const AddressSet::Insertion insertion =
-            m_locs.insert(QByteArrayView(m_buffer).sliced(start + kUrlOpening.size()));
+            m_locs.insert(key.isEmpty() ? QByteArrayView(m_buffer).sliced(start + kUrlOpening.size())
+                                        : QByteArrayView(key));
         if (insertion != AddressSet::Insertion::Added) {
             m_buffer.truncate(start);
             if (insertion == AddressSet::Insertion::Failed) {
@@ -692,8 +694,9 @@ QByteArray SitemapWriter::urlLine(const UrlRow& row, const SitemapFields& fields
     bytes.Frequency = UrlValue::from(row.Frequency, texts[1]);
     bytes.Priority = UrlValue::from(row.Priority, texts[2]);
     QByteArray line;
+    QByteArray key;
     LineMemo memo;
-    if (appendUrlOpening(line, bytes))
+    if (appendUrlOpening(line, bytes, key))
         appendUrlClosing(line, bytes, fields, memo);
     return line;
 }

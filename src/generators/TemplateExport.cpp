@@ -222,7 +222,7 @@ QString TemplateExport::proposedFileName(const TemplateOptions& options, const Q
 
 TemplateFields TemplateExport::projectFields(const TemplateExportJob& job)
 {
-    return {{QStringLiteral("MainUrl"), job.mainUrl},
+    return {{QStringLiteral("MainUrl"), SafeText::visibleUrl(job.mainUrl)},
             {QStringLiteral("ProjectName"), job.projectName},
             {QStringLiteral("ProjectId"), job.projectId},
             {QStringLiteral("Now"), toDateSerial(Clock::now()), TemplateValueKind::LocalDate},
@@ -232,12 +232,13 @@ TemplateFields TemplateExport::projectFields(const TemplateExportJob& job)
 void TemplateExport::addRowFields(const TemplateRow& row, const QString& mainUrl, TemplateFields& fields)
 {
     using Kind = TemplateValueKind;
+    // URLs are shown with the characters that would hide or reorder their text percent-encoded.
     const QString url = webUrl(row.FullURL);
-    fields.append({QStringLiteral("URL"), url});
-    fields.append({QStringLiteral("RelURL"), url.mid(mainUrl.size())});
+    fields.append({QStringLiteral("URL"), SafeText::visibleUrl(url)});
+    fields.append({QStringLiteral("RelURL"), SafeText::visibleUrl(url.mid(mainUrl.size()))});
     fields.append({QStringLiteral("Description"), row.Description.toString()});
     fields.append({QStringLiteral("Keywords"), row.Keywords.toString()});
-    fields.append({QStringLiteral("SourceURL"), webUrl(row.FullSourceUrl)});
+    fields.append({QStringLiteral("SourceURL"), SafeText::visibleUrl(webUrl(row.FullSourceUrl))});
     fields.append({QStringLiteral("Title"), row.Title.toString()});
     fields.append({QStringLiteral("Robots"), row.RobotsTag.toString()});
     fields.append({QStringLiteral("DateLastChange"), dateSerial(row.DateLastChange), Kind::UtcDate});

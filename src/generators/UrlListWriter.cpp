@@ -56,19 +56,19 @@ WriteResult UrlListWriter::writeFile(const UrlListJob& job, UrlRowSource& rows, 
             ++skipped;
             continue;
         }
-        const QByteArray stored = url.toUtf8();
-        // Two stored URLs may publish as one address (a raw "ä" and its percent-encoded twin); what
-        // cannot be published counts as itself.
-        const QByteArray published = SitemapLoc::publishedUrl(url);
+        const QByteArray visible = SafeText::visibleUrl(url).toUtf8();
+        // Two stored URLs may be one address (a raw "ä" and its percent-encoded twin); what cannot be
+        // published counts as itself.
+        const QByteArray key = SitemapLoc::addressKey(url);
         const AddressSet::Insertion insertion =
-            addresses.insert(published.isEmpty() ? QByteArrayView(stored) : QByteArrayView(published));
+            addresses.insert(key.isEmpty() ? QByteArrayView(visible) : QByteArrayView(key));
         if (insertion == AddressSet::Insertion::Failed)
             return finish(WriteResult::failure(WriteStatus::WriteFailed, addresses.error(), written));
         if (insertion == AddressSet::Insertion::Known) {
             ++duplicates;
             continue;
         }
-        buffer += stored;
+        buffer += visible;
         buffer += "\r\n";
         ++written;
         if (buffer.size() >= kFlushBytes) {

@@ -519,8 +519,8 @@ bool FtpClient::begin(Operation operation, const QString& path)
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpClientCallbacks::transferInfo);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         {
-            // A server may answer 226 before it has all the bytes: its size of the file tells. "*": a
-            // server without SIZE does not fail the put.
+            // A server may answer 226 before it has all the bytes: its size of the file tells. "*": the
+            // answer is judged afterwards (`uploadSizeProblem`), where a server without SIZE fails nothing.
             const QByteArray sizeLine = QByteArray("*SIZE ") + m_uploadName.toUtf8();
             m_quote = curl_slist_append(nullptr, sizeLine.constData());
             curl_easy_setopt(easy, CURLOPT_POSTQUOTE, m_quote);
@@ -662,13 +662,18 @@ void FtpClient::complete(int curlCode)
 
 QString FtpClient::uploadSizeProblem() const
 {
-    if (FtpReply::code(m_sizeReply) != 213)
+    const int code = FtpReply::code(m_sizeReply);
+    // Only these say that the server does not know the command; any other answer is about the file.
+    if (code == 500 || code == 502 || code == 504)
         return {};
     bool number = false;
-    const qint64 serverSize = m_sizeReply.mid(4).trimmed().toLongLong(&number);
-    if (!number || serverSize == m_uploadSize)
+    const qint64 serverSize = code == 213 ? m_sizeReply.mid(4).trimmed().toLongLong(&number) : -1;
+    if (number && serverSize == m_uploadSize)
         return {};
-    return QStringLiteral("the server holds %1 of the file's %2 bytes").arg(serverSize).arg(m_uploadSize);
+    if (number)
+        return QStringLiteral("the server holds %1 of the file's %2 bytes").arg(serverSize).arg(m_uploadSize);
+    return QStringLiteral("the server did not confirm the file's size: ")
+           + (m_sizeReply.isEmpty() ? QStringLiteral("no answer") : m_sizeReply);
 }
 
 void FtpClient::setState(State state)
@@ -717,7 +722,7 @@ void FtpClient::debugLine(int type, const QString& text)
         if (m_collectingReply)
             m_commandReply += (m_commandReply.isEmpty() ? QString() : QStringLiteral("\n")) + text;
         if (last) {
-            // The size check's reply stays out of the put's result; a server without SIZE fails nothing.
+            // The size check's reply stays out of the put's result; `uploadSizeProblem` judges it.
             const bool sizeCheck = m_awaitingSize;
             (sizeCheck ? m_sizeReply : m_lastReply) = text;
             m_awaitingSize = false;

@@ -190,7 +190,8 @@ private:
     bool begin(Operation operation, const QString& path);
     void finishNow(const FtpResult& result);
     void complete(int curlCode);
-    /// Empty when the server holds the whole upload or does not tell; else why the put failed.
+    /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put
+    /// failed.
     QString uploadSizeProblem() const;
     void setState(State state);
     QString pathFor(const QString& directory, const QString& fileName) const;

@@ -58,6 +58,22 @@ qint64 urlCount(qint32 projectId)
         .toLongLong();
 }
 
+/// Crawls, with one worker, a start page that links to `path`, served by `route`; the project's number.
+qint32 crawlStartAndLinked(CrawlTestWorld& world,
+                           TestHttpServer& server,
+                           const QByteArray& path,
+                           const TestHttpRoute& route)
+{
+    server.addPage("/", page("Start", {}, {path}));
+    server.addRoute(path, route);
+    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
+    world.startPool(1);
+    CrawlDriver::startProject(id, true);
+    CrawlDriver::run();
+    EXPECT_TRUE(world.waitForCrawlEnd(id));
+    return id;
+}
+
 } // namespace
 
 TEST(CrawlerWorker, PauseBetweenPages)
@@ -317,21 +333,33 @@ TEST(CrawlerWorker, LinksLongerThanASitemapTakesAreCrawledAndStored)
               QStringLiteral("Long"));
 }
 
+TEST(CrawlerWorker, AnAnswerWithTwoDifferentLengthsIsNoPage)
+{
+    CrawlTestWorld world;
+    TestHttpServer server;
+    TestHttpRoute twoLengths;
+    twoLengths.body = page("Two lengths", {}, {});
+    twoLengths.headers = {{"Content-Type", "text/html"}, {"Content-Length", "5"}};
+    const qint32 id = crawlStartAndLinked(world, server, "/two.html", twoLengths);
+
+    EXPECT_EQ(
+        world.mainColumn(QStringLiteral("SELECT Title FROM URLs WHERE ProjectId = ? AND Title <> ''"), {id}),
+        QStringList{QStringLiteral("Start")});
+    EXPECT_EQ(world
+                  .mainValue(QStringLiteral("SELECT COUNT(*) FROM URLs WHERE ProjectId = ? AND FullURL = ?"),
+                             {id, server.url(QStringLiteral("/two.html"))})
+                  .toInt(),
+              0);
+}
+
 TEST(CrawlerWorker, PageWithoutAChangeDateIsStoredWithoutOne)
 {
     CrawlTestWorld world;
     TestHttpServer server;
-    server.addPage("/", page("Start", {}, {"/dated.html"}));
     TestHttpRoute dated;
     dated.headers = {{"Content-Type", "text/html"}, {"Last-Modified", "Fri, 28 Dec 2007 14:05:09 GMT"}};
     dated.body = page("Dated", {}, {});
-    server.addRoute("/dated.html", dated);
-    const qint32 id = world.addProject(CrawlProject::at(server.url(QStringLiteral("/"))));
-    world.startPool(1);
-
-    CrawlDriver::startProject(id, true);
-    CrawlDriver::run();
-    ASSERT_TRUE(world.waitForCrawlEnd(id));
+    const qint32 id = crawlStartAndLinked(world, server, "/dated.html", dated);
 
     EXPECT_EQ(
         world.mainColumn(QStringLiteral("SELECT Title || '|' || typeof(DateLastChange) || '|' || "

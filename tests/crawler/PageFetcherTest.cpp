@@ -466,3 +466,44 @@ TEST(PageFetcher, ALongReasonPhraseIsCutToOneReadableLine)
     EXPECT_EQ(page.result().statusText, QStringLiteral("Busy ") + QString(194, u'x') + QStringLiteral("…"));
     EXPECT_EQ(page.result().errorText, QStringLiteral("HTTP-Error 503 ") + page.result().statusText);
 }
+
+// Two different lengths leave no way to know where the answer ends: an error, and the connection is not
+// used again. A length repeated with the same value is no conflict.
+TEST(PageFetcher, TwoDifferentContentLengthsAreAnError)
+{
+    const QByteArray page = "<html><head><title>Two lengths</title></head><body>x</body></html>";
+
+    struct Case
+    {
+        const char* path;
+        TestHttpHeaders extra; ///< sent after the Content-Length of the whole page
+        int code;
+    };
+
+    const Case kCases[] = {
+        {"/five", {{"Content-Length", "5"}}, -110},
+        {"/list", {{"Content-Length", QByteArray::number(page.size()) + ", 5"}}, -110},
+        {"/same", {{"Content-Length", QByteArray::number(page.size())}}, 200},
+        {"/same-list",
+         {{"content-length", QByteArray::number(page.size()) + " , " + QByteArray::number(page.size())}},
+         200},
+    };
+    TestHttpServer server;
+    PageFetcher fetcher;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        server.addRoute(c.path, route(200, page, c.extra));
+        const int closedBefore = server.closedConnections();
+        QSignalSpy closed(&server, &TestHttpServer::connectionClosed);
+        EXPECT_EQ(fetcher.getPage({server.url(QString::fromLatin1(c.path))}).code, c.code);
+        if (c.code == 200) {
+            EXPECT_EQ(fetcher.result().contents, QString::fromLatin1(page));
+            continue;
+        }
+        EXPECT_EQ(fetcher.result().errorText,
+                  QStringLiteral("WinHTTP-Error: 305 - The answer gives two different lengths"));
+        EXPECT_TRUE(fetcher.result().contents.isEmpty());
+        EXPECT_TRUE(closed.count() > 0 || closed.wait(10000));
+        EXPECT_EQ(server.closedConnections(), closedBefore + 1);
+    }
+}

@@ -60,7 +60,9 @@ TEST(HtmlEncode, EscapesMarkupAndCharacterReferences)
         {"&lt;", "&amp;lt;"},
         {"<a href=\"x\">'</a>", "&lt;a href=&quot;x&quot;&gt;&#39;&lt;/a&gt;"},
         {"line\r\nnext", "line&#13;&#10;next"},
-        {"~\x7F", "~\x7F"},
+        // DEL and the C1 controls: an error in HTML raw, another character there as "&#133;": dropped.
+        {"~\x7F", "~"},
+        {"next\xC2\x85line\xC2\x80\xC2\x9F", "nextline"},
         {"\xC2\xA0", "&#160;"},
         // A character outside the 16-bit range is one reference, not two surrogate halves.
         {"\xF0\x9F\x98\x80", "&#128512;"},
@@ -81,7 +83,7 @@ TEST(HtmlEncode, EscapesMarkupAndCharacterReferences)
 }
 
 // Whatever the text, the escaped form inside an element is well-formed XML and reads back as the text
-// without the characters XML cannot carry.
+// without the characters XML cannot carry and without DEL and the C1 controls.
 TEST(HtmlEncode, ResultAlwaysParsesAsXml)
 {
     const char16_t kAlphabet[] = {u'a',   u'&',   u'<',   u'>',   u'"',   u'\'',  u'\t',  u'\n',
@@ -97,8 +99,8 @@ TEST(HtmlEncode, ResultAlwaysParsesAsXml)
                 continue;
             }
             const char16_t u = c.unicode();
-            const bool allowed =
-                u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+            const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0x7F)
+                                 || (u >= 0xA0 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
             if (allowed)
                 kept += c;
         }

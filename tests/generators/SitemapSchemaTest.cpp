@@ -1,4 +1,3 @@
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -7,27 +6,11 @@
 #include "foundation/Settings.h"
 #include "generators/SitemapWriter.h"
 #include "store/ProjectRecord.h"
+#include "support/SitemapSchemas.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString schemaPath(const char* name)
-{
-    return QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/tests/generators/fixtures/xsd/") + QLatin1String(name);
-}
-
-/// Runs xmllint against one of the official schemas; the empty text when the file is valid, else its report.
-QString schemaErrors(const QString& file, const char* schema)
-{
-    QProcess xmllint;
-    xmllint.start(u"xmllint"_s, {u"--noout"_s, u"--nonet"_s, u"--schema"_s, schemaPath(schema), file});
-    if (!xmllint.waitForFinished(60000))
-        return u"xmllint did not run: "_s + xmllint.errorString();
-    if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0)
-        return {};
-    return QString::fromUtf8(xmllint.readAllStandardError());
-}
 
 /// Sitemaps written from a project database and checked by xmllint against the official schemas.
 class SitemapSchemaTest : public ProjectDbTest
@@ -55,10 +38,10 @@ protected:
             if (file.endsWith(u".gz"_s))
                 continue;
             SCOPED_TRACE(file.toStdString());
-            EXPECT_EQ(
-                schemaErrors(file,
-                             file == SitemapWriter::indexFileName(target) ? "siteindex.xsd" : "sitemap.xsd"),
-                QString());
+            EXPECT_EQ(sitemapSchemaErrors(file,
+                                          file == SitemapWriter::indexFileName(target) ? "siteindex.xsd"
+                                                                                       : "sitemap.xsd"),
+                      QString());
         }
         return result;
     }

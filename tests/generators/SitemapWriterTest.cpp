@@ -79,7 +79,7 @@ TEST_F(SitemapWriterTest, GoldenBytesForThreeUrls)
           "<changefreq>daily</changefreq><priority>1.00</priority></url>\r\n"
           "<url><loc>http://www.example.com/a?x=1&amp;y=2</loc><changefreq>monthly</changefreq>"
           "<priority>0.50</priority></url>\r\n"
-          "<url><loc>http://www.example.com/caf%C3%A9</loc><lastmod>2023-03-15T06:00:00+00:00</lastmod>"
+          "<url><loc>http://www.example.com/caf&#233;</loc><lastmod>2023-03-15T06:00:00+00:00</lastmod>"
           "<changefreq>never</changefreq><priority>0.25</priority></url>\r\n"
           "</urlset>\r\n\r\n";
     EXPECT_EQ(readFile(path(u"sitemap.xml"_s)), expected);
@@ -444,24 +444,29 @@ TEST_F(SitemapWriterTest, EachAddressOnceKeepingTheFirst)
     SitemapJob split = job();
     split.splitUrlCount = 100;
     QList<UrlRow> rows = numberedRows(150);
-    // A raw "ä" and its percent-encoded twin publish alike; so does a plain repeat in a later part.
+    // A raw "ä" and its percent-encoded twin are one address; so is a plain repeat in a later part.
     rows.insert(1, makeRow(u"http://www.example.com/m\u00e4rz.html"_s, 39087.0));
     rows.insert(2, makeRow(u"http://www.example.com/m%C3%A4rz.html"_s, 40000.0));
     rows.append(makeRow(u"http://www.example.com/page1.html"_s));
     // Square brackets are encoded, so the raw and the encoded form are one address too.
     rows.append(makeRow(u"http://www.example.com/list?a[]=1"_s));
     rows.append(makeRow(u"http://www.example.com/list?a%5B%5D=1"_s));
+    // A host and its ASCII form, the encoded form first this time.
+    rows.append(makeRow(u"http://xn--bcher-kva.example/"_s));
+    rows.append(makeRow(u"http://b\u00fccher.example/"_s));
 
     const WriteResult result = write(split, rows);
     ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.urlsWritten, 152);
-    EXPECT_EQ(result.urlsDuplicate, 3);
+    EXPECT_EQ(result.urlsWritten, 153);
+    EXPECT_EQ(result.urlsDuplicate, 4);
     const QByteArray all = readFile(path(u"sitemap.xml"_s)) + readFile(path(u"sitemap2.xml"_s));
-    EXPECT_EQ(countOf(all, "<loc>http://www.example.com/m%C3%A4rz.html</loc>"), 1);
+    // Each written as the first one was stored, with its data.
+    EXPECT_EQ(countOf(all, "<loc>http://www.example.com/m&#228;rz.html</loc><lastmod>2007-01-05"), 1);
+    EXPECT_EQ(countOf(all, "m%C3%A4rz.html"), 0);
     EXPECT_EQ(countOf(all, "<loc>http://www.example.com/page1.html</loc>"), 1);
     EXPECT_EQ(countOf(all, "<loc>http://www.example.com/list?a%5B%5D=1</loc>"), 1);
-    // The first one's data.
-    EXPECT_EQ(countOf(all, "m%C3%A4rz.html</loc><lastmod>2007-01-05"), 1);
+    EXPECT_EQ(countOf(all, "<loc>http://xn--bcher-kva.example/</loc>"), 1);
+    EXPECT_EQ(countOf(all, "b&#252;cher"), 0);
 }
 
 } // namespace

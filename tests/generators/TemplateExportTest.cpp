@@ -16,7 +16,10 @@
 #include "ProjectDbFixture.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
+#include "generators/SitemapWriter.h"
+#include "generators/UrlListWriter.h"
 #include "store/Connections.h"
+#include "store/ProjectRecord.h"
 #include "support/ReadOnlyMount.h"
 #include "support/ZoneAndClock.h"
 
@@ -65,14 +68,15 @@ protected:
                   1);
     }
 
-    WriteResult exportWith(const QString& templateText, const QString& target)
+    WriteResult
+    exportWith(const QString& templateText, const QString& target, const QString& projectName = u"Site"_s)
     {
         TemplateExportJob job;
         job.targetPath = target;
         job.templateText = templateText;
         job.options = TemplateExport::readOptions(templateText, u"EN"_s);
         job.projectId = m_project;
-        job.projectName = u"Site"_s;
+        job.projectName = projectName;
         job.mainUrl = u"https://www.example.com/"_s;
         job.urlCount = 4;
         NoWriteProgress progress;
@@ -471,6 +475,81 @@ TEST_F(TemplateExportTest, DataNeverChangesTheStructureOfTheShippedOutputs)
         ASSERT_TRUE(exportWith(QString::fromUtf8(readFile(shipped + u"urls-dates.txt"_s)), txt).ok());
         EXPECT_EQ(QString::fromUtf8(readFile(txt)), written.join(u"\t\r\n"_s) + u"\t\r\n"_s);
     }
+}
+
+// Characters that reorder or hide text never reach an output raw or as a reference: in every URL output
+// they are percent-encoded, and the HTML and XML outputs drop the C1 controls of other texts.
+TEST_F(TemplateExportTest, BidirectionalAndC1CharactersReachNoOutput)
+{
+    struct Case
+    {
+        QString url;
+        const char* shown; ///< the URL as every output writes it
+    };
+
+    const Case kCases[] = {
+        {u"https://www.example.com/evil\u202Elmth.exe"_s, "https://www.example.com/evil%E2%80%AElmth.exe"},
+        {u"https://www.example.com/\u2066isolated\u2069.html"_s,
+         "https://www.example.com/%E2%81%A6isolated%E2%81%A9.html"},
+        {u"https://www.example.com/\u200Emarks\u200F\u202A\u202B\u202C\u202D\u2067\u2068"_s,
+         "https://www.example.com/"
+         "%E2%80%8Emarks%E2%80%8F%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD%E2%81%A7%E2%81%A8"},
+        {u"https://www.example.com/c1\u0080\u009F"_s, "https://www.example.com/c1%C2%80%C2%9F"},
+    };
+    const QStringList hidden{u"\u200E"_s,
+                             u"\u200F"_s,
+                             u"\u202A"_s,
+                             u"\u202B"_s,
+                             u"\u202C"_s,
+                             u"\u202D"_s,
+                             u"\u202E"_s,
+                             u"\u2066"_s,
+                             u"\u2067"_s,
+                             u"\u2068"_s,
+                             u"\u2069"_s,
+                             u"\u0080"_s,
+                             u"\u0085"_s,
+                             u"\u009F"_s,
+                             u"\u007F"_s};
+    Connections::execute(u"DELETE FROM [TAB]URLs"_s);
+    for (const Case& c : kCases)
+        addRow(c.url, u"Next\u0085line \u007F"_s, 0.5, 39087.5, -1, -1);
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(m_project));
+
+    QStringList outputs;
+    const QString sitemap = output(u"sitemap.xml"_s);
+    ASSERT_TRUE(SitemapWriter::writeFiles(project, sitemap, project.mainUrl()).ok());
+    outputs << sitemap;
+    const QString urllist = output(u"urllist.txt"_s);
+    ASSERT_TRUE(UrlListWriter::writeFile(project, urllist).ok());
+    outputs << urllist;
+    const QString shipped = QStringLiteral(QUARRIMONDEL_SOURCE_DIR "/templates/");
+    for (const QString& name : {u"links.html"_s, u"feed.rss"_s, u"urls.csv"_s, u"urls-dates.txt"_s}) {
+        const QString target = output(name);
+        const WriteResult result =
+            exportWith(QString::fromUtf8(readFile(shipped + name)), target, u"Si\u0085te"_s);
+        ASSERT_TRUE(result.ok()) << qPrintable(result.detail);
+        outputs << target;
+    }
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"xmllint"_s).isEmpty()) << "xmllint is missing";
+    for (const QString& file : std::as_const(outputs)) {
+        SCOPED_TRACE(qPrintable(QFileInfo(file).fileName()));
+        const QString text = QString::fromUtf8(readFile(file));
+        for (const Case& c : kCases) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << qPrintable(text);
+        }
+        for (const QString& character : hidden) {
+            const int code = character.at(0).unicode();
+            EXPECT_FALSE(text.contains(character)) << code;
+            EXPECT_FALSE(text.contains(u"&#%1;"_s.arg(code))) << code;
+        }
+        if (file.endsWith(u".rss"_s) || file.endsWith(u".html"_s) || file.endsWith(u".xml"_s)) {
+            EXPECT_EQ(xmlErrors(file), QString());
+        }
+    }
+    EXPECT_TRUE(QString::fromUtf8(readFile(output(u"links.html"_s))).contains(u"<title>Site</title>"_s));
+    EXPECT_TRUE(QString::fromUtf8(readFile(output(u"feed.rss"_s))).contains(u"<title>Nextline </title>"_s));
 }
 
 } // namespace

@@ -540,20 +540,42 @@ TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
     EXPECT_EQ(server.commands().filter(QStringLiteral("USER")).size(), 1);
 }
 
+// The server answers 226 but keeps half the file; its answer to SIZE decides.
 TEST_F(FtpClientTest, PutFailsWhenTheServerKeptLessThanItConfirmed)
 {
-    FtpTestServer server;
-    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Truncating))) << qPrintable(server.error());
-    auto s = session();
-    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
-    const QString local = writeLocal(QStringLiteral("vqs.xsl"), randomBytes(10000));
+    struct Case
+    {
+        const char* sizeReply; ///< empty: the server's own, the size it holds
+        const char* errorText; ///< empty: the put passes
+    };
 
-    const FtpResult put = s->run([&] { s->client.put(QStringLiteral("vqs.xsl"), local); });
-    EXPECT_FALSE(put.ok);
-    EXPECT_EQ(put.errorText, QStringLiteral("the server holds 5000 of the file's 10000 bytes"));
-    EXPECT_TRUE(put.reply.startsWith(QStringLiteral("226"))) << qPrintable(put.reply);
-    EXPECT_TRUE(server.commands().contains(QStringLiteral("SIZE vqs.xsl")));
-    // The session goes on.
-    EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
-    EXPECT_TRUE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+    const Case kCases[] = {
+        {"", "the server holds 131072 of the file's 262144 bytes"},
+        {"550 No such file or directory.",
+         "the server did not confirm the file's size: 550 No such file or directory."},
+        {"213 unknown", "the server did not confirm the file's size: 213 unknown"},
+        // A server that does not know SIZE cannot tell.
+        {"500 Command not understood.", ""},
+        {"502 Command not implemented.", ""},
+        {"504 Command not implemented for that parameter.", ""},
+    };
+    const QString local = writeLocal(QStringLiteral("vqs.xsl"), randomBytes(262144));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sizeReply);
+        FtpTestServer server;
+        FtpTestServer::Options truncating = options(FtpTestServer::Mode::Truncating);
+        truncating.sizeReply = QString::fromLatin1(c.sizeReply);
+        ASSERT_TRUE(server.start(truncating)) << qPrintable(server.error());
+        auto s = session();
+        ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+
+        const FtpResult put = s->run([&] { s->client.put(QStringLiteral("vqs.xsl"), local); });
+        EXPECT_EQ(put.ok, *c.errorText == '\0');
+        EXPECT_EQ(put.errorText, QString::fromLatin1(c.errorText));
+        EXPECT_TRUE(put.reply.startsWith(QStringLiteral("226"))) << qPrintable(put.reply);
+        EXPECT_TRUE(server.commands().contains(QStringLiteral("SIZE vqs.xsl")));
+        // The session goes on.
+        EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+        EXPECT_TRUE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+    }
 }

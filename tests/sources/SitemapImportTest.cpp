@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "support/PointerRecorder.h"
+#include "support/SitemapSchemas.h"
 
 namespace {
 
@@ -285,6 +287,56 @@ TEST_F(SitemapImportRun, RoundTripThroughTheSitemapWriter)
         EXPECT_EQ(query.value(4).toString(), QStringLiteral("[SITEMAP]"));
     }
     EXPECT_EQ(stored, expected);
+}
+
+// Written by the sitemap writer and imported back into the emptied project, every address comes back as
+// it was stored, except for the ASCII characters a URI cannot hold raw, which come back percent-encoded.
+// Of two twins only the first is written.
+TEST_F(SitemapImportRun, AddressesComeBackAsStoredThroughWriterAndImport)
+{
+    struct Case
+    {
+        const char16_t* stored;
+        const char16_t* back; ///< nullptr: as stored; "": written once, as its twin before it
+    };
+
+    const Case kCases[] = {
+        {u"http://www.example.com/caf\u00e9.html", nullptr},
+        {u"http://www.example.com/\u00fcber?q=gr\u00fc\u00dfe&lang=de", nullptr},
+        {u"http://b\u00fccher.example/seite", nullptr},
+        {u"http://www.example.com/a?x=1&y='2'", nullptr},
+        {u"http://www.example.com/\u20ac/\U0001F600", nullptr},
+        {u"http://www.example.com/list?a[]=1", u"http://www.example.com/list?a%5B%5D=1"},
+        {u"http://www.example.com/a b.html", u"http://www.example.com/a%20b.html"},
+        {u"http://www.example.com/100%zz", u"http://www.example.com/100%25zz"},
+        {u"http://www.example.com/evil\u202Elmth.exe", u"http://www.example.com/evil%E2%80%AElmth.exe"},
+        {u"http://www.example.com/m\u00e4rz.html", nullptr},
+        {u"http://www.example.com/m%C3%A4rz.html", u""},
+        {u"http://xn--bcher-kva.example/seite", u""},
+        {u"http://www.example.com/list?a%5B%5D=1", u""},
+    };
+    QStringList expected;
+    for (const Case& c : kCases) {
+        const QString stored = QString::fromUtf16(c.stored);
+        addUrl(m_project, stored);
+        if (!c.back)
+            expected << stored;
+        else if (*c.back)
+            expected << QString::fromUtf16(c.back);
+    }
+    ProjectRecord project;
+    ASSERT_TRUE(project.load(m_project));
+    const QString sitemap = output(QStringLiteral("sitemap.xml"));
+    const WriteResult written = SitemapWriter::writeFiles(project, sitemap, project.mainUrl());
+    ASSERT_TRUE(written.ok()) << qPrintable(written.detail);
+    EXPECT_EQ(written.urlsDuplicate, 3);
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) << "xmllint is missing";
+    EXPECT_EQ(sitemapSchemaErrors(sitemap, "sitemap.xsd"), QString());
+
+    m_host.file = sitemap;
+    m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes}); // import, and empty the project first
+    EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Done);
+    EXPECT_EQ(urls(m_project), expected);
 }
 
 TEST_F(SitemapImportRun, FileWithoutEntriesChangesNothingEvenAfterDeleteFirst)

@@ -664,6 +664,8 @@ TEST_F(ProjectIOTest, OnlyWebAddressesWithoutLineBreaksEnterTheStore)
 {
     const QString crLf = QStringLiteral("\r\nUser-agent: *\r\nDisallow: /");
     const QString lineSeparator = QString(QChar(0x2028)) + QStringLiteral("Disallow: /");
+    // The program's own writer drops C1 controls: a hostile file holds one raw in place of the marker.
+    const QString nextLineMarker = QStringLiteral("NEXT-LINE");
     const QString path =
         writeFile(QStringLiteral("texts.xml"),
                   projectFile({{QStringLiteral("ProjectName"), QStringLiteral("Texts")},
@@ -671,14 +673,15 @@ TEST_F(ProjectIOTest, OnlyWebAddressesWithoutLineBreaksEnterTheStore)
                               {QStringLiteral("http://www.example.com/good"),
                                QStringLiteral("http://www.example.com/a") + crLf,
                                QStringLiteral("http://www.example.com/b") + lineSeparator,
-                               QStringLiteral("http://www.example.com/c") + QChar(0x85),
+                               QStringLiteral("http://www.example.com/c") + nextLineMarker,
                                QStringLiteral("javascript:alert(1)"),
                                QStringLiteral("ftp://www.example.com/file"),
                                QStringLiteral("http://www.example.com/") + QString(9000, QLatin1Char('x'))},
                               {QStringLiteral("http://www.example.com/private/"),
                                QStringLiteral("http://www.example.com/x") + QChar(0x2029)
                                    + QStringLiteral("Disallow: /"),
-                               QStringLiteral("http://www.example.com/y") + crLf}));
+                               QStringLiteral("http://www.example.com/y") + crLf})
+                      .replace(nextLineMarker, QChar(0x85)));
     RecordingPrompter prompter;
 
     const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);

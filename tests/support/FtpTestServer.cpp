@@ -59,6 +59,8 @@ bool FtpTestServer::start(const Options& options, int timeoutMs)
                   << options.key;
     if (!options.clientAuthority.isEmpty())
         arguments << QStringLiteral("--client-ca") << options.clientAuthority;
+    if (!options.sizeReply.isEmpty())
+        arguments << QStringLiteral("--size-reply") << options.sizeReply;
 
     m_process = new QProcess(this);
     m_process->setProgram(kPython);

@@ -31,6 +31,7 @@ public:
         QString certificate; ///< PEM files for the TLS modes
         QString key;
         QString clientAuthority; ///< when set, clients must show a certificate it signed
+        QString sizeReply;       ///< when set, the reply to every SIZE command
         int lifetimeSeconds = 120;
     };
 

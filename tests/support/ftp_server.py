@@ -39,6 +39,15 @@ def truncating(base):
     return Truncating
 
 
+def size_answering(base, reply):
+    class SizeAnswering(base):
+        def ftp_SIZE(self, path):
+            # Any answer a server may give, whatever the file.
+            self.respond(reply)
+
+    return SizeAnswering
+
+
 def tls_handler(args):
     from OpenSSL import SSL
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -134,6 +143,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--client-ca")
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--size-reply", help="the reply to every SIZE command")
     args = parser.parse_args()
 
     if args.mode == "silent":
@@ -151,6 +161,8 @@ def main():
         handler = truncating(recording(FTPHandler))
     else:
         handler = tls_handler(args)
+    if args.size_reply:
+        handler = size_answering(handler, args.size_reply)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     handler.permit_foreign_addresses = False
