@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include "foundation/platform/FileSync.h"
 
 namespace {
 
@@ -88,8 +87,10 @@ int FolderHandle::createLocked(const QString& prefix, QString& name)
             (void)fail(errno);
             return -1;
         }
+        // A file system without locks still takes the file: its cleaners cannot lock, so remove nothing.
+        const bool locked = ::flock(handle, LOCK_EX) == 0 || errno == ENOLCK || errno == EOPNOTSUPP;
         // A cleaner may have taken the new file for a stale one before the lock: then make another.
-        if (::flock(handle, LOCK_EX) == 0 && holds(candidate, handle)) {
+        if (locked && holds(candidate, handle)) {
             name = candidate;
             return handle;
         }
@@ -162,11 +163,6 @@ int FolderHandle::modeOf(const QString& name) const
     if (::fstatat(m_handle, nameBytes(name).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
         return -1;
     return int(info.st_mode & 07777);
-}
-
-bool FolderHandle::sync()
-{
-    return FileSync::syncHandle(m_handle, m_error);
 }
 
 bool FolderHandle::fail(int code)

@@ -24,8 +24,8 @@ public:
     QString realPath();
 
     /// Makes a new file named `prefix` followed by six random letters and digits, readable and writable by
-    /// the owner only, and locks it; its open handle (to be closed with `::close`, which releases the
-    /// lock), or -1. `name` gets the file's name.
+    /// the owner only, and locks it where the file system has locks; its open handle (to be closed with
+    /// `::close`, which releases the lock), or -1. `name` gets the file's name.
     [[nodiscard]] int createLocked(const QString& prefix, QString& name);
 
     /// True when `name` in the folder is still the file open under `handle`.
@@ -43,9 +43,6 @@ public:
 
     /// The permission bits (those of `chmod`) of a regular file in the folder; -1 when there is none.
     int modeOf(const QString& name) const;
-
-    /// Forces the folder's entries to the disk.
-    [[nodiscard]] bool sync();
 
 private:
     [[nodiscard]] bool fail(int code);
