@@ -1,17 +1,16 @@
 #include "foundation/SafeFile.h"
 
 #include <atomic>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
-#include <QTemporaryFile>
 
 #include "foundation/platform/FileSync.h"
+#include "foundation/platform/FolderHandle.h"
 
 namespace {
 
@@ -20,20 +19,6 @@ constexpr qsizetype kBufferSize = 256 * 1024;
 
 const QFileDevice::Permissions kDefaultPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
                                                      | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-
-/// The temporaries of this process that are being written, so that no cleaning removes them; the lock
-/// also keeps a cleaning from running between the creation and the listing of a new temporary.
-struct LiveTemporaries
-{
-    std::mutex mutex;
-    QSet<QString> paths;
-};
-
-LiveTemporaries& liveTemporaries()
-{
-    static LiveTemporaries live;
-    return live;
-}
 
 /// The failure a test asked for (`SafeFile::failForTesting`).
 struct InjectedFailure
@@ -64,17 +49,31 @@ bool isOwnTemporaryName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-/// Removes what crashed runs left; called with the lock of `liveTemporaries` held.
-void removeStaleTemporaries(const QString& folder, const QSet<QString>& live)
+/// The bits of `chmod` for Qt's permissions, as Qt sets them.
+mode_t modeOf(QFileDevice::Permissions permissions)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({QStringLiteral(".*.new.*"), QStringLiteral(".*.old.*")},
-                                   QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isFile() && !entry.isSymLink() && isOwnTemporaryName(entry.fileName())
-            && !live.contains(entry.filePath()))
-            QFile::remove(entry.filePath());
+    static const struct
+    {
+        QFileDevice::Permissions flags;
+        mode_t bit;
+    } kBits[] = {
+        {QFile::ReadOwner | QFile::ReadUser, S_IRUSR},
+        {QFile::WriteOwner | QFile::WriteUser, S_IWUSR},
+        {QFile::ExeOwner | QFile::ExeUser, S_IXUSR},
+        {QFile::ReadGroup, S_IRGRP},
+        {QFile::WriteGroup, S_IWGRP},
+        {QFile::ExeGroup, S_IXGRP},
+        {QFile::ReadOther, S_IROTH},
+        {QFile::WriteOther, S_IWOTH},
+        {QFile::ExeOther, S_IXOTH},
+    };
+
+    mode_t mode = 0;
+    for (const auto& bit : kBits) {
+        if (permissions & bit.flags)
+            mode |= bit.bit;
     }
+    return mode;
 }
 
 /// The file that a write to `target` replaces: the destination when `target` is a symbolic link.
@@ -87,11 +86,6 @@ QString resolvedTarget(const QString& target)
     return destination.isEmpty() ? info.symLinkTarget() : destination;
 }
 
-std::filesystem::path nativePath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
 QString describe(const QString& path, const QString& reason)
 {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
@@ -99,8 +93,9 @@ QString describe(const QString& path, const QString& reason)
 
 } // namespace
 
-SafeFile::SafeFile(const QString& target)
+SafeFile::SafeFile(const QString& target, TargetCheck check)
     : m_target(resolvedTarget(target))
+    , m_check(std::move(check))
 {
 }
 
@@ -111,33 +106,40 @@ SafeFile::~SafeFile()
 
 bool SafeFile::open()
 {
-    if (!m_temporary.isEmpty() || !m_error.isEmpty())
+    if (m_folder || !m_error.isEmpty())
         return fail(QStringLiteral("opened twice"));
     const QFileInfo info(m_target);
-    // One spelling of the folder for every temporary in it, so that the list of live ones is exact.
-    const QString folder = QFileInfo(info.path()).canonicalFilePath();
-    if (folder.isEmpty())
-        return fail(QStringLiteral("the folder does not exist"));
-    QString error;
-    {
-        LiveTemporaries& live = liveTemporaries();
-        const std::lock_guard lock(live.mutex);
-        removeStaleTemporaries(folder, live.paths);
-        QTemporaryFile file(
-            QDir(folder).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".new.XXXXXX")));
-        file.setAutoRemove(false);
-        if (file.open()) {
-            m_temporary = file.fileName();
-            live.paths.insert(m_temporary);
-        } else {
-            error = file.errorString();
-        }
+    m_folder = std::make_unique<FolderHandle>(info.path());
+    if (!m_folder->isOpen())
+        return fail(m_folder->error());
+    if (!checkPlace())
+        return false;
+    m_folder->removeUnlocked(&isOwnTemporaryName);
+    m_lock =
+        m_folder->createLocked(QLatin1Char('.') + info.fileName() + QStringLiteral(".new."), m_temporaryName);
+    if (m_lock < 0)
+        return fail(m_folder->error());
+    m_temporary = QDir(m_folder->realPath()).filePath(m_temporaryName);
+    // The file is written through a handle of its own; the lock stays with `m_lock` until the end.
+    const int handle = ::dup(m_lock);
+    if (handle < 0
+        || !m_file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (handle >= 0)
+            ::close(handle);
+        return fail(QStringLiteral("cannot be opened for writing"));
     }
-    if (m_temporary.isEmpty())
-        return fail(error);
-    m_file.setFileName(m_temporary);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(m_file.errorString());
+    return true;
+}
+
+/// The check on the folder as the system names it now, with the file's name: where the rename lands.
+bool SafeFile::checkPlace()
+{
+    const QString folder = m_folder->realPath();
+    if (folder.isEmpty())
+        return fail(m_folder->error());
+    QString reason;
+    if (m_check && !m_check(QDir(folder).filePath(QFileInfo(m_target).fileName()), reason))
+        return fail(reason);
     return true;
 }
 
@@ -201,24 +203,24 @@ bool SafeFile::place()
     if (m_placed)
         return true;
     // The temporary is private; the new file is meant to be read like the one it replaces.
-    const QFileInfo earlier(m_target);
-    const QFileDevice::Permissions permissions = m_permissions      ? *m_permissions
-                                                 : earlier.isFile() ? earlier.permissions()
-                                                                    : kDefaultPermissions;
-    if (!QFile::setPermissions(m_temporary, permissions))
+    const QString name = QFileInfo(m_target).fileName();
+    const int earlierMode = m_folder->modeOf(name);
+    const mode_t mode = m_permissions      ? modeOf(*m_permissions)
+                        : earlierMode >= 0 ? mode_t(earlierMode)
+                                           : modeOf(kDefaultPermissions);
+    if (::fchmod(m_lock, mode) != 0)
         return fail(QStringLiteral("cannot set the permissions"));
+    // The folder may have been moved or replaced by a link since the file was opened.
+    if (!checkPlace())
+        return false;
+    if (!m_folder->holds(m_temporaryName, m_lock))
+        return fail(QStringLiteral("the temporary file was removed or replaced"));
     if (injectedFailureAt(Step::Rename))
         return fail(QStringLiteral("cannot be replaced"));
-    std::error_code code;
-    std::filesystem::rename(nativePath(m_temporary), nativePath(m_target), code);
-    if (code)
-        return fail(QString::fromStdString(code.message()));
+    if (!m_folder->rename(m_temporaryName, name))
+        return fail(m_folder->error());
     m_placed = true;
-    {
-        LiveTemporaries& live = liveTemporaries();
-        const std::lock_guard lock(live.mutex);
-        live.paths.remove(m_temporary);
-    }
+    ::close(std::exchange(m_lock, -1));
     return true;
 }
 
@@ -284,13 +286,10 @@ void SafeFile::discard()
 {
     if (m_file.isOpen())
         m_file.close();
-    if (m_temporary.isEmpty() || m_placed)
+    if (m_lock < 0)
         return;
-    QFile::remove(m_temporary);
-    {
-        LiveTemporaries& live = liveTemporaries();
-        const std::lock_guard lock(live.mutex);
-        live.paths.remove(m_temporary);
-    }
+    if (!m_placed)
+        m_folder->remove(m_temporaryName, m_lock);
+    ::close(std::exchange(m_lock, -1));
     m_temporary.clear();
 }

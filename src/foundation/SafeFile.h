@@ -1,10 +1,14 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+
+class FolderHandle;
 
 /// A file that replaces its target only when it is complete and on the disk.
 ///
@@ -14,12 +18,20 @@
 /// (at the latest when the object goes) and the earlier file stays. A target that is a symbolic link is
 /// written through the link.
 ///
-/// Opening removes stale temporaries that crashed runs left in the folder: hidden regular files named
-/// like ours (".<name>.new.XXXXXX" or ".<name>.old.XXXXXX") that no SafeFile of this process holds.
+/// The folder is opened once and the temporary is made, renamed and removed in that very folder. A check
+/// given to the constructor runs on the path the system really writes, the folder's real path with every
+/// link resolved, right before the temporary is made and again right before the rename.
+///
+/// The temporary stays locked while it is written, and opening removes stale temporaries in the folder:
+/// hidden regular files named like ours (".<name>.new.XXXXXX" or ".<name>.old.XXXXXX") that no process
+/// holds locked, so that what killed runs left goes and what a running writer makes stays.
 class SafeFile final
 {
 public:
-    explicit SafeFile(const QString& target);
+    /// Decides on the real path of the file to be replaced; false with a reason refuses the write.
+    using TargetCheck = std::function<bool(const QString& realTarget, QString& reason)>;
+
+    explicit SafeFile(const QString& target, TargetCheck check = {});
     ~SafeFile();
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -79,10 +91,16 @@ public:
 
 private:
     [[nodiscard]] bool writeOut(QByteArrayView bytes);
+    [[nodiscard]] bool checkPlace();
     [[nodiscard]] bool fail(const QString& reason);
     void discard();
 
     QString m_target;
+    TargetCheck m_check;
+    std::unique_ptr<FolderHandle> m_folder;
+    /// The temporary's own handle, which holds its lock until it is renamed or removed; -1 without one.
+    int m_lock = -1;
+    QString m_temporaryName;
     QString m_temporary;
     QFile m_file;
     QByteArray m_buffer;

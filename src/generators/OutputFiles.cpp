@@ -17,7 +17,7 @@ SafeFile* OutputFiles::add(const QString& target)
         m_error = reason;
         return nullptr;
     }
-    auto file = std::make_unique<SafeFile>(target);
+    auto file = std::make_unique<SafeFile>(target, ProjectFiles::writeCheck());
     if (!file->open()) {
         m_error = file->errorString();
         return nullptr;

@@ -118,8 +118,9 @@ void PublishingRun::run(const Request& request)
             return;
     }
 
-    // Whatever the project or the dialog named, the program's own files are never written over.
-    if (QString reason; !ProjectFiles::mayWrite(target, &reason)) {
+    // Whatever the project or the dialog named, the program's own files and another project's are never
+    // written over.
+    if (QString reason; !ProjectFiles::mayWriteFor(request.projectId, target, &reason)) {
         Log::write(kPlace, QStringLiteral("Not written: ") + reason, 0);
         if (flags.log)
             AutoLog::write(QStringLiteral("Not written: ") + reason);

@@ -275,10 +275,11 @@ RowValues rowValues(const ExchangeRecord& record, const QString& table, const QL
     return row;
 }
 
-/// A path from a file stays when it leads to a place inside the projects folder; another place only when
-/// the user, asked with the exact text, agrees (never in an unattended run); a path holding control
-/// characters never.
-void confirmPaths(RowValues& project, bool interactive)
+/// A path from a file stays when it leads to its place without a ".." step: the project folder to one
+/// inside the projects folder that no other project uses, an output file to one inside the project folder.
+/// Another place only when the user, asked with the exact text, agrees (never in an unattended run); a
+/// path holding control characters never. `otherFolders`: the folders of the database's other projects.
+void confirmPaths(RowValues& project, bool interactive, const QStringList& otherFolders)
 {
     const auto stored = [&project](const char* column) {
         return project.value(QLatin1String(column)).toString();
@@ -300,14 +301,18 @@ void confirmPaths(RowValues& project, bool interactive)
         project.remove(name);
     };
     const QString data = AppPaths::dataDir();
-    askOrDrop("ProjectPath", ProjectFiles::staysInProjects(stored("ProjectPath"), data));
+    const QString projectPath = stored("ProjectPath");
+    const QString folderGiven = Files::resolveRelative(projectPath, data);
+    askOrDrop("ProjectPath",
+              ProjectFiles::staysInside(projectPath, data, AppPaths::projectsDir())
+                  && ProjectFiles::folderDelete(folderGiven, otherFolders)
+                         == ProjectFiles::FolderDelete::Allowed);
     // The output files resolve against the project folder the file leaves, or else the default one.
-    const QString folder =
-        project.contains(QStringLiteral("ProjectPath")) && !stored("ProjectPath").trimmed().isEmpty()
-            ? Files::resolveRelative(stored("ProjectPath"), data)
-            : AppPaths::projectsDir() + QStringLiteral("/Imported");
+    const QString folder = project.contains(QStringLiteral("ProjectPath")) && !projectPath.trimmed().isEmpty()
+                               ? folderGiven
+                               : AppPaths::projectsDir() + QStringLiteral("/Imported");
     for (const char* column : {"SitemapFile", "UrllistFile"})
-        askOrDrop(column, ProjectFiles::staysInProjects(stored(column), folder));
+        askOrDrop(column, ProjectFiles::staysInside(stored(column), folder, folder));
 }
 
 /// The main URL only as a web address, and the FTP settings only within their size.
@@ -371,7 +376,8 @@ bool insertRow(const QString& table, qint32 projectId, RowValues row)
 }
 
 /// The values of the file's project record, checked and confirmed; nothing when the file has none.
-std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool interactive)
+std::optional<RowValues>
+projectRowValues(const ExchangeContent& content, bool interactive, const QStringList& otherFolders)
 {
     std::optional<ExchangeRecord> first;
     content.forEachRecord(QStringLiteral("Projects"), [&first](const ExchangeRecord& record) {
@@ -381,7 +387,7 @@ std::optional<RowValues> projectRowValues(const ExchangeContent& content, bool i
     if (!first)
         return std::nullopt;
     RowValues row = rowValues(*first, QStringLiteral("Projects"), tableColumns(QStringLiteral("Projects")));
-    confirmPaths(row, interactive);
+    confirmPaths(row, interactive, otherFolders);
     dropUnsafeTexts(row);
     dropFtpPin(row);
     confirmAutomation(row, interactive);
@@ -565,7 +571,7 @@ bool ProjectExchange::writeExchangeFile(qint32 projectId,
                                         StoreProgress& progress)
 {
     const ProjectRecord project = ProjectRecord::orStandIn(projectId);
-    SafeFile file(path);
+    SafeFile file(path, ProjectFiles::writeCheck());
     if (!file.open()
         || !writePiece(file, ExchangeFile::header(project.projectName(), AppInfo::version(), stamp, scope)))
         return false;
@@ -665,7 +671,8 @@ qint32 ProjectExchange::importFile(qint32 selectedProjectId,
     }
 
     // Questions come before the transaction: no window runs while it is open.
-    const std::optional<RowValues> projectRow = projectRowValues(content, interactive);
+    const std::optional<RowValues> projectRow = projectRowValues(
+        content, interactive, ProjectFiles::otherProjectFolders(intoNewProject ? 0 : selectedProjectId));
 
     qint32 projectId = 0;
     {

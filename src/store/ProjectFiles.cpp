@@ -7,6 +7,7 @@
 #include "foundation/AppPaths.h"
 #include "foundation/SafeText.h"
 #include "foundation/SqlDatabase.h"
+#include "foundation/platform/RealPath.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 
@@ -43,28 +44,11 @@ QStringList databaseFiles()
 
 namespace ProjectFiles {
 
-QString normalised(const QString& path)
+QString resolved(const QString& path)
 {
     QString text = path.trimmed();
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return text.isEmpty() ? QString() : QDir::cleanPath(text);
-}
-
-QString resolved(const QString& path)
-{
-    const QString absolute = QDir::cleanPath(QDir(normalised(path)).absolutePath());
-    // Up the tree to the part that exists; its links resolved, the rest as written.
-    QString existing = absolute;
-    QString rest;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return absolute;
-        rest = existing.mid(slash) + rest;
-        existing.truncate(slash);
-    }
-    const QString real = QFileInfo(existing).canonicalFilePath();
-    return real.isEmpty() ? absolute : QDir::cleanPath(real + rest);
+    return RealPath::resolve(text);
 }
 
 bool isProgramFile(const QString& path)
@@ -111,6 +95,43 @@ bool mayWrite(const QString& path, QString* reason)
     return true;
 }
 
+std::function<bool(const QString& realTarget, QString& reason)> writeCheck()
+{
+    return [](const QString& realTarget, QString& reason) { return mayWrite(realTarget, &reason); };
+}
+
+bool belongsToAnotherProject(const QString& path, const QString& ownFolder, const QStringList& otherFolders)
+{
+    const QString target = resolved(path);
+    const QString own = resolved(ownFolder);
+    for (const QString& other : otherFolders) {
+        const QString otherFolder = resolved(other);
+        if (!isSameOrInside(target, otherFolder))
+            continue;
+        // A project folder inside another project's is its own place.
+        const bool ownNestedPlace =
+            own != otherFolder && isSameOrInside(own, otherFolder) && isSameOrInside(target, own);
+        if (!ownNestedPlace)
+            return true;
+    }
+    return false;
+}
+
+bool mayWriteFor(qint32 projectId, const QString& path, QString* reason)
+{
+    if (!mayWrite(path, reason))
+        return false;
+    ProjectRecord project;
+    if (!project.load(projectId))
+        return true;
+    if (belongsToAnotherProject(path, project.projectPath(true), otherProjectFolders(projectId))) {
+        if (reason)
+            *reason = QStringLiteral("%1 lies in another project's folder").arg(resolved(path));
+        return false;
+    }
+    return true;
+}
+
 bool liesInProjects(const QString& path)
 {
     const QString target = resolved(path);
@@ -118,15 +139,18 @@ bool liesInProjects(const QString& path)
     return target != projects && isSameOrInside(target, projects);
 }
 
-bool staysInProjects(const QString& storedPath, const QString& base)
+bool staysInside(const QString& storedPath, const QString& base, const QString& folder)
 {
-    const QString path = normalised(storedPath);
+    QString path = storedPath.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.isEmpty())
         return true;
     if (SafeText::hasControlCharacters(storedPath) || QDir::isAbsolutePath(path)
-        || path.contains(QLatin1Char(':')))
+        || path.contains(QLatin1Char(':')) || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return false;
-    return liesInProjects(QDir(base).filePath(path));
+    const QString target = resolved(QDir(base).filePath(path));
+    const QString place = resolved(folder);
+    return target != place && isSameOrInside(target, place);
 }
 
 FolderDelete folderDelete(const QString& folder, const QStringList& otherFolders)

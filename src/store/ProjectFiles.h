@@ -1,18 +1,19 @@
 #pragma once
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
 /// Where a project may write and delete: every path a project names (folder, sitemap, URL list, other
-/// outputs) is trimmed and cleaned before it is checked, and the program's own files (its databases and
+/// outputs) is trimmed and resolved as the system resolves it before it is checked, and the program's own
+/// files (its databases and
 /// their side files, the queue database, settings, key file, lock file, logs, language and template files)
 /// are never a target, whatever the project says.
 namespace ProjectFiles {
 
-/// The path trimmed, with "\" as "/", "." and ".." steps and doubled separators folded away.
-QString normalised(const QString& path);
-
-/// The absolute path with the links of its existing part resolved; for a path that does not exist yet,
-/// its nearest existing folder resolved and the rest appended.
+/// The path trimmed, with "\" as "/", made absolute and walked as the system walks it when it opens the
+/// file: the links of its existing part resolved one by one, a ".." step applied to the folder a link
+/// leads to; from the first step that does not exist yet the rest is taken as written.
 QString resolved(const QString& path);
 
 /// True when the path is one of the program's own files or lies in one of its own folders: a database, its
@@ -25,13 +26,24 @@ bool isProgramFile(const QString& path);
 /// ".gz" copy beside it. `reason` gets a text for the log when not.
 [[nodiscard]] bool mayWrite(const QString& path, QString* reason = nullptr);
 
+/// `mayWrite` as the check of a `SafeFile`, run on the path that the system really writes.
+std::function<bool(const QString& realTarget, QString& reason)> writeCheck();
+
+/// True when another project owns the place of the path: it lies in a folder that another project uses as
+/// its own (the same folder as `ownFolder` too), unless `ownFolder` lies inside that folder and holds the
+/// path. `otherFolders` as `otherProjectFolders` gives them.
+bool belongsToAnotherProject(const QString& path, const QString& ownFolder, const QStringList& otherFolders);
+
+/// `mayWrite` for an output of the project, which is also refused where another project owns the place.
+[[nodiscard]] bool mayWriteFor(qint32 projectId, const QString& path, QString* reason = nullptr);
+
 /// True when the resolved path lies strictly inside the projects folder.
 bool liesInProjects(const QString& path);
 
-/// True when a path that came from elsewhere (an exchange file, a database) may be taken without asking:
-/// relative, free of control characters, and once resolved against `base` it stays inside the projects
-/// folder.
-bool staysInProjects(const QString& storedPath, const QString& base);
+/// True when a path that came from elsewhere (an exchange file) may be taken without asking: relative,
+/// free of control characters and of ".." steps (a link made later could turn them anywhere), and once
+/// resolved against `base` it lies strictly inside `folder`.
+bool staysInside(const QString& storedPath, const QString& base, const QString& folder);
 
 /// What deleting a project's folder may do.
 enum class FolderDelete

@@ -19,6 +19,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "store/Connections.h"
+#include "store/DbSideFiles.h"
 #include "store/DbTransaction.h"
 
 namespace {
@@ -448,9 +449,8 @@ bool acceptsKind(const QString& path)
     return false;
 }
 
-} // namespace
-
-bool SchemaUpgrade::acceptsFile(const QString& mainPath)
+/// The checks of `SchemaUpgrade::acceptsFile`, which also clears what they leave behind.
+bool acceptsFileAsItIs(const QString& mainPath)
 {
     if (!QFileInfo::exists(mainPath))
         return true;
@@ -469,9 +469,8 @@ bool SchemaUpgrade::acceptsFile(const QString& mainPath)
     return true;
 }
 
-bool SchemaUpgrade::testVersion(const QString& mainPath,
-                                const QString& templatePath,
-                                const DbCheckHooks& hooks)
+/// The steps of `SchemaUpgrade::testVersion`, which also clears what they leave behind on a refusal.
+bool checkVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks)
 {
     // A first start: the default project database is created here, empty; the check below builds it.
     if (!QFileInfo::exists(mainPath) && isSameFile(mainPath, Connections::defaultDbFile())) {
@@ -487,7 +486,7 @@ bool SchemaUpgrade::testVersion(const QString& mainPath,
         return false;
     }
 
-    if (!SchemaUpgrade::acceptsFile(mainPath))
+    if (!acceptsFileAsItIs(mainPath))
         return false;
 
     logStep(QStringLiteral("Check existance of Queue-DB"));
@@ -525,4 +524,26 @@ bool SchemaUpgrade::testVersion(const QString& mainPath,
     }
     logStep(QStringLiteral("Done."));
     return true;
+}
+
+} // namespace
+
+bool SchemaUpgrade::acceptsFile(const QString& mainPath)
+{
+    // What the reading connections made goes whatever the answer: the open that may follow makes its own.
+    const DbSideFiles sideFiles(mainPath);
+    const bool accepted = acceptsFileAsItIs(mainPath);
+    sideFiles.removeCreated();
+    return accepted;
+}
+
+bool SchemaUpgrade::testVersion(const QString& mainPath,
+                                const QString& templatePath,
+                                const DbCheckHooks& hooks)
+{
+    const DbSideFiles sideFiles(mainPath);
+    const bool usable = checkVersion(mainPath, templatePath, hooks);
+    if (!usable)
+        sideFiles.removeCreated();
+    return usable;
 }

@@ -67,13 +67,14 @@ namespace SchemaUpgrade {
 /// left exactly as it is: it cannot be written where it lies (read-only media), it is another program's
 /// SQLite file (tables, none of ours, no version row) or no database at all, it or its queue file holds
 /// objects our schema never makes (triggers, views in place of tables, virtual tables), or it cannot be
-/// read (the error is shown). Reads the files without changing them; a missing file is left to
-/// `testVersion`.
+/// read (the error is shown). Reads the files without changing them and removes the side files (WAL,
+/// shared memory) that its reading made; a missing file is left to `testVersion`.
 [[nodiscard]] bool acceptsFile(const QString& mainPath);
 
 /// True: the database may be opened and used. False: it must not be (the queue database could not be
-/// created, or the user declined a database of a newer program). A file that cannot be taken for an
-/// upgrade ends the program (`hooks.endProgram`; the check returns False if that returns).
+/// created, or the user declined a database of a newer program); the side files that the check made beside
+/// either file are removed then. A file that cannot be taken for an upgrade ends the program
+/// (`hooks.endProgram`; the check returns False if that returns).
 [[nodiscard]] bool
 testVersion(const QString& mainPath, const QString& templatePath, const DbCheckHooks& hooks = {});
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/AppPaths.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedList.h"
 #include "foundation/Log.h"
@@ -298,6 +299,50 @@ TEST_F(AutoRunEndToEndTest, MarkedProjectsAreCrawledPublishedAndLoggedThenThePro
                 .arg(gamma)),
         gammaUrls);
     EXPECT_FALSE(QFileInfo::exists(gammaFolder));
+}
+
+TEST_F(AutoRunEndToEndTest, PathsThroughALinkMadeLaterOrIntoAnotherProjectsFolderWriteNothingThere)
+{
+    writeSettings();
+    makeDatabase();
+    // The database and the settings file lie in the data folder, the parent of the projects folder.
+    const QString database = Connections::dbFile(true);
+    ASSERT_EQ(QFileInfo(database).absolutePath(), QFileInfo(AppPaths::projectsDir()).absolutePath());
+    ASSERT_EQ(QFileInfo(Settings::filePath()).absolutePath(), QFileInfo(database).absolutePath());
+    const QString through = QStringLiteral("lnk/../");
+    const qint32 linked =
+        addProject(QStringLiteral("Linked"),
+                   {-1,
+                    1,
+                    through + QFileInfo(database).fileName(),
+                    through + QFileInfo(Settings::filePath()).fileName()},
+                   QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, SitemapFile = ?, "
+                                  "UrllistFile = ?"));
+    const qint32 other = addProject(QStringLiteral("Other"), {0}, QStringLiteral("SimpleAutomation = ?"));
+    addProject(
+        QStringLiteral("Intruder"),
+        {-1, 1, QStringLiteral("../Other/sitemap.xml"), QStringLiteral("../Other/urllist.txt")},
+        QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, SitemapFile = ?, UrllistFile = ?"));
+    ProjectRecord linkedProject;
+    ProjectRecord otherProject;
+    ASSERT_TRUE(linkedProject.load(linked));
+    ASSERT_TRUE(otherProject.load(other));
+    // Made after the paths were stored: "lnk/.." is the data folder now.
+    ASSERT_TRUE(QFile::link(AppPaths::projectsDir(), linkedProject.projectPath() + QStringLiteral("/lnk")));
+    const QString otherSitemap = otherProject.projectPath() + QStringLiteral("/sitemap.xml");
+    writeFile(otherSitemap, "Other's sitemap");
+    writeFile(otherSitemap + QStringLiteral(".gz"), "Other's gzip copy");
+
+    ASSERT_EQ(runUnattended(), 0);
+
+    EXPECT_TRUE(readBytes(database).startsWith(QByteArrayLiteral("SQLite format 3\0")));
+    EXPECT_EQ(StoreTestDb::scalar(database, QStringLiteral("SELECT COUNT(*) FROM Projects")).toInt(), 3);
+    const QByteArray settings = readBytes(Settings::filePath());
+    EXPECT_TRUE(settings.startsWith('[')) << settings.left(200).constData();
+    EXPECT_FALSE(settings.contains(m_site.url(QStringLiteral("/a.html")).toUtf8()));
+    EXPECT_EQ(readBytes(otherSitemap), "Other's sitemap");
+    EXPECT_EQ(readBytes(otherSitemap + QStringLiteral(".gz")), "Other's gzip copy");
+    EXPECT_FALSE(QFileInfo::exists(otherProject.projectPath(true) + QStringLiteral("/urllist.txt")));
 }
 
 TEST_F(AutoRunEndToEndTest, WithoutAMarkedProjectTheProgramEndsAtOnceWithoutARunLog)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,89 @@ TEST(SafeFile, OpeningRemovesOnlyOurOwnStaleTemporaries)
                          QStringLiteral("sitemap.xml.new.Ab12Cd")};
     expected.sort();
     EXPECT_EQ(entries(dir.path()), expected);
+}
+
+TEST(SafeFile, AKilledWritersTemporariesGoAtTheNextWriteWhileALiveWritersStay)
+{
+    const char* const kSteps[] = {"open", "write", "finish"};
+    for (const char* step : kSteps) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        const auto at = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+        writeBytes(at("sitemap.xml"), "earlier");
+        writeBytes(at(".notes.txt"), "the user's");
+        const QStringList before = entries(dir.path());
+
+        // A sitemap with a second part, and a project export, as the program writes them.
+        QProcess writer;
+        writer.start(
+            QStringLiteral(SAFEFILE_WRITER),
+            {QString::fromLatin1(step), at("sitemap.xml"), at("sitemap2.xml"), at("site.project.xml")});
+        ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.errorString().toStdString();
+        ASSERT_EQ(writer.readAll(), "ready\n");
+        ASSERT_EQ(entries(dir.path()).size(), before.size() + 3);
+
+        // Another writer in the folder leaves the temporaries of the live one alone.
+        ASSERT_TRUE(SafeFile::writeAll(at("robots.txt"), "User-agent: *"));
+        EXPECT_EQ(entries(dir.path()).size(), before.size() + 4);
+
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_TRUE(SafeFile::writeAll(at("sitemap.xml"), "new"));
+
+        QStringList expected = before;
+        expected << QStringLiteral("robots.txt");
+        expected.sort();
+        EXPECT_EQ(entries(dir.path()), expected);
+        EXPECT_EQ(readBytes(at("sitemap.xml")), "new");
+    }
+}
+
+TEST(SafeFile, TheCheckSeesTheFolderTheSystemWritesIntoAtOpenAndAtTheRename)
+{
+    // "protected" stands for the program's folder; "out" is where a project writes.
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("protected")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("out")));
+    const QString protectedFolder = root + QStringLiteral("/protected");
+    writeBytes(protectedFolder + QStringLiteral("/program.db3"), "the program's");
+    QStringList seen;
+    const SafeFile::TargetCheck check = [&](const QString& realTarget, QString& reason) {
+        seen << realTarget;
+        reason = QStringLiteral("a protected file");
+        return !realTarget.startsWith(protectedFolder + QLatin1Char('/'));
+    };
+
+    // A link that turns ".." into the protected folder's parent, made before the write.
+    ASSERT_TRUE(QFile::link(protectedFolder, root + QStringLiteral("/out/lnk")));
+    SafeFile throughLink(root + QStringLiteral("/out/lnk/../protected/program.db3"), check);
+    EXPECT_FALSE(throughLink.open());
+    EXPECT_TRUE(throughLink.errorString().contains(QStringLiteral("a protected file")));
+    EXPECT_EQ(seen, QStringList{protectedFolder + QStringLiteral("/program.db3")});
+
+    // The folder moved into the protected one after the open: the rename is refused.
+    seen.clear();
+    SafeFile moved(root + QStringLiteral("/out/program.db3"), check);
+    ASSERT_TRUE(moved.open());
+    ASSERT_TRUE(moved.write("new"));
+    ASSERT_TRUE(QDir(root).rename(QStringLiteral("out"), QStringLiteral("protected/out")));
+    EXPECT_FALSE(moved.commit());
+    EXPECT_EQ(seen,
+              (QStringList{root + QStringLiteral("/out/program.db3"),
+                           protectedFolder + QStringLiteral("/out/program.db3")}));
+    EXPECT_EQ(entries(protectedFolder + QStringLiteral("/out")), QStringList{QStringLiteral("lnk")});
+
+    // A link put in the folder's place after the open: the file still goes to the folder that was opened.
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("site")));
+    SafeFile swapped(root + QStringLiteral("/site/program.db3"), check);
+    ASSERT_TRUE(swapped.open());
+    ASSERT_TRUE(QDir(root).rename(QStringLiteral("site"), QStringLiteral("site-moved")));
+    ASSERT_TRUE(QFile::link(protectedFolder, root + QStringLiteral("/site")));
+    ASSERT_TRUE(swapped.write("new"));
+    ASSERT_TRUE(swapped.commit()) << swapped.errorString().toStdString();
+    EXPECT_EQ(readBytes(protectedFolder + QStringLiteral("/program.db3")), "the program's");
+    EXPECT_EQ(readBytes(root + QStringLiteral("/site-moved/program.db3")), "new");
 }
 
 TEST(SafeFile, FullDiskKeepsTheEarlierFile)

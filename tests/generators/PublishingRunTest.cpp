@@ -448,6 +448,8 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
         QString projectPath;
         QString sitemapFile;
         QString spoiled;
+        /// "lnk" in the project folder becomes a link to the projects folder after the path was stored.
+        bool linkMadeLater = false;
     };
 
     const QString data = AppPaths::dataDir();
@@ -474,6 +476,16 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
          u"Projects/linked"_s,
          QFileInfo(m_db.mainPath()).fileName(),
          m_db.mainPath()},
+        {"the database by \"..\" after a link made later",
+         QString(),
+         u"lnk/../"_s + QFileInfo(m_db.mainPath()).fileName(),
+         m_db.mainPath(),
+         true},
+        {"the settings file by \"..\" after a link made later",
+         QString(),
+         u"lnk/../Quarrimondel.Ini"_s,
+         Settings::filePath(),
+         true},
     };
     ASSERT_TRUE(QFile::link(data, AppPaths::projectsDir() + u"/linked"_s));
     for (const OwnFileCase& c : cases) {
@@ -481,6 +493,11 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
         const qint32 site = addSite(2, ftpText(u"1"_s));
         Connections::execute(u"UPDATE Projects SET ProjectPath = ?, SitemapFile = ? WHERE ProjectId = ?"_s,
                              {c.projectPath, c.sitemapFile, site});
+        ProjectRecord project;
+        ASSERT_TRUE(project.load(site));
+        if (c.linkMadeLater) {
+            ASSERT_TRUE(QFile::link(AppPaths::projectsDir(), project.projectPath() + u"/lnk"_s));
+        }
         QFile spoiled(c.spoiled);
         ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
         const QByteArray before = spoiled.readAll();
@@ -495,6 +512,67 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
         EXPECT_TRUE(m_uploader.requests.isEmpty());
         ASSERT_EQ(m_prompter.requests.size(), 1);
         EXPECT_TRUE(m_prompter.requests[0].text.contains(QFileInfo(c.spoiled).fileName()));
+    }
+}
+
+TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
+{
+    struct FolderCase
+    {
+        const char* name;
+        QString projectName;
+        QString projectPath;
+        QString sitemapFile;
+        /// The Save dialog's answer; none: the run is unattended.
+        std::optional<QString> saved;
+        bool written;
+    };
+
+    const qint32 other = addSite(2, ftpText(u"0"_s));
+    m_run.generateSitemap(other, {true, true, false, false, false, false});
+    ProjectRecord otherProject;
+    ASSERT_TRUE(otherProject.load(other));
+    const QString otherFolder = otherProject.projectPath();
+    const QString otherName = QFileInfo(otherFolder).fileName();
+    const QString otherSitemap = otherFolder + u"/sitemap.xml"_s;
+    const QByteArray sitemapBefore = readFile(otherSitemap);
+    const QByteArray gzipBefore = readFile(otherSitemap + u".gz"_s);
+    ASSERT_FALSE(gzipBefore.isEmpty());
+
+    const FolderCase cases[] = {
+        {"a relative path", {}, {}, u"../"_s + otherName + u"/sitemap.xml"_s, std::nullopt, false},
+        {"an absolute path", {}, {}, otherSitemap, std::nullopt, false},
+        {"the other's folder as its own", {}, otherFolder, {}, std::nullopt, false},
+        {"a name that gives the same folder", otherProject.projectName(), {}, {}, std::nullopt, false},
+        {"the Save dialog", {}, {}, {}, otherSitemap, false},
+        {"a folder of its own inside the other's", {}, otherFolder + u"/blog"_s, {}, std::nullopt, true},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 site = addSite(2, ftpText(u"1"_s));
+        if (!c.projectName.isEmpty())
+            Connections::execute(u"UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"_s,
+                                 {c.projectName, site});
+        Connections::execute(u"UPDATE Projects SET ProjectPath = ?, SitemapFile = ? WHERE ProjectId = ?"_s,
+                             {c.projectPath, c.sitemapFile, site});
+        m_host.saveAnswer = c.saved;
+        m_prompter.requests.clear();
+        m_uploader.requests.clear();
+
+        m_run.generateSitemap(site,
+                              c.saved ? SitemapGenerateFlags{}
+                                      : SitemapGenerateFlags{true, true, false, false, false, false});
+
+        EXPECT_EQ(readFile(otherSitemap), sitemapBefore);
+        EXPECT_EQ(readFile(otherSitemap + u".gz"_s), gzipBefore);
+        if (c.written) {
+            EXPECT_TRUE(QFile::exists(sitemapOf(site)));
+            continue;
+        }
+        EXPECT_TRUE(m_uploader.requests.isEmpty());
+        ASSERT_EQ(m_prompter.requests.size(), 1);
+        EXPECT_EQ(m_prompter.requests[0].text,
+                  Strings::replaceParams(Translator::text(6375), c.saved ? *c.saved : sitemapOf(site)));
     }
 }
 

@@ -242,6 +242,11 @@ TEST_F(DbChooseTest, AFileThatFailsItsCheckLeavesThePreviousOneCurrent)
     EXPECT_FALSE(m_ops.calls.contains(QStringLiteral("bind ") + newer));
     EXPECT_TRUE(m_ops.calls.contains(QStringLiteral("bind ") + m_db.mainPath()));
     EXPECT_EQ(readBytes(newer), newerBytes);
+    // Neither it nor its queue file keeps a side file of the refused open.
+    for (const QString& database : {newer, Connections::queueFileFor(newer)}) {
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
+    }
 }
 
 // Compaction would rewrite the file and leave a backup and a lock file beside it: another program's file

@@ -201,7 +201,9 @@ TEST_F(ProjectIOTest, RoundTripGivesTheSameProject)
 {
     const QString path = exportFile(m_shop, ExportComplete, true);
     RecordingPrompter prompter;
-    prompter.script({Prompt::Answer::Yes}); // the file's automation settings are confirmed
+    // The folder, which the exported project uses in this database, and the automation settings are
+    // confirmed.
+    prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
 
     const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
 
@@ -222,9 +224,10 @@ TEST_F(ProjectIOTest, RoundTripGivesTheSameProject)
                       .toInt(),
                   0);
     }
-    ASSERT_EQ(prompter.requests.size(), 2);
-    EXPECT_TRUE(prompter.requests.at(0).text.contains(QStringLiteral("notify.sh")));
-    EXPECT_EQ(prompter.requests.at(1).text, Translator::text(155));
+    ASSERT_EQ(prompter.requests.size(), 3);
+    EXPECT_TRUE(prompter.requests.at(0).text.contains(QStringLiteral("'Projects/Shop'")));
+    EXPECT_TRUE(prompter.requests.at(1).text.contains(QStringLiteral("notify.sh")));
+    EXPECT_EQ(prompter.requests.at(2).text, Translator::text(155));
 }
 
 TEST_F(ProjectIOTest, ScopesWriteTheirSections)
@@ -606,7 +609,9 @@ TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAsk
     };
 
     const QString absolute = m_db.file(QStringLiteral("elsewhere"));
+    // Before any place that a case below accepts, which would belong to a project then.
     const Case cases[] = {
+        {"a folder in the projects folder", "ProjectPath", QStringLiteral(" Projects/Fresh "), true},
         {"the data folder", "ProjectPath", QStringLiteral("."), false},
         {"above the data folder", "ProjectPath", QStringLiteral(".."), false},
         {"the projects folder itself", "ProjectPath", QStringLiteral("Projects"), false},
@@ -621,11 +626,20 @@ TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAsk
          QStringLiteral("x/../../../Quarrimondel.Ini"),
          false},
         {"a line break", "SitemapFile", QStringLiteral("sitemap.xml\r\n/etc/passwd"), false},
-        {"another project's folder inside the projects folder",
-         "ProjectPath",
-         QStringLiteral("Projects/Shop"),
-         true},
-        {"a folder in the projects folder", "ProjectPath", QStringLiteral(" Projects/Imported "), true},
+        {"another project's folder", "ProjectPath", QStringLiteral("Projects/Shop"), false},
+        {"a folder inside another project's", "ProjectPath", QStringLiteral("Projects/Shop/sub"), false},
+        {"another project's folder by its name", "ProjectPath", QStringLiteral("Projects/Other"), false},
+        {"a \"..\" step that stays inside", "ProjectPath", QStringLiteral("Projects/x/../Back"), false},
+        {"a \"..\" step in an output file", "SitemapFile", QStringLiteral("maps/../sitemap.xml"), false},
+        {"the database, should \"lnk\" become a link",
+         "SitemapFile",
+         QStringLiteral("lnk/../Quarrimondel.db3"),
+         false},
+        {"the settings file, should \"lnk\" become a link",
+         "UrllistFile",
+         QStringLiteral("lnk/../Quarrimondel.Ini"),
+         false},
+        {"another project's sitemap", "SitemapFile", QStringLiteral("../Other/sitemap.xml"), false},
         {"a file in the project folder", "SitemapFile", QStringLiteral("maps/sitemap.xml"), true},
     };
     for (const Case& c : cases) {

@@ -550,3 +550,58 @@ TEST(DbVersion, AProjectDatabaseThatCannotBeReadSaysSoWithTheErrorAndStaysAsItWa
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("malformed"))) << qPrintable(text);
 }
+
+TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const StoreTestDb&)> make;
+        Prompt::Answer answer;
+        /// A side file there before the open: it stays.
+        const char* earlierSideFile;
+    };
+
+    const auto damage = [](const StoreTestDb& db) {
+        db.makePair(stamp(AppInfo::versionNumber()));
+        QByteArray bytes = readFile(db.mainPath());
+        bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\xA5'));
+        QFile file(db.mainPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto newer = [](const StoreTestDb& db) { db.makePair(stamp(AppInfo::versionNumber() + 1000)); };
+    const auto triggerIn = [](bool queue) {
+        return [queue](const StoreTestDb& db) {
+            db.makePair(stamp(AppInfo::versionNumber()));
+            runOn(queue ? db.queuePath() : db.mainPath(),
+                  QStringLiteral("CREATE TRIGGER evil AFTER INSERT ON CrawlerQueue BEGIN SELECT 1; END"));
+        };
+    };
+    const Case kCases[] = {
+        {"a damaged file", damage, Prompt::Answer::Ok, nullptr},
+        {"a newer file, answered No", newer, Prompt::Answer::No, nullptr},
+        {"a crafted file", triggerIn(false), Prompt::Answer::Ok, nullptr},
+        {"a crafted queue file", triggerIn(true), Prompt::Answer::Ok, nullptr},
+        {"a newer file beside a shared-memory file of before", newer, Prompt::Answer::No, "-shm"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        StoreTestDb db;
+        c.make(db);
+        if (c.earlierSideFile) {
+            QFile earlier(db.mainPath() + QLatin1String(c.earlierSideFile));
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        }
+        const QString folder = QFileInfo(db.mainPath()).absolutePath();
+        const QStringList before = filesBeside(folder);
+        RecordingPrompter prompter;
+        prompter.script({c.answer});
+        EndCounter end;
+
+        EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+
+        EXPECT_EQ(filesBeside(folder), before);
+        EXPECT_EQ(end.calls, 0);
+    }
+}

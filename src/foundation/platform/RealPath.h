@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+/// Paths as the system follows them when it opens a file.
+namespace RealPath {
+
+/// The absolute path (relative ones against the working folder) walked step by step as the system walks
+/// it: each existing link is replaced by its destination, and a ".." step leads to the parent of the
+/// folder reached so far, that is of a link's destination, not of the link's name. From the first step
+/// that does not exist the rest is taken as written. Empty for an empty path or a chain of more than 40
+/// links (a loop).
+QString resolve(const QString& path);
+
+} // namespace RealPath

@@ -1,0 +1,32 @@
+#include "store/DbSideFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include "foundation/Log.h"
+#include "store/Connections.h"
+
+DbSideFiles::DbSideFiles(const QString& mainPath)
+    : m_mainPath(mainPath)
+{
+    for (const QString& database : {mainPath, Connections::queueFileFor(mainPath)}) {
+        for (const char* ending : {"-wal", "-shm", "-journal"}) {
+            const QString side = database + QLatin1String(ending);
+            if (!QFileInfo::exists(side))
+                m_missing << side;
+        }
+    }
+}
+
+void DbSideFiles::removeCreated() const
+{
+    QLockFile lock(Connections::lockFileFor(m_mainPath));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return;
+    for (const QString& side : m_missing) {
+        if (QFileInfo::exists(side) && !QFile::remove(side))
+            Log::write(QStringLiteral("DbSideFiles"), QStringLiteral("Could not remove ") + side);
+    }
+}
