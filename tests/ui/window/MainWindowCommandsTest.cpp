@@ -158,6 +158,30 @@ private:
     qint64 m_offset = 0;
 };
 
+/// Stands in for the desktop's window manager, which gives a new notice the focus as it shows.
+class NoticeFocus : public QObject
+{
+public:
+    NoticeFocus() { QApplication::instance()->installEventFilter(this); }
+
+    ~NoticeFocus() override { QApplication::instance()->removeEventFilter(this); }
+
+    NoticeFocus(const NoticeFocus&) = delete;
+    NoticeFocus& operator=(const NoticeFocus&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* notice = qobject_cast<NoticeWindow*>(watched); notice && event->type() == QEvent::Show) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(notice);
+            QT_WARNING_POP
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 /// The open notice with the caption, or nullptr.
 QPointer<NoticeWindow> openNotice(const QString& caption)
 {
@@ -703,6 +727,8 @@ TEST_F(MainWindowCommandsTest, TheCrawlEndsBoxOutlivesTheNoticeThatClosesWhileIt
     const WidgetPrompts prompts(m_prompter);
     // The run lasts long enough for its end to be announced.
     clock.moveOn(60);
+    // Offscreen there is no window manager: as the desktop does, the notice gets the focus as it shows.
+    const NoticeFocus desktopFocus;
 
     QString boxText;
     QPointer<NoticeWindow> notice;
