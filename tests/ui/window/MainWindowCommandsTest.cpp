@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -300,6 +301,9 @@ protected:
         return m_window->findChild<CodeComboBox*>(QStringLiteral("spcStatType"))->value();
     }
 
+    /// The crawl state in the status bar's first panel.
+    QString crawlStateShown() const { return m_window->findChild<QLabel*>(u"sbStatus(1)"_s)->text(); }
+
     bool statisticsShown() const
     {
         return m_window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex() == 4;
@@ -364,8 +368,21 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
     };
 
     const std::vector<Row> rows = {
-        {u"CRAWL_START"_s, {}, {}, [] { EXPECT_TRUE(CrawlDriver::isRunning()); }},
-        {u"CRAWL_PAUSE"_s, {}, {}, [] { EXPECT_FALSE(CrawlDriver::isRunning()); }},
+        // The status bar follows at once, not at the watch window's next refresh.
+        {u"CRAWL_START"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(CrawlDriver::isRunning());
+             EXPECT_EQ(crawlStateShown(), Translator::text(238));
+         }},
+        {u"CRAWL_PAUSE"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_FALSE(CrawlDriver::isRunning());
+             EXPECT_EQ(crawlStateShown(), Translator::text(239));
+         }},
         {u"CRAWL_SHOW"_s,
          {},
          {},
