@@ -4,11 +4,13 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,46 @@ TEST(PromptOwner, ABoxOutlivesTheSelfClosingWindowItOpenedOver)
             EXPECT_EQ(window.isNull(), kind.deleted);
             delete window.data();
         }
+    }
+    Prompt::install(nullptr);
+    WindowOwner::setMainWindow(nullptr);
+}
+
+TEST(PromptOwner, AModalWindowThatOutlivesTheBoxOwnsIt)
+{
+    QWidget main;
+    main.show();
+    WindowOwner::setMainWindow(&main);
+    Prompt::WidgetPrompter prompter;
+    Prompt::install(&prompter);
+
+    struct Case
+    {
+        const char* name;
+        bool deletedOnClose;
+    };
+
+    const Case kCases[] = {{"dialog", false}, {"dialog deleted on close", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* asker = new QDialog(&main);
+        asker->setAttribute(Qt::WA_DeleteOnClose, c.deletedOnClose);
+        const QPointer<QDialog> alive(asker);
+        QWidget* owner = nullptr;
+        ModalAnswers answers{[&](QWidget* dialog) {
+            ModalAnswers box{[&](QWidget* shown) {
+                owner = shown->parentWidget();
+                answer(shown);
+            }};
+            EXPECT_EQ(prompter.ask({QStringLiteral("Saved."), {}}), Prompt::Answer::Ok);
+            static_cast<QDialog*>(dialog)->accept();
+        }};
+        // Opened as the program opens its modal windows that go when they close.
+        asker->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 10000));
+        EXPECT_EQ(owner, c.deletedOnClose ? &main : static_cast<QWidget*>(asker));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete alive.data();
     }
     Prompt::install(nullptr);
     WindowOwner::setMainWindow(nullptr);
