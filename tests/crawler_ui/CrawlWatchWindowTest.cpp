@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,14 @@
 #include "crawler/ui/CrawlWatchWindowTexts.h"
 #include "crawler/ui/WatchStatistics.h"
 #include "foundation/AppInfo.h"
+#include "foundation/Settings.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/NoticeWindow.h"
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "support/RecordingPrompter.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -180,6 +184,61 @@ TEST(CrawlWatchWindow, ShowsTheCrawlState)
     EXPECT_TRUE(panels.contains(QVariantList{1, Translator::text(238)}));
 }
 
+TEST(CrawlWatchWindow, PauseAndResumeShowInTheStatusBarAtOnce)
+{
+    CrawlTestWorld world;
+    CrawlWatchWindow window;
+    window.refresh();
+    QSignalSpy panels(&window, &CrawlWatchWindow::statusPanelChanged);
+    const auto crawlState = [&panels] {
+        QString last;
+        for (const QVariantList& change : panels) {
+            if (change.at(0).toInt() == 1)
+                last = change.at(1).toString();
+        }
+        return last;
+    };
+
+    control<QPushButton>(window, "cmdRestart")->click();
+    EXPECT_EQ(crawlState(), Translator::text(238));
+    control<QPushButton>(window, "cmdPause")->click();
+    EXPECT_EQ(crawlState(), Translator::text(239));
+}
+
+TEST(CrawlWatchWindow, TheEndOfACrawlEmptiesTheWorkerRowsAndTheBusyState)
+{
+    CrawlTestWorld world;
+    Settings::current().CrawlerWatchRefresh = 1;
+    CrawlWatchWindow window;
+    TestHttpServer server;
+    const qint32 id = world.crawlSlowStartPage(server, 1500, "<html><body>end</body></html>", 3);
+    ASSERT_GT(id, 0);
+    QSignalSpy panels(&window, &CrawlWatchWindow::statusPanelChanged);
+    QSignalSpy ended(&CrawlerPool::endDetector(), &CrawlEndDetector::crawlEnded);
+    auto* workers = control<QTableWidget>(window, "tdgCrawlers");
+    const auto statuses = [workers] {
+        QStringList texts;
+        for (int row = 0; row < workers->rowCount(); ++row)
+            texts << workers->item(row, 1)->text();
+        return texts;
+    };
+
+    // A refresh while the page is in work shows it; from then on only the end itself updates the window.
+    window.refresh();
+    control<QTimer>(window, "tiRefresh")->stop();
+    ASSERT_EQ(statuses().size(), 3);
+    ASSERT_FALSE(statuses().join(QString()).isEmpty());
+    EXPECT_EQ(panels.last(), (QVariantList{1, Translator::text(236)}));
+
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(statuses(), (QStringList{QString(), QString(), QString()}));
+    EXPECT_TRUE(control<QLabel>(window, "lblQueueInfo")
+                    ->text()
+                    .startsWith(Translator::text(230) + QStringLiteral(" 0,")));
+    EXPECT_EQ(panels.last(), (QVariantList{1, Translator::text(238)}));
+    CrawlTestWorld::unloadPool();
+}
+
 TEST(CrawlWatchWindow, ShowsTheDurationOfALongRunAtItsEnd)
 {
     struct Case
@@ -283,6 +342,12 @@ TEST(CrawlWatchWindow, ClosingOnlyHides)
     const QPointer<CrawlWatchWindow> alive(window);
     window->show();
     window->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(window->isVisible());
+    // Esc does what the close box does.
+    window->showRestored();
+    QTest::keyClick(window, Qt::Key_Escape);
     QCoreApplication::processEvents();
     ASSERT_TRUE(alive);
     EXPECT_FALSE(window->isVisible());

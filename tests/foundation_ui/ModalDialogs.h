@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QTimer>
@@ -46,3 +47,18 @@ private:
     std::deque<Action> m_actions;
     QTimer m_poll;
 };
+
+/// Runs `then` on the dialog's own loop once `done` holds, or after five seconds when it never does; for
+/// an action that starts something and answers the dialog only when it has happened.
+inline void answerWhen(QWidget* dialog, std::function<bool()> done, std::function<void()> then)
+{
+    auto* poll = new QTimer(dialog);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, dialog, [poll, tries, done, then] {
+        if (!done() && ++*tries < 500)
+            return;
+        poll->stop();
+        then();
+    });
+    poll->start(10);
+}

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,25 +76,42 @@ TEST(WidgetPrompter, BoxesShowTheNormalPointerWhileLongWorkHoldsTheBusyOne)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(WidgetPrompter, ClosingTheBoxGivesCancelWhereOfferedElseNo)
+TEST(WidgetPrompter, EscAndTheCloseBoxGiveCancelOrOkButNeverAnswerAYesNoQuestion)
 {
     struct Case
     {
         Prompt::Buttons buttons;
-        Prompt::Answer expected;
+        /// What Esc and the close box answer; nothing: the box stays open.
+        std::optional<Prompt::Answer> escaped;
     };
 
     const Case kCases[] = {{Prompt::Buttons::YesNoCancel, Prompt::Answer::Cancel},
-                           {Prompt::Buttons::YesNo, Prompt::Answer::No},
-                           {Prompt::Buttons::Ok, Prompt::Answer::Ok}};
+                           {Prompt::Buttons::OkCancel, Prompt::Answer::Cancel},
+                           {Prompt::Buttons::Ok, Prompt::Answer::Ok},
+                           {Prompt::Buttons::YesNo, std::nullopt}};
+    const std::pair<const char*, ModalAnswers::Action> kWays[] = {
+        {"Esc", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"close box", [](QWidget* box) { box->close(); }}};
     Prompt::WidgetPrompter prompter;
     for (const auto& c : kCases) {
-        SCOPED_TRACE(int(c.buttons));
-        ModalAnswers answers{[](QWidget* dialog) { dialog->close(); }};
-        EXPECT_EQ(
-            prompter.ask(
-                {QStringLiteral("Question"), {}, Prompt::Icon::Question, c.buttons, Prompt::Answer::Yes}),
-            c.expected);
+        for (const auto& [way, escape] : kWays) {
+            SCOPED_TRACE(testing::Message() << int(c.buttons) << " " << way);
+            bool closeBoxShown = false;
+            bool stillOpen = false;
+            ModalAnswers answers{[&, escape = escape](QWidget* dialog) {
+                closeBoxShown = dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                escape(dialog);
+                stillOpen = dialog->isVisible();
+                if (stillOpen)
+                    qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+            }};
+            // No is the default, as on the questions whose No does something.
+            const Prompt::Answer answer = prompter.ask(
+                {QStringLiteral("Question"), {}, Prompt::Icon::Question, c.buttons, Prompt::Answer::No});
+            EXPECT_EQ(answer, c.escaped.value_or(Prompt::Answer::Yes));
+            EXPECT_EQ(stillOpen, !c.escaped.has_value());
+            EXPECT_EQ(closeBoxShown, c.escaped.has_value());
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "foundation/ui/DesktopOpen.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/NoticeWindow.h"
+#include "foundation/ui/WindowOwner.h"
 #include "foundation/ui/WindowPlacement.h"
 
 namespace {
@@ -114,6 +116,8 @@ CrawlWatchWindow::CrawlWatchWindow(QWidget* parent)
     setObjectName(QLatin1String(kObjectName));
     // The window stays loaded for the whole run; it never keeps the program from ending.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The end of a crawl hides it, whatever it would own.
+    WindowOwner::markSelfClosing(this);
     buildControls();
     FormTranslation::translate(*this);
 
@@ -350,10 +354,6 @@ void CrawlWatchWindow::showStatistics()
         emit automationProgressChanged(total, total - waiting);
     }
 
-    // The busy flag of the end detector's last heartbeat.
-    const bool running = CrawlDriver::isRunning();
-    const int stateText = CrawlDriver::crawlerBusy() ? (running ? 236 : 237) : (running ? 238 : 239);
-    emit statusPanelChanged(1, Translator::text(stateText));
     updateCaption();
 }
 
@@ -379,9 +379,22 @@ void CrawlWatchWindow::layoutWorkerGrid()
                                 + 2 * tdgCrawlers->frameWidth() + 5);
 }
 
+bool CrawlWatchWindow::workersShownBusy() const
+{
+    for (int row = 0; row < tdgCrawlers->rowCount(); ++row) {
+        const QTableWidgetItem* status = tdgCrawlers->item(row, 1);
+        if (status && !status->text().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void CrawlWatchWindow::showCrawlState()
 {
     const bool running = CrawlDriver::isRunning();
+    // The state that the worker rows show now, not that of an earlier check.
+    const bool busy = workersShownBusy();
+    emit statusPanelChanged(1, Translator::text(busy ? (running ? 236 : 237) : (running ? 238 : 239)));
     cmdPause->setVisible(running);
     cmdRestart->setVisible(!running);
     emit toolbarItemVisibilityChanged(QStringLiteral("CRAWL_START"), running ? 0 : 1);
@@ -390,6 +403,12 @@ void CrawlWatchWindow::showCrawlState()
 
 void CrawlWatchWindow::onCrawlEnded(qint64 runSeconds, bool announce)
 {
+    // The end was seen with every worker idle: the rows, the lists and the state show that at once,
+    // without pumping events inside the end's signal.
+    fillQueueGrids();
+    showStatistics();
+    fillWorkers();
+    showCrawlState();
     if (!announce)
         return;
     const QString title = Translator::text(219);
@@ -419,6 +438,16 @@ void CrawlWatchWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     WindowPlacement::save(this, QString());
     hide();
+}
+
+void CrawlWatchWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc does what the close box does: it hides the window.
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CrawlWatchWindow::changeEvent(QEvent* event)

@@ -38,6 +38,10 @@ public:
     /// One whole refresh, at once: lists, statistics, workers, buttons.
     void refresh();
 
+    /// Shows whether the crawler is on and busy, as the worker rows show it: the Pause or Resume button,
+    /// the toolbar's Start and Pause, the status bar's crawl state.
+    void showCrawlState();
+
     /// Lets the window close for good (program end) instead of hiding.
     void allowUnload() { m_unloadAllowed = true; }
 
@@ -61,6 +65,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -76,7 +81,7 @@ private:
     void onCrawlEnded(qint64 runSeconds, bool announce);
     void setButtonsEnabled(bool enabled);
     void layoutWorkerGrid();
-    void showCrawlState();
+    bool workersShownBusy() const;
     void updateCaption();
     void onAbortContextMenu(const QPoint& position);
     int queueRowsThatFit() const;

@@ -11,21 +11,12 @@
 #include "foundation/AppInfo.h"
 #include "foundation/Clock.h"
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/WindowOwner.h"
 
 namespace {
 
 constexpr int kTickMs = 1000;
 constexpr int kStackGap = 8;
-
-/// The window a notice belongs to: the active window, or the first window behind it that is not a dialog,
-/// because a dialog (another notice, too) may close and be deleted long before the notice.
-QWidget* ownerWindow()
-{
-    QWidget* owner = QApplication::activeWindow();
-    while (qobject_cast<QDialog*>(owner))
-        owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
-    return owner;
-}
 
 void centreOn(QWidget* window, const QWidget* owner)
 {
@@ -148,7 +139,7 @@ NoticeWindow* NoticeWindow::showNotice(const QString& caption, const QString& te
     if (AppInfo::isAutomated())
         return nullptr;
     QWidget* active = QApplication::activeWindow();
-    auto* window = new NoticeWindow(ownerWindow());
+    auto* window = new NoticeWindow(WindowOwner::forNotice());
     window->setFormCaption(caption);
     window->setMessage(text);
     window->setWaitSeconds(seconds);

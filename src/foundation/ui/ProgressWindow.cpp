@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/WindowOwner.h"
 
 ProgressWindow::ProgressWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -13,6 +14,8 @@ ProgressWindow::ProgressWindow(QWidget* owner)
 {
     setObjectName(QLatin1String(kObjectName));
     setModal(false);
+    // Its operation deletes it when done, also while a box that it would own is open.
+    WindowOwner::markSelfClosing(this);
     setWindowTitle(QStringLiteral("Importing log file ..."));
 
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));

@@ -3,8 +3,10 @@
 
 namespace Prompt {
 
-/// Shows prompts as message boxes and input boxes over the active window. Every text is shown as plain
-/// text: addresses, server replies and page titles never turn into markup or links.
+/// Shows prompts as message boxes and input boxes over the window that asked, owned by a window that
+/// outlives them (`WindowOwner::forBox()`). Every text is shown as plain text: addresses, server replies
+/// and page titles never turn into markup or links. Esc and the close box answer Cancel, or OK on a box
+/// with OK alone; a Yes/No question cannot be escaped.
 class WidgetPrompter final : public Prompter
 {
 public:

@@ -14,6 +14,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/WindowOwner.h"
 #include "publish/FtpLogin.h"
 #include "publish/FtpSettings.h"
 #include "publish/ui/CertificateQuestion.h"
@@ -54,6 +55,8 @@ UploadWindow::UploadWindow(UploadJob job, QWidget* parent)
     , m_thisFile(namedBar("pbThisFile", this))
 {
     setWindowTitle(QStringLiteral("FTP Upload"));
+    // It closes itself when its run ends, also while a question of the run is open.
+    WindowOwner::markSelfClosing(this);
     setPinStore(m_job.pins);
 
     auto* label1 = namedLabel("Label1", this);

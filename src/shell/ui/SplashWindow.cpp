@@ -23,6 +23,7 @@
 #include "foundation/AppInfo.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/WindowOwner.h"
 #include "shell/StartupSequence.h"
 
 namespace {
@@ -130,6 +131,8 @@ SplashWindow::SplashWindow(QWidget* parent)
 {
     setObjectName(QLatin1String(kObjectName));
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The start-up sequence deletes it when its steps are done.
+    WindowOwner::markSelfClosing(this);
     m_imSplash->setObjectName(QStringLiteral("imSplash"));
     m_pbStatus->setObjectName(QStringLiteral("pbStatus"));
     m_tiStatus->setObjectName(QStringLiteral("tiStatus"));

@@ -136,11 +136,20 @@ ProgramCommands::ProgramCommands(MainWindow& window, ProgramPublishing& publishi
 void ProgramCommands::crawlRun()
 {
     CrawlDriver::run();
+    showCrawlState();
 }
 
 void ProgramCommands::crawlPause()
 {
     CrawlDriver::pause();
+    showCrawlState();
+}
+
+void ProgramCommands::showCrawlState()
+{
+    // The toolbar and the status bar follow the switch at once, not at the watch window's next refresh.
+    if (CrawlWatchWindow* watch = m_window.crawlWatchWindow())
+        watch->showCrawlState();
 }
 
 void ProgramCommands::showCrawlWatch()

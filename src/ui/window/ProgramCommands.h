@@ -45,6 +45,8 @@ public:
     void showAbout() override;
 
 private:
+    void showCrawlState();
+
     MainWindow& m_window;
     ProgramPublishing& m_publishing;
 };

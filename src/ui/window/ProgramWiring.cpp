@@ -1,6 +1,7 @@
 #include "ui/window/ProgramWiring.h"
 
 #include "foundation/Settings.h"
+#include "foundation/ui/WindowOwner.h"
 #include "ui/projectlist/ProjectListCommands.h"
 #include "ui/tabs/FtpTab.h"
 #include "ui/tabs/SettingsTab.h"
@@ -11,6 +12,8 @@
 
 void ProgramWiring::wire(MainWindow& window, ProgramPublishing& publishing, ProgramAutoRun& autoRun)
 {
+    // Boxes and notices belong to the main window, never to a window that may close under them.
+    WindowOwner::setMainWindow(&window);
     publishing.attach(window);
     window.settingsTab().ftpTab().setActions(&publishing);
     window.projectListCommands().setWindows(&publishing);

@@ -15,23 +15,32 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "crawler/CrawlDriver.h"
+#include "crawler/CrawlerPool.h"
 #include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/Clock.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
+#include "foundation/ui/NoticeWindow.h"
+#include "foundation/ui/WidgetPrompter.h"
 #include "foundation_ui/ModalDialogs.h"
 #include "generators/ui/GenerateDialog.h"
 #include "generators/ui/TemplateChooserDialog.h"
@@ -39,6 +48,7 @@
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/OptionsDialog.h"
 #include "store/Connections.h"
+#include "store/CrawlerQueue.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreTestDb.h"
 #include "support/PointerRecorder.h"
@@ -109,6 +119,81 @@ ModalAnswers::Action closeNoting(QString* className)
         *className = QString::fromLatin1(widget->metaObject()->className());
         static_cast<QDialog*>(widget)->reject();
     };
+}
+
+/// The program's own boxes for one test, in place of the recorded questions.
+class WidgetPrompts
+{
+public:
+    explicit WidgetPrompts(RecordingPrompter& recording)
+        : m_recording(recording)
+    {
+        Prompt::install(&m_widgets);
+    }
+
+    ~WidgetPrompts() { Prompt::install(&m_recording); }
+
+    WidgetPrompts(const WidgetPrompts&) = delete;
+    WidgetPrompts& operator=(const WidgetPrompts&) = delete;
+
+private:
+    Prompt::WidgetPrompter m_widgets;
+    RecordingPrompter& m_recording;
+};
+
+/// The program's clock: the real one, moved on by the test.
+class MovedClock
+{
+public:
+    MovedClock()
+    {
+        Clock::set([this] { return QDateTime::currentDateTime().addSecs(m_offset); });
+    }
+
+    ~MovedClock() { Clock::set({}); }
+
+    MovedClock(const MovedClock&) = delete;
+    MovedClock& operator=(const MovedClock&) = delete;
+
+    void moveOn(int seconds) { m_offset += seconds; }
+
+private:
+    qint64 m_offset = 0;
+};
+
+/// Stands in for the desktop's window manager, which gives a new notice the focus as it shows.
+class NoticeFocus : public QObject
+{
+public:
+    NoticeFocus() { QApplication::instance()->installEventFilter(this); }
+
+    ~NoticeFocus() override { QApplication::instance()->removeEventFilter(this); }
+
+    NoticeFocus(const NoticeFocus&) = delete;
+    NoticeFocus& operator=(const NoticeFocus&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* notice = qobject_cast<NoticeWindow*>(watched); notice && event->type() == QEvent::Show) {
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(notice);
+            QT_WARNING_POP
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+/// The open notice with the caption, or nullptr.
+QPointer<NoticeWindow> openNotice(const QString& caption)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* notice = qobject_cast<NoticeWindow*>(widget);
+        if (notice && notice->isVisible() && notice->windowTitle() == caption)
+            return notice;
+    }
+    return nullptr;
 }
 
 constexpr qint32 kProject = 1;
@@ -234,6 +319,9 @@ protected:
         return m_window->findChild<CodeComboBox*>(QStringLiteral("spcStatType"))->value();
     }
 
+    /// The crawl state in the status bar's first panel.
+    QString crawlStateShown() const { return m_window->findChild<QLabel*>(u"sbStatus(1)"_s)->text(); }
+
     bool statisticsShown() const
     {
         return m_window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->currentIndex() == 4;
@@ -300,8 +388,21 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
     };
 
     const std::vector<Row> rows = {
-        {u"CRAWL_START"_s, {}, {}, [] { EXPECT_TRUE(CrawlDriver::isRunning()); }},
-        {u"CRAWL_PAUSE"_s, {}, {}, [] { EXPECT_FALSE(CrawlDriver::isRunning()); }},
+        // The status bar follows at once, not at the watch window's next refresh.
+        {u"CRAWL_START"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_TRUE(CrawlDriver::isRunning());
+             EXPECT_EQ(crawlStateShown(), Translator::text(238));
+         }},
+        {u"CRAWL_PAUSE"_s,
+         {},
+         {},
+         [&] {
+             EXPECT_FALSE(CrawlDriver::isRunning());
+             EXPECT_EQ(crawlStateShown(), Translator::text(239));
+         }},
         {u"CRAWL_SHOW"_s,
          {},
          {},
@@ -677,6 +778,93 @@ TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWould
     m_window->crawlWatchWindow()->findChild<QPushButton*>(u"cmdAbortReport"_s)->click();
     ASSERT_EQ(m_prompter.requests.size(), 1);
     EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(6470).section(u"%1%"_s, 0, 0)));
+}
+
+TEST_F(MainWindowCommandsTest, EscOnTheAddQuestionAddsNoProject)
+{
+    const WidgetPrompts prompts(m_prompter);
+    bool stillOpen = false;
+    QString opened;
+    ModalAnswers answers{[&](QWidget* dialog) {
+                             auto* box = qobject_cast<QMessageBox*>(dialog);
+                             ASSERT_NE(box, nullptr);
+                             EXPECT_EQ(box->text(), Translator::text(610));
+                             QTest::keyClick(box, Qt::Key_Escape);
+                             stillOpen = box->isVisible();
+                             // Yes opens the wizard, which is cancelled.
+                             box->button(QMessageBox::Yes)->click();
+                         },
+                         closeNoting(&opened)};
+    m_window->findChild<QPushButton*>(u"cmdProjectDb(0)"_s)->click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(opened, QLatin1String(NewSiteWizard::staticMetaObject.className()));
+    EXPECT_EQ(projects(), 1);
+}
+
+TEST_F(MainWindowCommandsTest, TheCrawlEndsBoxOutlivesTheNoticeThatClosesWhileItIsOpen)
+{
+    // A project waits to be published when its crawl ends, and no desktop program opens what the run
+    // wrote: the run says so in a box while the crawl's notice counts down.
+    m_desktop.setPresent(false);
+    TestHttpRoute slow;
+    slow.delayMs = 4000;
+    slow.body = "<html><body>a</body></html>";
+    m_site.addRoute("/a.html", slow);
+    Settings::current().CrawlerWatchRefresh = 1;
+    CrawlerPool::endDetector().start();
+    MovedClock clock;
+    const qint64 logStart = QFileInfo(Log::filePath()).size();
+    CrawlerQueue::publishAfterCrawl() = u",1,"_s;
+    trigger(u"CRAWL_START"_s);
+    trigger(u"CRAWL_PROJECT"_s);
+    ASSERT_TRUE(QTest::qWaitFor([] { return CrawlDriver::crawlerBusy(); }, 10000));
+    const WidgetPrompts prompts(m_prompter);
+    // The run lasts long enough for its end to be announced.
+    clock.moveOn(60);
+    // Offscreen there is no window manager: as the desktop does, the notice gets the focus as it shows.
+    const NoticeFocus desktopFocus;
+
+    QString boxText;
+    QPointer<NoticeWindow> notice;
+    bool noticeWasOpen = false;
+    bool noticeGone = false;
+    bool answered = false;
+    ModalAnswers answers{[&](QWidget* dialog) {
+        boxText = qobject_cast<QMessageBox*>(dialog)->text();
+        notice = openNotice(Translator::text(219));
+        noticeWasOpen = !notice.isNull();
+        // The notice's countdown runs out while the box is open.
+        clock.moveOn(11);
+        answerWhen(
+            dialog,
+            [&] { return notice.isNull(); },
+            [&, dialog] {
+                noticeGone = notice.isNull();
+                answered = true;
+                qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Ok)->click();
+            });
+    }};
+    ASSERT_TRUE(QTest::qWaitFor([] { return !openNotice(Translator::text(111)).isNull(); }, 60000));
+
+    EXPECT_TRUE(boxText.startsWith(Translator::text(6470).section(u"%1%"_s, 0, 0))) << qPrintable(boxText);
+    EXPECT_TRUE(noticeWasOpen);
+    EXPECT_TRUE(noticeGone);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(CrawlerQueue::publishAfterCrawl().isEmpty());
+    EXPECT_TRUE(Files::readAll(inProject(u"sitemap.xml"_s)).contains(u"a.html"_s));
+    EXPECT_FALSE(m_window->crawlWatchWindow()->isVisible());
+    // Only what really failed is logged: nothing opens the folder.
+    QFile log(Log::filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    QStringList failures;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n')) {
+        if (line.contains(u"fail"_s, Qt::CaseInsensitive) || line.contains(u"error"_s, Qt::CaseInsensitive)
+            || line.contains(u"cannot"_s, Qt::CaseInsensitive))
+            failures << line.trimmed();
+    }
+    ASSERT_EQ(failures.size(), 1) << qPrintable(failures.join(u'\n'));
+    EXPECT_TRUE(failures[0].contains(u"Cannot open: "_s + project().projectPath()));
 }
 
 #include "MainWindowCommandsTest.moc"
