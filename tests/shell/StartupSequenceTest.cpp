@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crawler/FetchOptions.h"
 #include "foundation/AppInfo.h"
 #include "foundation/BusyPointer.h"
 #include "foundation/Settings.h"
@@ -141,6 +142,59 @@ TEST(StartupSequenceTest, WithoutUserAgentKeyTheOwnAgentKeepsItsVersionToken)
     EXPECT_EQ(Settings::current().UserAgent,
               QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)"));
     EXPECT_EQ(Settings::builtInUserAgents()[4], Settings::current().UserAgent);
+}
+
+TEST(StartupSequenceTest, TheOwnAgentNamesOnlyARealProductAddress)
+{
+    const struct
+    {
+        QString address;
+        QString agent;
+    } kCases[] = {
+        {Settings::defaultProductAddress(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {QStringLiteral("https://quarrimondel.invalid/"), QStringLiteral("Quarrimondel/[VERSION]")},
+        {QString(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {QStringLiteral("https://product.test/"),
+         QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)")},
+    };
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.address.toStdString());
+        TestHome home;
+        ProcessStateReset reset;
+        ASSERT_TRUE(
+            Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("ProductAddress"), c.address));
+        ASSERT_TRUE(runWith(true, true).result);
+        EXPECT_EQ(Settings::current().UserAgent, c.agent);
+        EXPECT_EQ(FetchOptions::fromSettings().UserAgent,
+                  QString(c.agent).replace(QStringLiteral("[VERSION]"), AppInfo::version()));
+    }
+}
+
+TEST(StartupSequenceTest, AnAgentStoredFromThePlaceholderAddressBecomesTheOwnAgentAgain)
+{
+    const struct
+    {
+        QString stored;
+        QString agent;
+    } kCases[] = {
+        {QStringLiteral("Quarrimondel/[VERSION] (") + Settings::defaultProductAddress() + QStringLiteral(")"),
+         QStringLiteral("Quarrimondel/[VERSION]")},
+        // A user's choice stays.
+        {QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)"),
+         QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)")},
+        {QStringLiteral("MyBot/1.0 (https://bot.example/)"),
+         QStringLiteral("MyBot/1.0 (https://bot.example/)")},
+    };
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        TestHome home;
+        ProcessStateReset reset;
+        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("UserAgent"), c.stored));
+        ASSERT_TRUE(runWith(true, true).result);
+        EXPECT_EQ(Settings::current().UserAgent, c.agent);
+    }
 }
 
 TEST(StartupSequenceTest, TheOwnAgentStaysOneHeaderLineWhateverTheProductAddressHolds)

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kNoFileText = 634;
 constexpr int kFileNotWrittenText = 739;
+constexpr int kNoReportToOpenText = 6524;
 
 /// The busy pointer while a report is written.
 class BusyPointer final
@@ -205,9 +206,11 @@ void StatisticsTab::make()
 
 void StatisticsTab::view()
 {
-    // A missing file shows nothing; a desktop without a program for it says so.
+    // A desktop without a program for the file says so.
     if (Files::exists(fileName()))
         DesktopOpen::openOrTell(fileName());
+    else
+        Prompt::message(Translator::text(kNoReportToOpenText));
 }
 
 QString StatisticsTab::fileName() const
