@@ -144,56 +144,44 @@ TEST(StartupSequenceTest, WithoutUserAgentKeyTheOwnAgentKeepsItsVersionToken)
     EXPECT_EQ(Settings::builtInUserAgents()[4], Settings::current().UserAgent);
 }
 
-TEST(StartupSequenceTest, TheOwnAgentNamesOnlyARealProductAddress)
+TEST(StartupSequenceTest, TheAgentNamesOnlyARealProductAddress)
 {
+    const QString placeholderAgent =
+        QStringLiteral("Quarrimondel/[VERSION] (") + Settings::defaultProductAddress() + QStringLiteral(")");
+
     const struct
     {
-        QString address;
+        const char* key;
+        QString value;
         QString agent;
     } kCases[] = {
-        {Settings::defaultProductAddress(), QStringLiteral("Quarrimondel/[VERSION]")},
-        {QStringLiteral("https://quarrimondel.invalid/"), QStringLiteral("Quarrimondel/[VERSION]")},
-        {QString(), QStringLiteral("Quarrimondel/[VERSION]")},
-        {QStringLiteral("https://product.test/"),
-         QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)")},
-    };
-
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.address.toStdString());
-        TestHome home;
-        ProcessStateReset reset;
-        ASSERT_TRUE(
-            Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("ProductAddress"), c.address));
-        ASSERT_TRUE(runWith(true, true).result);
-        EXPECT_EQ(Settings::current().UserAgent, c.agent);
-        EXPECT_EQ(FetchOptions::fromSettings().UserAgent,
-                  QString(c.agent).replace(QStringLiteral("[VERSION]"), AppInfo::version()));
-    }
-}
-
-TEST(StartupSequenceTest, AnAgentStoredFromThePlaceholderAddressBecomesTheOwnAgentAgain)
-{
-    const struct
-    {
-        QString stored;
-        QString agent;
-    } kCases[] = {
-        {QStringLiteral("Quarrimondel/[VERSION] (") + Settings::defaultProductAddress() + QStringLiteral(")"),
+        {"ProductAddress", Settings::defaultProductAddress(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {"ProductAddress",
+         QStringLiteral("https://quarrimondel.invalid/"),
          QStringLiteral("Quarrimondel/[VERSION]")},
-        // A user's choice stays.
-        {QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)"),
+        {"ProductAddress", QString(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {"ProductAddress",
+         QStringLiteral("https://product.test/"),
+         QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)")},
+        // An agent that an earlier start stored from the placeholder is the own agent again; a user's stays.
+        {"UserAgent", placeholderAgent, QStringLiteral("Quarrimondel/[VERSION]")},
+        {"UserAgent",
+         QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)"),
          QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)")},
-        {QStringLiteral("MyBot/1.0 (https://bot.example/)"),
+        {"UserAgent",
+         QStringLiteral("MyBot/1.0 (https://bot.example/)"),
          QStringLiteral("MyBot/1.0 (https://bot.example/)")},
     };
 
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.stored.toStdString());
+        SCOPED_TRACE(QStringLiteral("%1=%2").arg(QLatin1String(c.key), c.value).toStdString());
         TestHome home;
         ProcessStateReset reset;
-        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("UserAgent"), c.stored));
+        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"), QLatin1String(c.key), c.value));
         ASSERT_TRUE(runWith(true, true).result);
         EXPECT_EQ(Settings::current().UserAgent, c.agent);
+        EXPECT_EQ(FetchOptions::fromSettings().UserAgent,
+                  QString(c.agent).replace(QStringLiteral("[VERSION]"), AppInfo::version()));
     }
 }
 
