@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QUrl>
 
 #include "foundation/AppPaths.h"
 #include "foundation/IniFile.h"
@@ -18,6 +19,22 @@
 QString Settings::defaultProductAddress()
 {
     return QStringLiteral("https://www.kestavonwerk.example/quarrimondel/");
+}
+
+bool Settings::isPlaceholderHost(const QString& host)
+{
+    const QString name = host.toLower();
+    for (const QLatin1String reserved : {QLatin1String("example"), QLatin1String("invalid")}) {
+        if (name == reserved || name.endsWith(QLatin1Char('.') + reserved))
+            return true;
+    }
+    return false;
+}
+
+bool Settings::isRealProductAddress(const QString& address)
+{
+    const QString host = QUrl(address.trimmed()).host();
+    return !host.isEmpty() && !isPlaceholderHost(host);
 }
 
 QString Settings::productInfoAddress() const

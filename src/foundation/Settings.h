@@ -71,8 +71,15 @@ struct Settings
     QString PageToolsSpellCheckHost;
     QString PageToolsSpeedHost;
 
-    /// The default of `ProductAddress`.
+    /// The default of `ProductAddress`: a placeholder under a name reserved for examples.
     static QString defaultProductAddress();
+
+    /// A host under a name reserved for examples ("example", "invalid" and the names under them) stands
+    /// for an address that was never filled in.
+    static bool isPlaceholderHost(const QString& host);
+
+    /// An address of a real product site: it names a host, and no placeholder one.
+    static bool isRealProductAddress(const QString& address);
 
     /// `ProductAddress` + "info/".
     [[nodiscard]] QString productInfoAddress() const;

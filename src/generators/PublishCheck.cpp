@@ -14,6 +14,7 @@
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "generators/PublishUploader.h"
 #include "store/CrawlerQueue.h"
@@ -34,6 +35,10 @@ constexpr int kTextNotifyFailed = 186;
 constexpr int kTextNotifyError = 187;
 constexpr int kTextNotifyHelp = 188;
 constexpr int kTextNotifyDone = 189;
+constexpr int kTextUploadChecked = 6520;
+constexpr int kTextLogInFailed = 6521;
+constexpr int kTextFilesFailed = 6522;
+constexpr int kTextCheckFailedSummary = 6523;
 
 /// A fetch result as the logs show it: the HTTP status it stands for (-1404 is 404), or the fetcher's own
 /// code with its text ("-103 Timeout waiting for answer: ...").
@@ -101,9 +106,13 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
                 ? QStringLiteral("FTP: %1 file(s) or folder(s) failed; no check").arg(report.failures)
                 : QStringLiteral("FTP: log-in failed; no check");
         Log::write(kPlace, line, 0);
-        autoLog(job.log, line);
+        result.summary = report.loggedIn
+                             ? Strings::replaceParams(Translator::text(kTextFilesFailed), report.failures)
+                             : Translator::text(kTextLogInFailed);
+        autoLog(job.log, result.summary);
         return result;
     }
+    result.uploaded = true;
 
     PageFetcher fetcher;
     fetcher.setOptions(FetchOptions::fromSettings());
@@ -144,6 +153,8 @@ UploadCheckResult PublishCheck::uploadAndCheck(const UploadCheckJob& job, Publis
     }
     result.passed = passed;
     result.checked = choice.check;
+    result.summary = Translator::text(passed ? kTextUploadChecked : kTextCheckFailedSummary);
+    autoLog(job.log, result.summary);
     return result;
 }
 

@@ -31,8 +31,12 @@ struct UploadCheckResult
 {
     /// Every file went up and every check answered 200.
     bool passed = false;
+    /// Every file went up (the checks ran).
+    bool uploaded = false;
     /// The files that went up and were checked, in order.
     QStringList checked;
+    /// How the upload and its check ended, in the words of the automation log.
+    QString summary;
 };
 
 /// What an announcement needs.
@@ -55,7 +59,8 @@ namespace PublishCheck {
 
 /// Uploads the chosen files, then fetches each uploaded file's address (HEAD, following redirects that stay
 /// on the site) and logs the answers. A failed log-in or a file that did not go up fails at once, without
-/// checks; a check other than 200 with the file's whole length fails and is shown (never in "/AUTO").
+/// checks; a check other than 200 with the file's whole length fails and is shown (never in "/AUTO"). The
+/// summary ends the automation log's lines of the upload.
 [[nodiscard]] UploadCheckResult uploadAndCheck(const UploadCheckJob& job, PublishUploader& uploader);
 
 /// The announcement endpoint of the kind (a setting); empty when none is set.

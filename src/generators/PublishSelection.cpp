@@ -67,6 +67,19 @@ QString PublishSelection::publishedAddress(const QString& path, const QString& m
     return UrlRules::resolve(base, QString::fromLatin1(QUrl::toPercentEncoding(fileName)));
 }
 
+QString
+PublishSelection::publishedSitemap(const QStringList& written, const QString& targetPath, UploadFlags flags)
+{
+    const QStringList uploaded = chooseUploads(PublishKind::Sitemap, written, targetPath, flags, {}).check;
+    const QString index = SitemapWriter::indexFileName(targetPath);
+    const QString sitemap = written.contains(index) ? index : targetPath;
+    for (const QString& candidate : {sitemap, sitemap + QLatin1String(".gz")}) {
+        if (uploaded.contains(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 QString PublishSelection::announcedFile(PublishKind kind,
                                         const QStringList& files,
                                         const QString& targetPath,

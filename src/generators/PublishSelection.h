@@ -45,6 +45,11 @@ UploadChoice chooseUploads(PublishKind kind,
 /// URL, as the sitemap index names it. Empty when the main URL is no http or https address.
 QString publishedAddress(const QString& path, const QString& mainUrl);
 
+/// The sitemap file that stands for the published sitemap, of those that the upload takes from `written`:
+/// the index when there is one, else the sitemap itself; its plain file when plain files go up, else its
+/// gzip copy. Empty when the upload takes neither.
+QString publishedSitemap(const QStringList& written, const QString& targetPath, UploadFlags flags);
+
 /// The file to announce, from the uploaded and checked ones: for a sitemap the index's gzip copy, else
 /// the index; then (with `useGzip`) the first gzip copy; else the first file. Empty for an empty list.
 QString announcedFile(PublishKind kind, const QStringList& files, const QString& targetPath, bool useGzip);

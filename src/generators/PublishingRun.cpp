@@ -60,6 +60,31 @@ QString copyStyleSheet(const QString& targetPath)
     return target;
 }
 
+/// The project's choice of plain files and gzip copies for the upload.
+UploadFlags uploadFlagsOf(const KeyedList& ftp)
+{
+    return {ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpXmlKey),
+            ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpGzKey)};
+}
+
+/// Tells the user who asked for the upload how it ended, together with the announcement's question when
+/// there is one to ask; true: announce. A failed check has named its addresses already.
+bool tellUpload(PublishKind kind, const UploadCheckResult& checked)
+{
+    if (!checked.passed) {
+        if (!checked.uploaded)
+            Prompt::message(checked.summary, {}, Prompt::Icon::Critical);
+        return false;
+    }
+    // Without an endpoint there is nothing to ask: announce() only logs that.
+    if (PublishCheck::endpoint(kind).isEmpty()) {
+        Prompt::message(checked.summary);
+        return true;
+    }
+    return Prompt::yesNo(checked.summary + QStringLiteral("\n\n")
+                         + Translator::text(kind == PublishKind::Sitemap ? kTextPingNow : kTextNotifyNow));
+}
+
 } // namespace
 
 PublishingRun::PublishingRun(PublishUploader& uploader)
@@ -139,16 +164,14 @@ void PublishingRun::run(const Request& request)
         return;
     }
 
-    m_writtenFiles += written.files;
-
     QString styleSheet;
     if (sitemap && Settings::current().UseStyleSheet)
         styleSheet = copyStyleSheet(target);
 
+    const QString writtenText = written.files.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                                + WriteReport::countLines(written).join(QLatin1Char('\n'));
     if (!flags.silent) {
-        const QString text = Translator::text(kTextWritten) + QLatin1Char('\n')
-                             + written.files.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
-                             + WriteReport::countLines(written).join(QLatin1Char('\n'))
+        const QString text = Translator::text(kTextWritten) + QLatin1Char('\n') + writtenText
                              + QStringLiteral("\n\n") + Translator::text(kTextOpenFolder);
         if (Prompt::yesNo(text))
             host.openFolder(folderOf(target));
@@ -168,7 +191,9 @@ void PublishingRun::run(const Request& request)
     }
 
     const KeyedList ftp = project.ftpSettings();
+    const UploadFlags uploadFlags = uploadFlagsOf(ftp);
     bool upload = false;
+    QString uploadSummary;
     if (ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey)) {
         if (flags.useOptions)
             upload = flags.upload;
@@ -181,40 +206,47 @@ void PublishingRun::run(const Request& request)
             job.projectId = request.projectId;
             job.mainUrl = project.mainUrl();
             job.ftpSettings = ftp.serialText();
-            job.flags = UploadFlags{ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpXmlKey),
-                                    ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpGzKey)};
+            job.flags = uploadFlags;
             job.styleSheet = styleSheet;
             job.written = written.files;
             job.targetPath = target;
             job.log = flags.log;
             const UploadCheckResult checked = PublishCheck::uploadAndCheck(job, m_uploader);
-            if (checked.passed) {
-                // Without an endpoint there is nothing to ask: announce() only logs that.
-                bool announce = true;
-                if (flags.useOptions)
-                    announce = flags.ping;
-                else if (!flags.silent && !PublishCheck::endpoint(request.kind).isEmpty())
-                    announce = Prompt::yesNo(Translator::text(sitemap ? kTextPingNow : kTextNotifyNow));
-                if (announce) {
-                    AnnounceJob ping;
-                    ping.kind = request.kind;
-                    ping.mainUrl = project.mainUrl();
-                    ping.files = checked.checked;
-                    ping.targetPath = target;
-                    ping.silent = flags.silent;
-                    ping.log = flags.log;
-                    ping.useGzip = job.flags.gzip;
-                    (void)PublishCheck::announce(ping);
-                }
+            uploadSummary = checked.summary;
+            bool announce = checked.passed;
+            if (flags.useOptions)
+                announce = announce && flags.ping;
+            else if (!flags.silent)
+                announce = tellUpload(request.kind, checked);
+            if (announce) {
+                AnnounceJob ping;
+                ping.kind = request.kind;
+                ping.mainUrl = project.mainUrl();
+                ping.files = checked.checked;
+                ping.targetPath = target;
+                ping.silent = flags.silent;
+                ping.log = flags.log;
+                ping.useGzip = job.flags.gzip;
+                (void)PublishCheck::announce(ping);
             }
         }
     }
+    m_reports << (uploadSummary.isEmpty() ? writtenText : writtenText + QLatin1Char('\n') + uploadSummary);
 
     // The crawl end's call opens what it published: the sitemap's address, or the folder.
     if (sitemap && flags.silent && !flags.useOptions && !AppInfo::isAutomated()) {
         if (upload)
-            host.openWebPage(PublishSelection::publishedAddress(project.sitemapFile(), project.mainUrl()));
+            host.openWebPage(PublishSelection::publishedAddress(
+                PublishSelection::publishedSitemap(written.files, target, uploadFlags), project.mainUrl()));
         else
             host.openFolder(folderOf(target));
     }
+}
+
+QString PublishingRun::sitemapAddress(const ProjectRecord& project)
+{
+    const QString target = project.sitemapFile();
+    const UploadFlags flags = uploadFlagsOf(project.ftpSettings());
+    return PublishSelection::publishedAddress(
+        PublishSelection::publishedSitemap(SitemapWriter::filesAt(target), target, flags), project.mainUrl());
 }

@@ -7,6 +7,7 @@
 #include "generators/PublishSelection.h"
 #include "store/SitemapGenerateFlags.h"
 
+class ProjectRecord;
 class PublishUploader;
 
 /// The publishing runs of the sitemap and of the URL list: settle the target file (a Save dialog when the
@@ -29,8 +30,14 @@ public:
     /// A run is under way (the main window disables its generate commands meanwhile).
     bool isRunning() const { return m_running; }
 
-    /// The files that the runs have written since the last call, in order; the list starts empty again.
-    QStringList takeWrittenFiles() { return std::exchange(m_writtenFiles, {}); }
+    /// What each run has written since the last call, in order, as one text per run: the files, the URL
+    /// counts and how the upload and its check ended. The list starts empty again.
+    QStringList takeReports() { return std::exchange(m_reports, {}); }
+
+    /// The web address of the project's sitemap as it is published: of the sitemap files at its path,
+    /// the index when there is one, else the sitemap; the plain file when the project uploads plain files,
+    /// else the gzip copy. Empty when the main URL is no web address.
+    static QString sitemapAddress(const ProjectRecord& project);
 
 private:
     struct Request
@@ -45,6 +52,6 @@ private:
 
     PublishUploader& m_uploader;
     std::deque<Request> m_pending;
-    QStringList m_writtenFiles;
+    QStringList m_reports;
     bool m_running = false;
 };

@@ -776,6 +776,14 @@ QStringList SitemapWriter::earlierOutput(const QString& targetPath)
     return own;
 }
 
+QStringList SitemapWriter::filesAt(const QString& targetPath)
+{
+    const QStringList written = SitemapWriter::earlierOutput(targetPath);
+    if (!written.isEmpty())
+        return written;
+    return {targetPath, targetPath + QLatin1String(".gz")};
+}
+
 // ---- writers ---------------------------------------------------------------------------------------
 
 WriteResult SitemapWriter::writeFiles(const SitemapJob& job, UrlRowSource& rows, WriteProgress& progress)

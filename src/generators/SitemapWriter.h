@@ -107,4 +107,8 @@ bool isOwnOutput(const QString& path);
 /// name of `targetPath`, the parts it lists and the gzip copies of both. Empty when there is no such index.
 QStringList earlierOutput(const QString& targetPath);
 
+/// The sitemap files at this target as they stand: the earlier run's own files when it made an index,
+/// else the target and its gzip copy.
+QStringList filesAt(const QString& targetPath);
+
 } // namespace SitemapWriter

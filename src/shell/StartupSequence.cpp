@@ -14,6 +14,22 @@
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
 
+namespace {
+
+const QString kOwnAgent = QStringLiteral("Quarrimondel/[VERSION]");
+
+/// The program's own agent as an earlier start stored it from a placeholder address: a default, never
+/// the user's choice.
+bool isPlaceholderAgent(const QString& agent)
+{
+    const QString opening = kOwnAgent + QStringLiteral(" (");
+    if (!agent.startsWith(opening) || !agent.endsWith(QLatin1Char(')')))
+        return false;
+    return !Settings::isRealProductAddress(agent.sliced(opening.size()).chopped(1));
+}
+
+} // namespace
+
 namespace StartupSequence {
 
 void fillBuiltInUserAgents(const QString& productAddress)
@@ -22,9 +38,11 @@ void fillBuiltInUserAgents(const QString& productAddress)
     agents[1] = QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)");
     agents[2] = QStringLiteral("msnbot/1.0 (+http://search.msn.com/msnbot.htm)");
     agents[3] = QStringLiteral("GoogleBot/1.2 (+http://www.google.com/bot.html)");
-    // A header line: the configured address stays on it whatever characters it holds.
-    agents[4] = QStringLiteral("Quarrimondel/[VERSION] (") + SafeText::singleLine(productAddress)
-                + QStringLiteral(")");
+    // A header line: the configured address stays on it whatever characters it holds. The shipped
+    // placeholder is sent to no site.
+    agents[4] = kOwnAgent;
+    if (Settings::isRealProductAddress(productAddress))
+        agents[4] += QStringLiteral(" (") + SafeText::singleLine(productAddress) + QStringLiteral(")");
     agents[5] =
         QStringLiteral("Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)");
     agents[6] = QStringLiteral("Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)");
@@ -52,6 +70,8 @@ bool run(const StartupSteps& steps)
 
     log(QStringLiteral("Read settings"));
     Settings::read();
+    if (isPlaceholderAgent(Settings::current().UserAgent))
+        Settings::current().UserAgent = Settings::builtInUserAgents()[4];
 
     AppInfo::setAutomated(AppInfo::commandLineIsAutomated(steps.arguments));
     log(AppInfo::isAutomated() ? QStringLiteral("Automated=true") : QStringLiteral("Automated=false"));

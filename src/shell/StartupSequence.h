@@ -36,7 +36,8 @@ struct StartupSteps
 
 namespace StartupSequence {
 
-/// The six built-in user agents; entry 4 names the product's web site `productAddress`.
+/// The six built-in user agents; entry 4, the program's own, names the product's web site
+/// `productAddress` when that is a real one, else only the program and its version.
 void fillBuiltInUserAgents(const QString& productAddress);
 
 /// Runs the sequence once. True: the databases are open and the settings saved. False: the program must

@@ -28,24 +28,13 @@ void log(const QString& message)
 // "No product address is set (setting ProductAddress)".
 constexpr int kTextNoProductAddress = 6474;
 
-/// A host under a name reserved for examples stands in for an address that was never filled in.
-bool isPlaceholderHost(const QString& host)
-{
-    const QString name = host.toLower();
-    for (const QLatin1String reserved : {QLatin1String("example"), QLatin1String("invalid")}) {
-        if (name == reserved || name.endsWith(QLatin1Char('.') + reserved))
-            return true;
-    }
-    return false;
-}
-
 /// The product's web root as an https address ending in "/", or nothing when the setting names no such
 /// address or only the shipped placeholder: nothing is then asked and nothing opened.
 std::optional<QUrl> rootAddress()
 {
     QUrl root(Settings::current().ProductAddress.trimmed(), QUrl::StrictMode);
     if (!root.isValid() || root.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || root.host().isEmpty() || !root.userInfo().isEmpty() || isPlaceholderHost(root.host()))
+        || root.host().isEmpty() || !root.userInfo().isEmpty() || Settings::isPlaceholderHost(root.host()))
         return std::nullopt;
     root.setScheme(QStringLiteral("https"));
     root.setQuery(QString());

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
@@ -705,12 +704,8 @@ void ProjectExchange::openFile(qint32 projectId, ProjectPlace place)
     case ProjectPlace::ProjectFolder:
         host.openFolder(project.projectPath());
         break;
-    case ProjectPlace::SitemapAddress: {
-        const QString address = project.mainUrl() + Files::namePart(project.sitemapFile());
-        const QString scheme = QUrl(address).scheme().toLower();
-        if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
-            host.openWebPage(address);
+    case ProjectPlace::SitemapAddress:
+        // Which copy is published is the publishing runs' knowledge; they open its address.
         break;
-    }
     }
 }

@@ -68,12 +68,12 @@ enum class ProjectPlace
 {
     SitemapFolder = 1,  ///< the folder of the project's sitemap file
     ProjectFolder = 2,  ///< the project folder, created when missing
-    SitemapAddress = 3, ///< the sitemap's web address: main URL followed by the sitemap's file name
+    SitemapAddress = 3, ///< the web address of the sitemap's published copy (`PublishingRun::sitemapAddress`)
 };
 
 namespace ProjectExchange {
 
-/// Opens a place of the project with the desktop.
+/// Opens a folder of the project with the desktop; the sitemap's address is not opened here.
 void openFile(qint32 projectId, ProjectPlace place);
 
 } // namespace ProjectExchange

@@ -108,6 +108,32 @@ TEST(PublishSelection, ChoosesUploadsChecksAndTheAnnouncedFile)
     }
 }
 
+TEST(PublishSelection, ThePublishedSitemapIsTheUploadedPlainFileElseItsGzipCopyAndTheIndexWhenThereIsOne)
+{
+    const struct
+    {
+        const QString* written;
+        bool xml;
+        bool gz;
+        const char* published;
+    } kCases[] = {
+        {&kOnePart, true, true, "sitemap.xml"},
+        {&kOnePart, true, false, "sitemap.xml"},
+        {&kOnePart, false, true, "sitemap.xml.gz"},
+        {&kOnePart, false, false, "sitemap.xml.gz"},
+        {&kThreeParts, true, true, "sitemap-index.xml"},
+        {&kThreeParts, true, false, "sitemap-index.xml"},
+        {&kThreeParts, false, true, "sitemap-index.xml.gz"},
+    };
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("xml %1 gz %2 | %3").arg(c.xml).arg(c.gz).arg(*c.written)));
+        EXPECT_EQ(names({PublishSelection::publishedSitemap(
+                      paths(*c.written), kFolder + u"sitemap.xml"_s, {c.xml, c.gz})}),
+                  QString::fromLatin1(c.published));
+    }
+}
+
 TEST(PublishSelection, AnnouncesNothingForAnEmptyList)
 {
     EXPECT_EQ(PublishSelection::announcedFile(PublishKind::Sitemap, {}, kFolder + u"sitemap.xml"_s, true),

@@ -87,7 +87,8 @@ TEST_F(PublishingRunTest, EachCallersFlagsDecideDialogQuestionsUploadPingAndWhat
          false,
          {Answer::Yes, Answer::Yes, Answer::Yes},
          true,
-         {161, 163, 164, 168},
+         // The upload's end is told with the ping question.
+         {161, 163, 6520, 168},
          true,
          true,
          true,
@@ -156,7 +157,7 @@ TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUpl
 
     const QString target = sitemapOf(site);
     const QString folder = QFileInfo(target).absolutePath();
-    ASSERT_GE(m_autoLog.size(), 10);
+    ASSERT_GE(m_autoLog.size(), 11);
     EXPECT_EQ(m_autoLog[0], target + u" -- "_s + Files::formatSize(double(QFileInfo(target).size())));
     EXPECT_EQ(m_autoLog[1],
               target + u".gz -- "_s + Files::formatSize(double(QFileInfo(target + u".gz"_s).size())));
@@ -170,12 +171,14 @@ TEST_F(PublishingRunTest, LogsEachWrittenFileWithItsSizeThenABlankLineThenTheUpl
     EXPECT_TRUE(m_autoLog[6].endsWith(u" UTC"_s)) << qPrintable(m_autoLog[6]);
     EXPECT_TRUE(m_autoLog[7].startsWith(m_site.url(u"/sitemap.xml.gz = 200 / "_s)))
         << qPrintable(m_autoLog[7]);
-    EXPECT_EQ(m_autoLog[8], u" "_s);
+    // The upload's end, in the words the user is told.
+    EXPECT_EQ(m_autoLog[8], Translator::text(6520));
+    EXPECT_EQ(m_autoLog[9], u" "_s);
     // The request as built and logged holds every character but letters and digits encoded.
-    EXPECT_EQ(m_autoLog[9],
+    EXPECT_EQ(m_autoLog[10],
               m_ping.url(u"/ping?sitemap="_s) + WebEscape::urlEncode(m_site.url(u"/sitemap.xml.gz"_s))
                   + u" = 200"_s);
-    EXPECT_TRUE(m_autoLog[9].contains(u"127%2E0%2E0%2E1%3A"_s));
+    EXPECT_TRUE(m_autoLog[10].contains(u"127%2E0%2E0%2E1%3A"_s));
     // The style sheet went up from the sitemap's folder, as the program ships it.
     EXPECT_EQ(readFile(folder + u"/vqs.xsl"_s),
               readFile(QDir(QStringLiteral(QUARRIMONDEL_SOURCE_DIR)).filePath(u"resources/vqs.xsl"_s)));
@@ -390,8 +393,11 @@ TEST_F(PublishingRunTest, AnEmptyEndpointSendsNothingAsksNothingAndLogsWhy)
     m_prompter.script({Answer::No, Answer::Yes});
     m_run.generateSitemap(site, {false, true, false, false, false, false});
     EXPECT_TRUE(m_ping.requests().isEmpty());
-    ASSERT_EQ(m_prompter.requests.size(), 2); // the folder and the upload; no ping question
+    // The folder and the upload, then the upload's end; no ping question.
+    ASSERT_EQ(m_prompter.requests.size(), 3);
     EXPECT_EQ(m_prompter.requests[1].text, Translator::text(163));
+    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6520));
+    EXPECT_EQ(m_prompter.requests[2].buttons, Prompt::Buttons::Ok);
     EXPECT_TRUE(m_autoLog.contains(u"No sitemap ping address is set: no ping sent"_s));
 }
 

@@ -9,8 +9,6 @@
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Files.h"
-#include "foundation/KeyedList.h"
-#include "foundation/SecretBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "foundation/WebEscape.h"
@@ -53,18 +51,7 @@ protected:
 
     QString ftpSettings(const QString& password, bool gzip = true) const
     {
-        KeyedList list;
-        list.add(u"FtpOn"_s, u"1"_s);
-        list.add(u"FtpXML"_s, u"1"_s);
-        list.add(u"FtpGZ"_s, gzip ? u"1"_s : u"0"_s);
-        list.add(u"FtpActive"_s, u"0"_s);
-        list.add(u"Host"_s, u"127.0.0.1"_s);
-        list.add(u"Port"_s, QString::number(m_ftp.port()));
-        list.add(u"Type"_s, u"0"_s);
-        list.add(u"Username"_s, u"user"_s);
-        list.add(u"Password"_s, SecretBox::protect(password));
-        list.add(u"Directory"_s, QString());
-        return list.serialText();
+        return m_ftp.projectSettings(password, true, gzip);
     }
 
     /// The unattended run's call.
@@ -149,7 +136,7 @@ TEST_F(PublishingRoadTest, AWrongPasswordChecksNothingAndPingsNothing)
     runUnattended(site);
     EXPECT_TRUE(checkLines().isEmpty()) << qPrintable(m_autoLog.join(u'\n'));
     EXPECT_TRUE(m_ping.requests().isEmpty());
-    EXPECT_TRUE(m_autoLog.contains(u"FTP: log-in failed; no check"_s));
+    EXPECT_TRUE(m_autoLog.contains(Translator::text(6521)));
 }
 
 TEST_F(PublishingRoadTest, TheUrlListIsAnnouncedByItsGzipCopy)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crawler/FetchOptions.h"
 #include "foundation/AppInfo.h"
 #include "foundation/BusyPointer.h"
 #include "foundation/Settings.h"
@@ -141,6 +142,47 @@ TEST(StartupSequenceTest, WithoutUserAgentKeyTheOwnAgentKeepsItsVersionToken)
     EXPECT_EQ(Settings::current().UserAgent,
               QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)"));
     EXPECT_EQ(Settings::builtInUserAgents()[4], Settings::current().UserAgent);
+}
+
+TEST(StartupSequenceTest, TheAgentNamesOnlyARealProductAddress)
+{
+    const QString placeholderAgent =
+        QStringLiteral("Quarrimondel/[VERSION] (") + Settings::defaultProductAddress() + QStringLiteral(")");
+
+    const struct
+    {
+        const char* key;
+        QString value;
+        QString agent;
+    } kCases[] = {
+        {"ProductAddress", Settings::defaultProductAddress(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {"ProductAddress",
+         QStringLiteral("https://quarrimondel.invalid/"),
+         QStringLiteral("Quarrimondel/[VERSION]")},
+        {"ProductAddress", QString(), QStringLiteral("Quarrimondel/[VERSION]")},
+        {"ProductAddress",
+         QStringLiteral("https://product.test/"),
+         QStringLiteral("Quarrimondel/[VERSION] (https://product.test/)")},
+        // An agent that an earlier start stored from the placeholder is the own agent again; a user's stays.
+        {"UserAgent", placeholderAgent, QStringLiteral("Quarrimondel/[VERSION]")},
+        {"UserAgent",
+         QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)"),
+         QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)")},
+        {"UserAgent",
+         QStringLiteral("MyBot/1.0 (https://bot.example/)"),
+         QStringLiteral("MyBot/1.0 (https://bot.example/)")},
+    };
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(QStringLiteral("%1=%2").arg(QLatin1String(c.key), c.value).toStdString());
+        TestHome home;
+        ProcessStateReset reset;
+        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"), QLatin1String(c.key), c.value));
+        ASSERT_TRUE(runWith(true, true).result);
+        EXPECT_EQ(Settings::current().UserAgent, c.agent);
+        EXPECT_EQ(FetchOptions::fromSettings().UserAgent,
+                  QString(c.agent).replace(QStringLiteral("[VERSION]"), AppInfo::version()));
+    }
 }
 
 TEST(StartupSequenceTest, TheOwnAgentStaysOneHeaderLineWhateverTheProductAddressHolds)

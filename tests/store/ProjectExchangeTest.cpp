@@ -554,20 +554,13 @@ TEST_F(ProjectIOTest, CancelledDialogImportsNothing)
     EXPECT_EQ(projectCount(), 2);
 }
 
-TEST_F(ProjectIOTest, OpenFileOpensFoldersAndTheSitemapAddress)
+TEST_F(ProjectIOTest, OpenFileOpensTheFolders)
 {
     ProjectExchange::openFile(m_shop, ProjectPlace::SitemapFolder);
     ProjectExchange::openFile(m_shop, ProjectPlace::ProjectFolder);
-    ProjectExchange::openFile(m_shop, ProjectPlace::SitemapAddress);
-    Connections::execute(
-        QStringLiteral("UPDATE Projects SET MainUrl = 'javascript:alert(1)//' WHERE ProjectId = ?"),
-        {m_shop});
-    ProjectExchange::openFile(m_shop, ProjectPlace::SitemapAddress);
 
     EXPECT_EQ(m_ops.opened,
-              QStringList({m_project.projectPath() + QStringLiteral("/maps"),
-                           m_project.projectPath(),
-                           QStringLiteral("http://www.example.com/sitemap.xml")}));
+              QStringList({m_project.projectPath() + QStringLiteral("/maps"), m_project.projectPath()}));
 }
 
 namespace {

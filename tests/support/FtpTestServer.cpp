@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include "foundation/KeyedList.h"
+#include "foundation/SecretBox.h"
+
 namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
@@ -119,4 +122,21 @@ void FtpTestServer::stop()
     m_port = 0;
     m_pending.clear();
     m_commands.clear();
+}
+
+QString FtpTestServer::projectSettings(const QString& password, bool plain, bool gzip) const
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    KeyedList list;
+    list.add(QStringLiteral("FtpOn"), QStringLiteral("1"));
+    list.add(QStringLiteral("FtpXML"), flag(plain));
+    list.add(QStringLiteral("FtpGZ"), flag(gzip));
+    list.add(QStringLiteral("FtpActive"), QStringLiteral("0"));
+    list.add(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    list.add(QStringLiteral("Port"), QString::number(m_port));
+    list.add(QStringLiteral("Type"), QStringLiteral("0"));
+    list.add(QStringLiteral("Username"), QStringLiteral("user"));
+    list.add(QStringLiteral("Password"), SecretBox::protect(password));
+    list.add(QStringLiteral("Directory"), QString());
+    return list.serialText();
 }

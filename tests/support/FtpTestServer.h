@@ -44,6 +44,10 @@ public:
 
     quint16 port() const { return m_port; }
 
+    /// A project's FTP settings text that uploads by plain FTP to this server's account with `password`:
+    /// the plain files when `plain`, the gzip copies when `gzip`.
+    QString projectSettings(const QString& password, bool plain, bool gzip) const;
+
     /// The command lines received so far, in order.
     QStringList commands();
 

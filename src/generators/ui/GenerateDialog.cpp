@@ -258,15 +258,17 @@ void GenerateDialog::generate()
 
     // The runs load the project again and take the paths stored above.
     PublishingRun& runs = m_runs;
-    (void)runs.takeWrittenFiles();
+    (void)runs.takeReports();
     if (makeSitemap)
         runs.generateSitemap(m_host.projectId(), sitemapFlags);
     if (makeUrllist && self)
         runs.generateUrllist(m_host.projectId(), urllistFlags);
     if (self)
         accept();
-    // A file that could not be written has been reported by its writer; the rest are named here.
-    const QStringList written = runs.takeWrittenFiles();
-    if (!written.isEmpty())
-        Prompt::message(Translator::text(kTextWritten) + QLatin1Char('\n') + written.join(QLatin1Char('\n')));
+    // A file that could not be written has been reported by its writer; the rest are named here with
+    // their counts and how their upload ended.
+    const QStringList reports = runs.takeReports();
+    if (!reports.isEmpty())
+        Prompt::message(Translator::text(kTextWritten) + QLatin1Char('\n')
+                        + reports.join(QStringLiteral("\n\n")));
 }

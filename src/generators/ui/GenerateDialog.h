@@ -10,7 +10,8 @@ class QPushButton;
 
 /// The Generate dialog: makes the current project's sitemap and URL list in one step, each with its path
 /// and whether to open its folder, upload it by FTP and announce it. Generate stores the paths in the
-/// project, runs both publishing runs without their questions and ends by naming the files written.
+/// project, runs both publishing runs without their questions and ends by naming the files written, their
+/// URL counts and how their upload and its check ended.
 /// Cancel (or Esc) closes it without storing or running anything.
 class GenerateDialog final : public QDialog
 {

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kNoFileText = 634;
 constexpr int kFileNotWrittenText = 739;
+constexpr int kNoReportToOpenText = 6524;
 
 /// The file of a type, never creating the project folder; empty for an unknown type.
 QString pathOfType(const ProjectRecord& project, StatisticsTab::StatType type)
@@ -193,9 +194,11 @@ void StatisticsTab::make()
 
 void StatisticsTab::view()
 {
-    // A missing file shows nothing; a desktop without a program for it says so.
+    // A desktop without a program for the file says so.
     if (Files::exists(fileName()))
         DesktopOpen::openOrTell(fileName());
+    else
+        Prompt::message(Translator::text(kNoReportToOpenText));
 }
 
 QString StatisticsTab::fileName() const

@@ -41,7 +41,8 @@ public:
     /// `cmdStatMake`: pending edits committed, the file of the chosen type made anew and shown.
     void make();
 
-    /// `cmdStatView`: the file opened with the desktop's program for it.
+    /// `cmdStatView`: the file opened with the desktop's program for it; without a file, says that no
+    /// report has been made yet.
     void view();
 
     /// The path of the chosen type's file in the project folder, for that project (`lblStatFilename`).

@@ -20,6 +20,7 @@
 #include "foundation/ui/DesktopOpen.h"
 #include "foundation/ui/ProgressWindow.h"
 #include "generators/CoopExport.h"
+#include "generators/PublishingRun.h"
 #include "generators/RobotsTxtWriter.h"
 #include "generators/ui/TemplateExportCommand.h"
 #include "shell/DatabaseCommands.h"
@@ -29,6 +30,7 @@
 #include "store/Connections.h"
 #include "store/ProjectCopy.h"
 #include "store/ProjectExchange.h"
+#include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 #include "ui/project/WizardLauncher.h"
 #include "ui/projectlist/ProjectListCommands.h"
@@ -261,7 +263,17 @@ qint32 ProgramCommands::importProject(qint32 projectId, ExchangeImportMode mode)
 
 void ProgramCommands::openProjectPlace(qint32 projectId, ProjectPlace place)
 {
-    ProjectExchange::openFile(projectId, place);
+    if (place != ProjectPlace::SitemapAddress) {
+        ProjectExchange::openFile(projectId, place);
+        return;
+    }
+    ProjectRecord project;
+    if (!project.load(projectId))
+        return;
+    // The address of the copy that went up, as the crawl end opens it.
+    const QString address = PublishingRun::sitemapAddress(project);
+    if (!address.isEmpty())
+        StoreHost::current().openWebPage(address);
 }
 
 void ProgramCommands::newDatabase()

@@ -142,11 +142,7 @@ QStringList ProgramPublishing::sitemapFiles(qint32 projectId)
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
-    const QString sitemap = project.sitemapFile();
-    const QStringList written = SitemapWriter::earlierOutput(sitemap);
-    if (!written.isEmpty())
-        return written;
-    return {sitemap, sitemap + QStringLiteral(".gz")};
+    return SitemapWriter::filesAt(project.sitemapFile());
 }
 
 qint32 ProgramPublishing::projectId() const

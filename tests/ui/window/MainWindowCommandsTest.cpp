@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,9 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -37,6 +40,7 @@
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "foundation/ui/NoticeWindow.h"
@@ -44,6 +48,7 @@
 #include "foundation_ui/ModalDialogs.h"
 #include "generators/ui/GenerateDialog.h"
 #include "generators/ui/TemplateChooserDialog.h"
+#include "publish/ui/UploadWindow.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/OptionsDialog.h"
@@ -51,9 +56,11 @@
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreTestDb.h"
+#include "support/FtpTestServer.h"
 #include "support/PointerRecorder.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
+#include "support/StaticSiteServer.h"
 #include "support/TestHttpServer.h"
 #include "ui/tabs/StatisticsTab.h"
 #include "ui/window/CommandDispatcher.h"
@@ -206,12 +213,14 @@ protected:
         m_site.addPage("/", "<html><body><a href=\"a.html\">a</a></body></html>");
         m_site.addPage("/a.html", "<html><body>a</body></html>");
         m_site.addPage("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
-        const QString main = m_site.url(QStringLiteral("/"));
-        m_db.makePair(QStringLiteral("INSERT INTO Projects (ProjectId, ProjectName, MainUrl, ExtentionList) "
-                                     "VALUES (1, 'Site', '%1', 'html');"
-                                     "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
-                                     "VALUES (1, '/', '%1', 0, -1, -1);")
-                          .arg(main));
+        const QString main = siteAddress();
+        m_db.makePair(
+            QStringLiteral(
+                "INSERT INTO Projects (ProjectId, ProjectName, MainUrl, ExtentionList, FtpSettings) "
+                "VALUES (1, 'Site', '%1', 'html', '%2');"
+                "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
+                "VALUES (1, '/', '%1', 0, -1, -1);")
+                .arg(main, ftpSettings().replace(u'\'', u"''"_s)));
         Settings& settings = Settings::current();
         settings.DatabaseFileNow = m_db.mainPath();
         settings.LastProjectId = kProject;
@@ -241,6 +250,12 @@ protected:
         m_autoRun.reset();
         m_window.reset();
     }
+
+    /// The project's main URL.
+    virtual QString siteAddress() const { return m_site.url(QStringLiteral("/")); }
+
+    /// The project's FTP settings text; empty: none.
+    virtual QString ftpSettings() const { return {}; }
 
     /// Runs the key through its toolbar or menu item: a drop-down button's main part, or the item.
     void trigger(const QString& key)
@@ -748,7 +763,8 @@ TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWould
 
     const Row kRows[] = {
         {u"OPEN_PFOLD"_s, {}, project().projectPath()},
-        {u"OPEN_SMWEB"_s, {}, m_site.url(u"/sitemap.xml"_s)},
+        // Without an FTP choice the gzip copies go up.
+        {u"OPEN_SMWEB"_s, {}, m_site.url(u"/sitemap.xml.gz"_s)},
         {u"GEN_ROBOTS"_s, {choose(inProject(u"robots_new.txt"_s))}, inProject(u"robots_new.txt"_s)},
         {u"PROJ_EXPORT_ALL"_s, {choose(exchange)}, QFileInfo(exchange).absolutePath()},
     };
@@ -865,6 +881,166 @@ TEST_F(MainWindowCommandsTest, TheCrawlEndsBoxOutlivesTheNoticeThatClosesWhileIt
     }
     ASSERT_EQ(failures.size(), 1) << qPrintable(failures.join(u'\n'));
     EXPECT_TRUE(failures[0].contains(u"Cannot open: "_s + project().projectPath()));
+}
+
+TEST_F(MainWindowCommandsTest, OpeningAReportBeforeOneIsMadeSaysSo)
+{
+    ASSERT_FALSE(QFile::exists(m_window->statisticsTab().fileName()));
+    m_window->findChild<QPushButton*>(u"cmdStatView"_s)->click();
+    EXPECT_EQ(m_prompter.texts(), QStringList{Translator::text(6524)});
+    EXPECT_TRUE(m_desktop.opened.isEmpty());
+}
+
+namespace {
+
+/// The program with a project whose site is a web server over a folder that an FTP server's account
+/// fills, as a web host's: what goes up can be fetched from the main URL.
+class MainWindowPublishingTest : public MainWindowCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_webRoot.isValid());
+        ASSERT_TRUE(m_web.start(m_webRoot.path())) << qPrintable(m_web.error());
+        FtpTestServer::Options options;
+        options.home = m_webRoot.path();
+        ASSERT_TRUE(m_ftp.start(options)) << qPrintable(m_ftp.error());
+        MainWindowCommandsTest::SetUp();
+    }
+
+    QString siteAddress() const override { return m_web.url(u"/"_s); }
+
+    /// As the FTP tab starts: the gzip copies only.
+    QString ftpSettings() const override { return m_ftp.projectSettings(u"secret"_s, false, true); }
+
+    /// Ticks or clears the FTP tab's "XML-file(s)" box; the next command commits it.
+    void uploadPlainFiles(bool plain) const
+    {
+        m_window->findChild<QCheckBox*>(u"chkFtpXml"_s)->setChecked(plain);
+    }
+
+    /// Included pages of the site, beside those the project has.
+    void addUrls(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            const QString path = u"/page%1.html"_s.arg(n);
+            Connections::execute(u"INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
+                                 "VALUES (1, ?, ?, ?, -1, -1)"_s,
+                                 {path, m_web.url(path), ++m_urlsAdded});
+        }
+    }
+
+    /// The menu's sitemap run: the proposed file, the folder not opened, the upload wanted, then the
+    /// answers to the ping question. `failing`: the upload window stays open with its log, and is closed.
+    void generateAndUpload(std::initializer_list<Prompt::Answer> pingAnswer = {}, bool failing = false)
+    {
+        // No question whether to replace the file.
+        QFile::remove(inProject(u"sitemap.xml"_s));
+        m_prompter.requests.clear();
+        m_prompter.script({Prompt::Answer::No, Prompt::Answer::Yes});
+        m_prompter.script(pingAnswer);
+        std::deque<ModalAnswers::Action> dialogs{choose(inProject(u"sitemap.xml"_s))};
+        if (failing)
+            dialogs.push_back(closeNoting(&m_closed));
+        ModalAnswers answers(dialogs);
+        trigger(u"GEN_SITEMAP"_s);
+    }
+
+    int m_urlsAdded = 0;
+    QString m_closed;
+    QTemporaryDir m_webRoot;
+    StaticSiteServer m_web;
+    FtpTestServer m_ftp;
+};
+
+} // namespace
+
+TEST_F(MainWindowPublishingTest, TheSitemapAddressOpenedIsThatOfTheCopyThatWentUp)
+{
+    const struct
+    {
+        const char* name;
+        bool plain;
+        int moreUrls;
+        QString published;
+    } kCases[] = {
+        {"gzip copies only", false, 0, u"sitemap.xml.gz"_s},
+        {"plain files too", true, 0, u"sitemap.xml"_s},
+        {"an index, gzip copies only", false, 120, u"sitemap-index.xml.gz"_s},
+        {"an index, plain files too", true, 0, u"sitemap-index.xml"_s},
+    };
+
+    Settings::current().SplitUrlCount = 100;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uploadPlainFiles(c.plain);
+        addUrls(c.moreUrls);
+        generateAndUpload();
+        EXPECT_EQ(m_prompter.texts().value(2), Translator::text(6520));
+        ASSERT_TRUE(QFile::exists(QDir(m_webRoot.path()).filePath(c.published)));
+
+        m_desktop.opened.clear();
+        trigger(u"OPEN_SMWEB"_s);
+        EXPECT_EQ(m_desktop.opened, QStringList{m_web.url(u"/"_s + c.published)});
+    }
+
+    // The end of the wizard's first crawl publishes and opens the same address.
+    uploadPlainFiles(false);
+    ASSERT_TRUE(m_window->commit());
+    m_desktop.opened.clear();
+    CrawlerQueue::publishAfterCrawl() = u",1,"_s;
+    CrawlerQueue::crawlFinished();
+    EXPECT_EQ(m_desktop.opened, QStringList{m_web.url(u"/sitemap-index.xml.gz"_s)});
+}
+
+TEST_F(MainWindowPublishingTest, TheMenusUploadSaysHowItEnded)
+{
+    generateAndUpload();
+    ASSERT_EQ(m_prompter.requests.size(), 3) << qPrintable(m_prompter.texts().join(u'|'));
+    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6520));
+
+    // With a ping address the upload's end stands above the ping question.
+    Settings::current().SitemapPingUrl = m_site.url(u"/ping?sitemap="_s);
+    generateAndUpload({Prompt::Answer::No});
+    ASSERT_EQ(m_prompter.requests.size(), 3);
+    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6520) + u"\n\n"_s + Translator::text(164));
+    Settings::current().SitemapPingUrl.clear();
+
+    // No server to log in to: the upload window keeps its log open, and the user is told after it.
+    m_ftp.stop();
+    generateAndUpload({}, true);
+    EXPECT_EQ(m_closed, QLatin1String(UploadWindow::staticMetaObject.className()));
+    ASSERT_EQ(m_prompter.requests.size(), 3);
+    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6521));
+    EXPECT_EQ(m_prompter.requests[2].icon, Prompt::Icon::Critical);
+}
+
+TEST_F(MainWindowPublishingTest, TheGenerateDialogEndsWithTheCountsAndHowTheUploadEnded)
+{
+    addUrls(2);
+    const auto generate = [this](bool failing) {
+        m_prompter.requests.clear();
+        // Clicked after the answer returns, so that the upload windows that follow are answered too.
+        std::deque<ModalAnswers::Action> dialogs{[](QWidget* dialog) {
+            QTimer::singleShot(0, dialog->findChild<QPushButton*>(u"cmdGo"_s), &QPushButton::click);
+        }};
+        if (failing)
+            dialogs.insert(dialogs.end(), 2, closeNoting(&m_closed));
+        ModalAnswers answers(dialogs);
+        trigger(u"GENERATE_MAIN"_s);
+        return m_prompter.texts().value(m_prompter.texts().size() - 1);
+    };
+    const QString written = Strings::replaceParams(Translator::text(6415), 3);
+    const QString uploaded = Translator::text(6520);
+    const QString message = generate(false);
+    EXPECT_EQ(message,
+              Translator::text(161) + u'\n' + inProject(u"sitemap.xml"_s) + u'\n'
+                  + inProject(u"sitemap.xml.gz"_s) + u"\n\n"_s + written + u'\n' + uploaded + u"\n\n"_s
+                  + inProject(u"urllist.txt"_s) + u'\n' + inProject(u"urllist.txt.gz"_s) + u"\n\n"_s + written
+                  + u'\n' + uploaded);
+
+    m_ftp.stop();
+    EXPECT_EQ(generate(true).count(Translator::text(6521)), 2);
 }
 
 #include "MainWindowCommandsTest.moc"
