@@ -18,15 +18,20 @@ test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=
 cmake -S . -B "$build" $(generator_for "$build") "${test_flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# The page parser's robustness harness again, with more rounds, in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (only the crawler tests are built there).
-# It runs thousands of rounds, so it keeps some optimisation.
+# A second build with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding ends the process
+# and so fails its test. Only what runs there is built: the tests of windows, the end-to-end test (with the
+# program it runs) and the crawler tests, for the page parser's robustness harness with more rounds. That
+# harness runs thousands of rounds, so the build keeps some optimisation.
 sanitize_build="$build-sanitize"
 cmake -S . -B "$sanitize_build" $(generator_for "$sanitize_build") -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DQUARRIMONDEL_SANITIZE=ON >/dev/null
-cmake --build "$sanitize_build" -j "$jobs" --target crawler_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
+cmake --build "$sanitize_build" -j "$jobs" --target window_tests e2e_tests crawler_tests
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ASAN_OPTIONS=detect_leaks=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
     "$sanitize_build/bin/crawler_tests" --gtest_filter='ParserRobustness.*'
+ASAN_OPTIONS=detect_leaks=1 \
+    ctest --test-dir "$sanitize_build" -L '^(window|e2e)$' --output-on-failure -j "$jobs" --timeout 300
+unset UBSAN_OPTIONS
 
 # Every test of the normal build; its summary is the closing line.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

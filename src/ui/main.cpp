@@ -7,6 +7,7 @@
 #include "foundation/ui/WidgetPrompter.h"
 #include "shell/StartupSequence.h"
 #include "shell/ui/SplashWindow.h"
+#include "store/Connections.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ProgramAutoRun.h"
 #include "ui/window/ProgramPublishing.h"
@@ -48,6 +49,9 @@ int main(int argc, char* argv[])
             code = QApplication::exec();
         }
     }
+    // Closed here, while their cached statements still exist to be finalised first: left to the end of
+    // the process, the connections would never be closed.
+    Connections::close();
     BusyPointer::setHandler({});
     Prompt::install(nullptr);
     return code;

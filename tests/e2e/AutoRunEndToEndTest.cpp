@@ -112,6 +112,13 @@ protected:
         ASSERT_TRUE(m_ftp.start(options)) << qPrintable(m_ftp.error());
     }
 
+    // The connections a test opened to check the run close with their cached statements.
+    void TearDown() override
+    {
+        ProcessStateReset::resetAll();
+        Connections::close();
+    }
+
     void writeSettings()
     {
         Settings::read();

@@ -822,6 +822,8 @@ void MainWindow::shutDown()
         m_watch->allowUnload();
         m_watch->close();
     }
+    // The crawlers started with the window end with it; a page in work waits again in the queue.
+    CrawlerPool::unload();
     if (m_hooks.endProgram)
         m_hooks.endProgram();
     else
