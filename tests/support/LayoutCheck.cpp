@@ -5,7 +5,9 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -268,6 +270,9 @@ namespace LayoutCheck {
 
 QStringList problems(const QWidget& window, Scrolling scrolling)
 {
+    // A text set by a timer just before the check (the status bar's crawl state) is laid out one pass
+    // later: look at the window as the user sees it, with its pending layouts done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList found;
     QList<const QWidget*> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
@@ -308,6 +313,7 @@ void expectFits(const QWidget& window, const QString& name)
     QString fileName = name;
     fileName.replace(QLatin1Char('#'), QLatin1Char('n'));
     const QString path = folder.filePath(fileName + QStringLiteral(".png"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_TRUE(const_cast<QWidget&>(window).grab().save(path)) << qPrintable(path);
     for (const QString& problem : problems(window))
         ADD_FAILURE() << qPrintable(name) << ": " << qPrintable(problem);
