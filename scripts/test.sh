@@ -16,7 +16,8 @@ generator_for() { [[ -f "$1/CMakeCache.txt" ]] || echo "-GNinja"; }
 # and the tests behave the same.
 test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG")
 cmake -S . -B "$build" $(generator_for "$build") "${test_flags[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
+# The windows, their tests and the program are built (and their tests run) in the sanitizer build below.
+cmake --build "$build" -j "$jobs" --target unit_tests benchmarks
 
 # A second build with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding ends the process
 # and so fails its test. Only what runs there is built: the tests of windows, the end-to-end test (with the
@@ -33,5 +34,5 @@ ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir "$sanitize_build" -L '^(window|e2e)$' --output-on-failure -j "$jobs" --timeout 300
 unset UBSAN_OPTIONS
 
-# Every test of the normal build; its summary is the closing line.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Every other test, in the plain build; its summary is the closing line.
+ctest --test-dir "$build" -L '^unit$' --output-on-failure -j "$jobs" --timeout 300
