@@ -21,15 +21,15 @@ cmake --build "$build" -j "$jobs" --target unit_tests benchmarks
 
 # A second build with AddressSanitizer and UndefinedBehaviorSanitizer, where any finding ends the process
 # and so fails its test. Only what runs there is built: the tests of windows, the end-to-end test (with the
-# program it runs) and the crawler tests, for the page parser's robustness harness with more rounds. That
-# harness runs thousands of rounds, so the build keeps some optimisation.
+# program it runs) and the page parser's robustness harness, run with more rounds. That harness runs
+# thousands of rounds, so the build keeps some optimisation.
 sanitize_build="$build-sanitize"
 cmake -S . -B "$sanitize_build" $(generator_for "$sanitize_build") -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
     -DQUARRIMONDEL_SANITIZE=ON >/dev/null
-cmake --build "$sanitize_build" -j "$jobs" --target window_tests e2e_tests crawler_tests
+cmake --build "$sanitize_build" -j "$jobs" --target window_tests e2e_tests parser_robustness_tests
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ASAN_OPTIONS=detect_leaks=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
-    "$sanitize_build/bin/crawler_tests" --gtest_filter='ParserRobustness.*'
+    "$sanitize_build/bin/parser_robustness_tests"
 ASAN_OPTIONS=detect_leaks=1 \
     ctest --test-dir "$sanitize_build" -L '^(window|e2e)$' --output-on-failure -j "$jobs" --timeout 300
 unset UBSAN_OPTIONS
