@@ -1,7 +1,6 @@
 #include "foundation/ui/WindowOwner.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -14,12 +13,6 @@ QPointer<QWidget>& mainWindowPointer()
 {
     static QPointer<QWidget> window;
     return window;
-}
-
-/// The window behind `window`: its parent's window, or nullptr for a top-level one.
-QWidget* behind(const QWidget* window)
-{
-    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
 }
 
 } // namespace
@@ -46,13 +39,9 @@ bool WindowOwner::closesItself(const QWidget* window)
 
 QWidget* WindowOwner::forNotice()
 {
-    if (QWidget* main = mainWindow())
-        return main;
-    // A dialog may close and be deleted long before the notice, and so may a self-closing window.
-    QWidget* owner = QApplication::activeWindow();
-    while (owner && (qobject_cast<QDialog*>(owner) || closesItself(owner)))
-        owner = behind(owner);
-    return owner;
+    // Before the main window exists (or after it is gone) nothing is sure to outlive what it would own:
+    // a top-level window without owner, deleted by whoever made it.
+    return mainWindow();
 }
 
 QWidget* WindowOwner::forBox()

@@ -18,8 +18,7 @@ void markSelfClosing(QWidget* window);
 /// True for a marked window and for any window deleted when it closes.
 bool closesItself(const QWidget* window);
 
-/// The owner of a new notice: the main window; without one, the active window or the first window
-/// behind it that is neither a dialog nor self-closing (nullptr when there is none).
+/// The owner of a new notice: the main window; without one, nullptr (a top-level window of its own).
 QWidget* forNotice();
 
 /// The owner of a prompt's box: the active modal window when it does not close itself (the box's loop
