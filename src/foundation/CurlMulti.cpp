@@ -39,11 +39,12 @@ CurlMulti::~CurlMulti()
 {
     for (void* easy : std::as_const(m_transfers))
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL*>(easy));
-    curl_multi_cleanup(multiOf(m_multi));
+    // The notifiers go before libcurl closes their sockets.
     for (const SocketWatch& watch : std::as_const(m_sockets)) {
         delete watch.read;
         delete watch.write;
     }
+    curl_multi_cleanup(multiOf(m_multi));
 }
 
 bool CurlMulti::add(void* easy)
@@ -60,8 +61,9 @@ void CurlMulti::remove(void* easy)
     if (!m_transfers.remove(easy))
         return;
     curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL*>(easy));
+    watchSockets();
     if (m_transfers.isEmpty())
-        stopWatching();
+        m_timer->stop();
 }
 
 void CurlMulti::reset()
@@ -69,8 +71,8 @@ void CurlMulti::reset()
     for (void* easy : std::as_const(m_transfers))
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL*>(easy));
     m_transfers.clear();
-    curl_multi_cleanup(multiOf(m_multi));
     dropSockets();
+    curl_multi_cleanup(multiOf(m_multi));
     m_timer->stop();
     m_multi = curl_multi_init();
 }
@@ -90,6 +92,8 @@ void CurlMulti::drive()
         m_transfers.remove(easy);
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL*>(easy));
     }
+    // Before anything else runs: libcurl may have closed sockets, and no notifier may outlive its socket.
+    watchSockets();
     // Receivers may start the next transfer, or delete this object.
     QPointer<CurlMulti> self(this);
     for (const auto& [easy, code] : std::as_const(done)) {
@@ -101,7 +105,7 @@ void CurlMulti::drive()
     if (!self)
         return;
     if (m_transfers.isEmpty()) {
-        stopWatching();
+        m_timer->stop();
         return;
     }
     watchSockets();
@@ -121,11 +125,21 @@ void CurlMulti::watchSockets()
     FD_ZERO(&writing);
     FD_ZERO(&failing);
     int highest = -1;
-    curl_multi_fdset(multiOf(m_multi), &reading, &writing, &failing, &highest);
-    for (auto it = m_sockets.begin(); it != m_sockets.end(); ++it) {
+    if (!m_transfers.isEmpty())
+        curl_multi_fdset(multiOf(m_multi), &reading, &writing, &failing, &highest);
+    // A socket libcurl no longer watches may be closed by it at any later call: its notifiers go now.
+    for (auto it = m_sockets.begin(); it != m_sockets.end();) {
         const int fd = int(it.key());
-        it->read->setEnabled(fd <= highest && FD_ISSET(fd, &reading));
-        it->write->setEnabled(fd <= highest && FD_ISSET(fd, &writing));
+        const bool read = fd <= highest && FD_ISSET(fd, &reading);
+        const bool write = fd <= highest && FD_ISSET(fd, &writing);
+        if (!read && !write) {
+            dropWatch(*it);
+            it = m_sockets.erase(it);
+            continue;
+        }
+        it->read->setEnabled(read);
+        it->write->setEnabled(write);
+        ++it;
     }
     for (int fd = 0; fd <= highest; ++fd) {
         const bool read = FD_ISSET(fd, &reading);
@@ -143,22 +157,18 @@ void CurlMulti::watchSockets()
     }
 }
 
-void CurlMulti::stopWatching()
+void CurlMulti::dropWatch(const SocketWatch& watch)
 {
-    m_timer->stop();
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        watch.read->setEnabled(false);
-        watch.write->setEnabled(false);
-    }
+    // Disabled at once; deleted later, since this may run inside one of their own signals.
+    watch.read->setEnabled(false);
+    watch.read->deleteLater();
+    watch.write->setEnabled(false);
+    watch.write->deleteLater();
 }
 
 void CurlMulti::dropSockets()
 {
-    for (const SocketWatch& watch : std::as_const(m_sockets)) {
-        watch.read->setEnabled(false);
-        watch.read->deleteLater();
-        watch.write->setEnabled(false);
-        watch.write->deleteLater();
-    }
+    for (const SocketWatch& watch : std::as_const(m_sockets))
+        dropWatch(watch);
     m_sockets.clear();
 }

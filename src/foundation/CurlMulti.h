@@ -7,9 +7,10 @@
 class QSocketNotifier;
 class QTimer;
 
-/// A libcurl multi handle driven by the Qt event loop: libcurl's sockets are watched by notifiers and its
-/// deadlines by a timer, so transfers run without a thread and without blocking. Connections stay in the
-/// handle's pool for reuse until `reset`.
+/// A libcurl multi handle driven by the Qt event loop of its thread: libcurl's sockets are watched by
+/// notifiers and its deadlines by a timer. Connections stay in the handle's pool for reuse until `reset`.
+/// For HTTP no call waits; for FTP libcurl waits inside its own calls for the reply that ends a transfer and
+/// for the reply to QUIT, so an FTP session runs this on a thread of its own.
 class CurlMulti final : public QObject
 {
     Q_OBJECT
@@ -41,8 +42,9 @@ private:
     };
 
     void drive();
+    /// Notifiers for exactly the sockets libcurl now watches.
     void watchSockets();
-    void stopWatching();
+    static void dropWatch(const SocketWatch& watch);
     void dropSockets();
 
     void* m_multi = nullptr;

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class CurlMulti;
-class QFile;
+class FtpSession;
+class QThread;
+struct FtpSessionLink;
+struct FtpSessionReport;
 
 /// How the control connection is secured.
 enum class FtpSecurity
@@ -107,8 +108,9 @@ Q_DECLARE_METATYPE(FtpProgress)
 Q_DECLARE_METATYPE(FtpCertificateInfo)
 Q_DECLARE_METATYPE(FtpClientCertificate)
 
-/// An FTP/FTPS session on libcurl's multi interface, driven by the event loop: one log-in serves every
-/// later operation. Each operation ends with one `finished`; none of them waits.
+/// An FTP/FTPS session: one log-in serves every later operation. Each operation ends with one `finished`;
+/// none of them waits. libcurl runs on a thread of the client's own, since it waits inside its own calls for
+/// some replies; the signals come on the client's thread, in the order things happened there.
 class FtpClient final : public QObject
 {
     Q_OBJECT
@@ -145,9 +147,10 @@ public:
     /// server tells the file's size (SIZE), a size other than the local one fails the put.
     void put(const QString& remoteName, const QString& localFile);
     void logout();
-    /// Abandons the operation under way (it finishes as failed); the session stays open when it can.
+    /// Abandons the operation under way (it finishes as failed), within a second also while libcurl waits
+    /// for a reply; the session stays open when it can.
     void abort();
-    /// Drops the connection at once.
+    /// Drops the connection at once, also while libcurl waits for a reply: the state is Closed on return.
     void forceClose();
 
     State state() const { return m_state; }
@@ -170,64 +173,19 @@ signals:
     void logLine(const QString& line);
 
 private:
-    enum class Operation
-    {
-        None,
-        Login,
-        Command,
-        ChangeDirectory,
-        Put,
-        Logout,
-    };
+    /// Runs the request on the session's thread, after every earlier one.
+    void post(std::function<void(FtpSession&)> request);
+    /// Emits what the session reported so far.
+    Q_INVOKABLE void takeReports();
+    void deliver(const FtpSessionReport& report);
 
-    friend struct FtpClientCallbacks;
-
-    void onTransferDone(void* easy, int curlCode);
-    void flushEvents();
-    void queueEvent(std::function<void()> event);
-    void debugLine(int type, const QString& text);
-
-    bool begin(Operation operation, const QString& path);
-    void finishNow(const FtpResult& result);
-    void complete(int curlCode);
-    /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put
-    /// failed.
-    QString uploadSizeProblem() const;
-    void setState(State state);
-    QString pathFor(const QString& directory, const QString& fileName) const;
-
-    CurlMulti* m_multi;
-    void* m_easy = nullptr;
-    void* m_url = nullptr;
-    void* m_quote = nullptr;
-    std::vector<std::function<void()>> m_events;
-    std::unique_ptr<QFile> m_upload;
-    QString m_uploadName;
-    qint64 m_uploadSize = 0;
-    bool m_awaitingSize = false;
-    QString m_sizeReply;
-    qint64 m_uploaded = 0;
-    QElapsedTimer m_clock;
-    qint64 m_lastMove = 0;
-    int m_stallLimitMs = 60000;
-    bool m_stalled = false;
-    char m_errorBuffer[256] = {};
-
-    FtpLoginRequest m_request;
-    int m_timeoutMs = 30000;
-    QString m_trustedCertificates;
-    FtpClientCertificate m_clientCertificate;
-    bool m_certificateRequested = false;
-    FtpCertificateInfo m_serverCertificate;
-    bool m_serverCertificateSeen = false;
+    std::shared_ptr<FtpSessionLink> m_link;
+    QThread* m_thread;
+    FtpSession* m_session;
+    quint64 m_posted = 0;
+    /// The request of the last `forceClose`: reports made before the session took it up leave the state
+    /// Closed.
+    quint64 m_closedAt = 0;
     State m_state = State::Closed;
-    Operation m_operation = Operation::None;
-    bool m_running = false;
     QString m_directory;
-    QString m_pendingDirectory;
-    QString m_commandLine;
-    bool m_collectingReply = false;
-    QString m_lastReply;
-    QString m_commandReply;
-    FtpCommand m_lastCommand = FtpCommand::Other;
 };

@@ -64,6 +64,11 @@ bool FtpTestServer::start(const Options& options, int timeoutMs)
         arguments << QStringLiteral("--client-ca") << options.clientAuthority;
     if (!options.sizeReply.isEmpty())
         arguments << QStringLiteral("--size-reply") << options.sizeReply;
+    if (options.readBytesPerSecond > 0)
+        arguments << QStringLiteral("--read-limit") << QString::number(options.readBytesPerSecond);
+    if (!options.heldReply.isEmpty())
+        arguments << QStringLiteral("--hold-reply") << options.heldReply << QStringLiteral("--hold-seconds")
+                  << QString::number(options.holdMs / 1000.0);
 
     m_process = new QProcess(this);
     m_process->setProgram(kPython);

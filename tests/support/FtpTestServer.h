@@ -30,8 +30,11 @@ public:
         QString password = QStringLiteral("secret");
         QString certificate; ///< PEM files for the TLS modes
         QString key;
-        QString clientAuthority; ///< when set, clients must show a certificate it signed
-        QString sizeReply;       ///< when set, the reply to every SIZE command
+        QString clientAuthority;    ///< when set, clients must show a certificate it signed
+        QString sizeReply;          ///< when set, the reply to every SIZE command
+        int readBytesPerSecond = 0; ///< when set, uploads are read no faster (a slow line)
+        QString heldReply;          ///< when set, the first reply starting with it comes `holdMs` late
+        int holdMs = 0;
         int lifetimeSeconds = 120;
     };
 

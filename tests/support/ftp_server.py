@@ -48,6 +48,36 @@ def size_answering(base, reply):
     return SizeAnswering
 
 
+def slow(base, args):
+    """A server on a slow line: it reads uploads at --read-limit bytes a second, and sends the first reply
+    that starts with --hold-reply only --hold-seconds late."""
+    from pyftpdlib.handlers import ThrottledDTPHandler
+
+    held = []
+
+    class SlowData(ThrottledDTPHandler):
+        read_limit = args.read_limit
+
+    class Slow(base):
+        if args.read_limit:
+            dtp_handler = SlowData
+
+        def respond(self, resp, *rest, **named):
+            if args.hold_reply and not held and resp.startswith(args.hold_reply):
+                held.append(resp)
+                say("HELD " + resp)
+
+                def late():
+                    if not self._closed:
+                        base.respond(self, resp, *rest, **named)
+
+                self.ioloop.call_later(args.hold_seconds, late)
+                return
+            base.respond(self, resp, *rest, **named)
+
+    return Slow
+
+
 def tls_handler(args):
     from OpenSSL import SSL
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -144,6 +174,9 @@ def main():
     parser.add_argument("--client-ca")
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--size-reply", help="the reply to every SIZE command")
+    parser.add_argument("--read-limit", type=int, default=0, help="bytes of an upload read a second")
+    parser.add_argument("--hold-reply", help="the first reply starting with this comes late")
+    parser.add_argument("--hold-seconds", type=float, default=0)
     args = parser.parse_args()
 
     if args.mode == "silent":
@@ -163,6 +196,8 @@ def main():
         handler = tls_handler(args)
     if args.size_reply:
         handler = size_answering(handler, args.size_reply)
+    if args.read_limit or args.hold_reply:
+        handler = slow(handler, args)
     handler.authorizer = authorizer
     handler.banner = "test server ready"
     handler.permit_foreign_addresses = False

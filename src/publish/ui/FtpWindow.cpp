@@ -60,8 +60,7 @@ FtpWindow::FtpWindow(const QString& objectName, QWidget* parent)
     m_watchdog->setInterval(kDefaultWatchdogMs);
     m_client->setStallLimitMs(kDefaultWatchdogMs);
     connect(m_watchdog, &QTimer::timeout, this, &FtpWindow::onWatchdog);
-    // libcurl waits for the reply to an upload inside its own call, where no timer runs; the client then
-    // watches the stall itself.
+    // The client also watches the stall itself, inside libcurl's own wait for the reply to an upload.
     connect(m_client, &FtpClient::stalled, this, &FtpWindow::onWatchdog);
 
     connect(m_abort, &QPushButton::clicked, m_client, &FtpClient::abort);
