@@ -61,6 +61,12 @@ QString copyStyleSheet(const QString& targetPath)
     return target;
 }
 
+/// The project uploads what it writes by FTP.
+bool uploadsByFtp(const KeyedList& ftp)
+{
+    return ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey);
+}
+
 /// The project's choice of plain files and gzip copies for the upload.
 UploadFlags uploadFlagsOf(const KeyedList& ftp)
 {
@@ -213,7 +219,7 @@ void PublishingRun::run(const Request& request)
     const UploadFlags uploadFlags = uploadFlagsOf(ftp);
     bool upload = false;
     QString uploadSummary;
-    if (ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey)) {
+    if (uploadsByFtp(ftp)) {
         if (flags.useOptions)
             upload = flags.upload;
         else
@@ -265,7 +271,11 @@ void PublishingRun::run(const Request& request)
 QString PublishingRun::sitemapAddress(const ProjectRecord& project)
 {
     const QString target = project.sitemapFile();
-    const UploadFlags flags = uploadFlagsOf(project.ftpSettings());
+    const KeyedList ftp = project.ftpSettings();
+    // Without an upload, the choice of plain files and gzip copies says nothing of what is on the site.
+    if (!uploadsByFtp(ftp))
+        return PublishSelection::publishedAddress(target, project.mainUrl());
     return PublishSelection::publishedAddress(
-        PublishSelection::publishedSitemap(SitemapWriter::filesAt(target), target, flags), project.mainUrl());
+        PublishSelection::publishedSitemap(SitemapWriter::filesAt(target), target, uploadFlagsOf(ftp)),
+        project.mainUrl());
 }
