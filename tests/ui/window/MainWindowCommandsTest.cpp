@@ -673,8 +673,12 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
          {},
          {},
          [&] {
-             EXPECT_EQ(m_desktop.opened, QStringList{project().projectPath()});
-             EXPECT_NE(project().projectPath(), m_db.file(u"maps"_s));
+             // The window's project, whose sitemap lies in the folder of the row above: the two commands
+             // open different folders.
+             ProjectRecord current;
+             ASSERT_TRUE(current.load(m_window->currentProjectId()));
+             EXPECT_EQ(m_desktop.opened, QStringList{current.projectPath()});
+             EXPECT_EQ(QFileInfo(current.sitemapFile()).absolutePath(), m_db.file(u"maps"_s));
          }},
         {u"OPEN_SMWEB"_s,
          {},
