@@ -13,11 +13,11 @@
 #include "foundation/Prompter.h"
 #include "foundation/SafeFile.h"
 #include "foundation/Settings.h"
-#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "generators/HostWriteProgress.h"
 #include "generators/PublishCheck.h"
 #include "generators/PublishUploader.h"
+#include "generators/ReportPieces.h"
 #include "generators/SitemapWriter.h"
 #include "generators/UrlListWriter.h"
 #include "generators/WriteReport.h"
@@ -39,6 +39,7 @@ constexpr int kTextUploadNow = 163;
 constexpr int kTextPingNow = 164;
 constexpr int kTextNotifyNow = 185;
 constexpr int kTextOwnFile = 6375;
+constexpr int kTextOtherProjectsFolder = 6376;
 
 QString folderOf(const QString& path)
 {
@@ -58,6 +59,12 @@ QString copyStyleSheet(const QString& targetPath)
         return {};
     }
     return target;
+}
+
+/// The project uploads what it writes by FTP.
+bool uploadsByFtp(const KeyedList& ftp)
+{
+    return ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey);
 }
 
 /// The project's choice of plain files and gzip copies for the upload.
@@ -83,6 +90,28 @@ bool tellUpload(PublishKind kind, const UploadCheckResult& checked)
     }
     return Prompt::yesNo(checked.summary + QStringLiteral("\n\n")
                          + Translator::text(kind == PublishKind::Sitemap ? kTextPingNow : kTextNotifyNow));
+}
+
+/// Logs why nothing was written to the target and tells the user. Another project's place is named in the
+/// user's words in the automation log too.
+void tellRefusal(const QString& target, const ProjectFiles::WriteRefusal& refusal, bool autoLog)
+{
+    const QString logLine = QStringLiteral("Not written: ") + refusal.reason;
+    Log::write(kPlace, logLine, 0);
+    // The path and the project's name are the user's texts: filled in one pass, never searched for
+    // placeholders.
+    if (!refusal.owner) {
+        if (autoLog)
+            AutoLog::write(logLine);
+        Prompt::message(
+            ReportPieces::fill(Translator::text(kTextOwnFile), {target}), {}, Prompt::Icon::Critical);
+        return;
+    }
+    const QString text =
+        ReportPieces::fill(Translator::text(kTextOtherProjectsFolder), {target, refusal.owner->projectName});
+    if (autoLog)
+        AutoLog::write(text);
+    Prompt::message(text, {}, Prompt::Icon::Critical);
 }
 
 } // namespace
@@ -145,12 +174,8 @@ void PublishingRun::run(const Request& request)
 
     // Whatever the project or the dialog named, the program's own files and another project's are never
     // written over.
-    if (QString reason; !ProjectFiles::mayWriteFor(request.projectId, target, &reason)) {
-        Log::write(kPlace, QStringLiteral("Not written: ") + reason, 0);
-        if (flags.log)
-            AutoLog::write(QStringLiteral("Not written: ") + reason);
-        Prompt::message(
-            Strings::replaceParams(Translator::text(kTextOwnFile), target), {}, Prompt::Icon::Critical);
+    if (ProjectFiles::WriteRefusal refusal; !ProjectFiles::mayWriteFor(request.projectId, target, &refusal)) {
+        tellRefusal(target, refusal, flags.log);
         return;
     }
 
@@ -194,7 +219,7 @@ void PublishingRun::run(const Request& request)
     const UploadFlags uploadFlags = uploadFlagsOf(ftp);
     bool upload = false;
     QString uploadSummary;
-    if (ProjectRecord::ftpFlag(ftp, ProjectRecord::kFtpOnKey)) {
+    if (uploadsByFtp(ftp)) {
         if (flags.useOptions)
             upload = flags.upload;
         else
@@ -246,7 +271,11 @@ void PublishingRun::run(const Request& request)
 QString PublishingRun::sitemapAddress(const ProjectRecord& project)
 {
     const QString target = project.sitemapFile();
-    const UploadFlags flags = uploadFlagsOf(project.ftpSettings());
+    const KeyedList ftp = project.ftpSettings();
+    // Without an upload, the choice of plain files and gzip copies says nothing of what is on the site.
+    if (!uploadsByFtp(ftp))
+        return PublishSelection::publishedAddress(target, project.mainUrl());
     return PublishSelection::publishedAddress(
-        PublishSelection::publishedSitemap(SitemapWriter::filesAt(target), target, flags), project.mainUrl());
+        PublishSelection::publishedSitemap(SitemapWriter::filesAt(target), target, uploadFlagsOf(ftp)),
+        project.mainUrl());
 }

@@ -34,9 +34,10 @@ public:
     /// counts and how the upload and its check ended. The list starts empty again.
     QStringList takeReports() { return std::exchange(m_reports, {}); }
 
-    /// The web address of the project's sitemap as it is published: of the sitemap files at its path,
-    /// the index when there is one, else the sitemap; the plain file when the project uploads plain files,
-    /// else the gzip copy. Empty when the main URL is no web address.
+    /// The web address of the project's sitemap as it is published. For a project that uploads by FTP, of
+    /// the sitemap files at its path the index when there is one, else the sitemap; the plain file when the
+    /// project uploads plain files, else the gzip copy. For one that does not, the sitemap's file name
+    /// under the main URL. Empty when the main URL is no web address.
     static QString sitemapAddress(const ProjectRecord& project);
 
 private:

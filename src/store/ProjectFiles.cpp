@@ -100,33 +100,38 @@ std::function<bool(const QString& realTarget, QString& reason)> writeCheck()
     return [](const QString& realTarget, QString& reason) { return mayWrite(realTarget, &reason); };
 }
 
-bool belongsToAnotherProject(const QString& path, const QString& ownFolder, const QStringList& otherFolders)
+std::optional<ProjectFolder>
+otherOwner(const QString& path, const QString& ownFolder, const QList<ProjectFolder>& others)
 {
     const QString target = resolved(path);
-    const QString own = resolved(ownFolder);
-    for (const QString& other : otherFolders) {
-        const QString otherFolder = resolved(other);
-        if (!isSameOrInside(target, otherFolder))
-            continue;
-        // A project folder inside another project's is its own place.
-        const bool ownNestedPlace =
-            own != otherFolder && isSameOrInside(own, otherFolder) && isSameOrInside(target, own);
-        if (!ownNestedPlace)
-            return true;
+    if (isSameOrInside(target, resolved(ownFolder)))
+        return std::nullopt;
+    for (const ProjectFolder& other : others) {
+        if (isSameOrInside(target, resolved(other.folder)))
+            return other;
     }
-    return false;
+    return std::nullopt;
 }
 
-bool mayWriteFor(qint32 projectId, const QString& path, QString* reason)
+bool mayWriteFor(qint32 projectId, const QString& path, WriteRefusal* refusal)
 {
-    if (!mayWrite(path, reason))
+    QString reason;
+    if (!mayWrite(path, &reason)) {
+        if (refusal)
+            *refusal = {std::nullopt, reason};
         return false;
+    }
     ProjectRecord project;
     if (!project.load(projectId))
         return true;
-    if (belongsToAnotherProject(path, project.projectPath(true), otherProjectFolders(projectId))) {
-        if (reason)
-            *reason = QStringLiteral("%1 lies in another project's folder").arg(resolved(path));
+    const std::optional<ProjectFolder> owner =
+        otherOwner(path, project.projectPath(true), otherProjects(projectId));
+    if (owner) {
+        if (refusal) {
+            *refusal = {owner,
+                        QStringLiteral("%1 lies in the folder of project \"%2\"")
+                            .arg(resolved(path), SafeText::singleLine(owner->projectName))};
+        }
         return false;
     }
     return true;
@@ -179,7 +184,7 @@ FolderDelete folderDelete(const QString& folder, const QStringList& otherFolders
     return liesInProjects(target) ? FolderDelete::Allowed : FolderDelete::AskOutside;
 }
 
-QStringList otherProjectFolders(qint32 projectId)
+QList<ProjectFolder> otherProjects(qint32 projectId)
 {
     QList<qint32> ids;
     {
@@ -190,12 +195,20 @@ QStringList otherProjectFolders(qint32 projectId)
         while (query.next())
             ids.append(query.value(0).toInt());
     }
-    QStringList folders;
+    QList<ProjectFolder> projects;
     for (const qint32 id : std::as_const(ids)) {
         ProjectRecord project;
         if (project.load(id))
-            folders << resolved(project.projectPath(true));
+            projects.append({project.projectName(), resolved(project.projectPath(true))});
     }
+    return projects;
+}
+
+QStringList otherProjectFolders(qint32 projectId)
+{
+    QStringList folders;
+    for (const ProjectFolder& other : otherProjects(projectId))
+        folders << other.folder;
     return folders;
 }
 

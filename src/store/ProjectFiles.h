@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <optional>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,13 +31,29 @@ bool isProgramFile(const QString& path);
 /// `mayWrite` as the check of a `SafeFile`, run on the path that the system really writes.
 std::function<bool(const QString& realTarget, QString& reason)> writeCheck();
 
-/// True when another project owns the place of the path: it lies in a folder that another project uses as
-/// its own (the same folder as `ownFolder` too), unless `ownFolder` lies inside that folder and holds the
-/// path. `otherFolders` as `otherProjectFolders` gives them.
-bool belongsToAnotherProject(const QString& path, const QString& ownFolder, const QStringList& otherFolders);
+/// A project's folder, resolved, with the project's name.
+struct ProjectFolder
+{
+    QString projectName;
+    QString folder;
+};
+
+/// The project that owns the place of the path: the first of `others` whose folder holds it, unless
+/// `ownFolder` holds it too. A project may write anywhere in its own folder, whoever else uses that folder.
+std::optional<ProjectFolder>
+otherOwner(const QString& path, const QString& ownFolder, const QList<ProjectFolder>& others);
+
+/// Why an output of a project may not be written to a path.
+struct WriteRefusal
+{
+    /// The project that owns the place (`otherOwner`); none: the path is one of the program's own files.
+    std::optional<ProjectFolder> owner;
+    /// A text for the log.
+    QString reason;
+};
 
 /// `mayWrite` for an output of the project, which is also refused where another project owns the place.
-[[nodiscard]] bool mayWriteFor(qint32 projectId, const QString& path, QString* reason = nullptr);
+[[nodiscard]] bool mayWriteFor(qint32 projectId, const QString& path, WriteRefusal* refusal = nullptr);
 
 /// True when the resolved path lies strictly inside the projects folder.
 bool liesInProjects(const QString& path);
@@ -57,6 +75,9 @@ enum class FolderDelete
 /// The decision for the resolved folder of a project; `otherFolders` are the resolved folders of every
 /// other project of the database (see `otherProjectFolders`).
 FolderDelete folderDelete(const QString& folder, const QStringList& otherFolders);
+
+/// Every project of the open database except `projectId`, with its resolved folder.
+QList<ProjectFolder> otherProjects(qint32 projectId);
 
 /// The resolved folders of every project of the open database except `projectId`.
 QStringList otherProjectFolders(qint32 projectId);

@@ -20,6 +20,7 @@
 #include "foundation/Log.h"
 #include "foundation/SecretBox.h"
 #include "foundation/Settings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
@@ -326,7 +327,7 @@ TEST_F(AutoRunEndToEndTest, PathsThroughALinkMadeLaterOrIntoAnotherProjectsFolde
                    QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, SitemapFile = ?, "
                                   "UrllistFile = ?"));
     const qint32 other = addProject(QStringLiteral("Other"), {0}, QStringLiteral("SimpleAutomation = ?"));
-    addProject(
+    const qint32 intruder = addProject(
         QStringLiteral("Intruder"),
         {-1, 1, QStringLiteral("../Other/sitemap.xml"), QStringLiteral("../Other/urllist.txt")},
         QStringLiteral("SimpleAutomation = ?, SimpleAutomationY = ?, SitemapFile = ?, UrllistFile = ?"));
@@ -350,6 +351,16 @@ TEST_F(AutoRunEndToEndTest, PathsThroughALinkMadeLaterOrIntoAnotherProjectsFolde
     EXPECT_EQ(readBytes(otherSitemap), "Other's sitemap");
     EXPECT_EQ(readBytes(otherSitemap + QStringLiteral(".gz")), "Other's gzip copy");
     EXPECT_FALSE(QFileInfo::exists(otherProject.projectPath(true) + QStringLiteral("/urllist.txt")));
+    // The run log names the project whose folder each refused file lies in.
+    Connections::open();
+    ProjectRecord intruderProject;
+    ASSERT_TRUE(intruderProject.load(intruder));
+    const QStringList run = logTexts(runLog());
+    for (const QString& file : {intruderProject.sitemapFile(), intruderProject.urllistFile()}) {
+        QString refusal = Translator::text(6376);
+        refusal.replace(QStringLiteral("%1%"), file).replace(QStringLiteral("%2%"), QStringLiteral("Other"));
+        EXPECT_TRUE(run.contains(refusal)) << qPrintable(refusal);
+    }
 }
 
 TEST_F(AutoRunEndToEndTest, WithoutAMarkedProjectTheProgramEndsAtOnceWithoutARunLog)

@@ -150,6 +150,7 @@ TEST(LanguageFileTest, TextsHoldThePlaceholdersTheCodeFills)
         {695, "%1%"},
         {697, "%1% %2%"},
         {737, "%1%"},
+        {6376, "%1% %2%"},
     };
     const QMap<int, QString> texts = englishTexts();
     for (const Case& c : kCases) {

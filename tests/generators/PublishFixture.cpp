@@ -63,11 +63,6 @@ void PublishTest::TearDown()
 qint32 PublishTest::addSite(int urlCount, const QString& ftpSettings)
 {
     const qint32 id = addProject(m_site.url(QStringLiteral("/")));
-    // A folder of its own: another project's is never written into.
-    EXPECT_EQ(
-        Connections::execute(QStringLiteral("UPDATE [TAB]Projects SET ProjectName = ? WHERE ProjectId = ?"),
-                             {QStringLiteral("Site %1").arg(id), id}),
-        1);
     for (int n = 1; n <= urlCount; ++n)
         addUrl(id, m_site.url(QStringLiteral("/page%1.html").arg(n)));
     setFtp(id, ftpSettings);

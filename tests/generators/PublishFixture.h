@@ -61,8 +61,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// A project on the web root, in a folder of its own, with `urlCount` included URLs and the FTP settings
-    /// text.
+    /// A project on the web root with `urlCount` included URLs and the FTP settings text.
     qint32 addSite(int urlCount, const QString& ftpSettings);
     void setFtp(qint32 projectId, const QString& ftpSettings);
 

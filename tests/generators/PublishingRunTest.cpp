@@ -1,5 +1,8 @@
 #include "generators/PublishingRun.h"
 
+#include <functional>
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,8 @@
 #include "foundation/WebEscape.h"
 #include "generators/HostWriteProgress.h"
 #include "store/Connections.h"
+#include "store/ProjectCopy.h"
+#include "store/ProjectExchange.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreProgress.h"
 #include "support/ProcessStateReset.h"
@@ -501,8 +506,10 @@ TEST_F(PublishingRunTest, AProjectNamingTheProgramsOwnFilesWritesAndUploadsNothi
                              {c.projectPath, c.sitemapFile, site});
         ProjectRecord project;
         ASSERT_TRUE(project.load(site));
-        if (c.linkMadeLater) {
-            ASSERT_TRUE(QFile::link(AppPaths::projectsDir(), project.projectPath() + u"/lnk"_s));
+        // The projects of the same name share a folder: the link stays there for the next case.
+        const QString link = project.projectPath() + u"/lnk"_s;
+        if (c.linkMadeLater && !QFileInfo(link).isSymLink()) {
+            ASSERT_TRUE(QFile::link(AppPaths::projectsDir(), link));
         }
         QFile spoiled(c.spoiled);
         ASSERT_TRUE(spoiled.open(QIODevice::ReadOnly));
@@ -526,7 +533,6 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
     struct FolderCase
     {
         const char* name;
-        QString projectName;
         QString projectPath;
         QString sitemapFile;
         /// The Save dialog's answer; none: the run is unattended.
@@ -534,36 +540,38 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
         bool written;
     };
 
+    // A name that holds a placeholder's spelling, which the message shows as written.
+    const QString otherName = u"Other %3%"_s;
     const qint32 other = addSite(2, ftpText(u"0"_s));
+    Connections::execute(u"UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"_s, {otherName, other});
     m_run.generateSitemap(other, {true, true, false, false, false, false});
     ProjectRecord otherProject;
     ASSERT_TRUE(otherProject.load(other));
     const QString otherFolder = otherProject.projectPath();
-    const QString otherName = QFileInfo(otherFolder).fileName();
     const QString otherSitemap = otherFolder + u"/sitemap.xml"_s;
     const QByteArray sitemapBefore = readFile(otherSitemap);
     const QByteArray gzipBefore = readFile(otherSitemap + u".gz"_s);
     ASSERT_FALSE(gzipBefore.isEmpty());
 
     const FolderCase cases[] = {
-        {"a relative path", {}, {}, u"../"_s + otherName + u"/sitemap.xml"_s, std::nullopt, false},
-        {"an absolute path", {}, {}, otherSitemap, std::nullopt, false},
-        {"the other's folder as its own", {}, otherFolder, {}, std::nullopt, false},
-        {"a name that gives the same folder", otherProject.projectName(), {}, {}, std::nullopt, false},
-        {"the Save dialog", {}, {}, {}, otherSitemap, false},
-        {"a folder of its own inside the other's", {}, otherFolder + u"/blog"_s, {}, std::nullopt, true},
+        {"a relative path",
+         {},
+         u"../"_s + QFileInfo(otherFolder).fileName() + u"/sitemap.xml"_s,
+         std::nullopt,
+         false},
+        {"an absolute path", {}, otherSitemap, std::nullopt, false},
+        {"the Save dialog", {}, {}, otherSitemap, false},
+        {"a folder of its own inside the other's", otherFolder + u"/blog"_s, {}, std::nullopt, true},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         const qint32 site = addSite(2, ftpText(u"1"_s));
-        if (!c.projectName.isEmpty())
-            Connections::execute(u"UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"_s,
-                                 {c.projectName, site});
         Connections::execute(u"UPDATE Projects SET ProjectPath = ?, SitemapFile = ? WHERE ProjectId = ?"_s,
                              {c.projectPath, c.sitemapFile, site});
         m_host.saveAnswer = c.saved;
         m_prompter.requests.clear();
         m_uploader.requests.clear();
+        m_autoLog.clear();
 
         m_run.generateSitemap(site,
                               c.saved ? SitemapGenerateFlags{}
@@ -576,9 +584,76 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
             continue;
         }
         EXPECT_TRUE(m_uploader.requests.isEmpty());
+        QString refusal = Translator::text(6376);
+        refusal.replace(u"%1%"_s, c.saved ? *c.saved : sitemapOf(site)).replace(u"%2%"_s, otherName);
         ASSERT_EQ(m_prompter.requests.size(), 1);
-        EXPECT_EQ(m_prompter.requests[0].text,
-                  Strings::replaceParams(Translator::text(6375), c.saved ? *c.saved : sitemapOf(site)));
+        EXPECT_EQ(m_prompter.requests[0].text, refusal);
+        // The unattended run logs the same words.
+        EXPECT_EQ(m_autoLog.contains(refusal), !c.saved);
+    }
+}
+
+TEST_F(PublishingRunTest, ProjectsThatShareAFolderEachPublishTheirFilesThere)
+{
+    const auto withFolder = [this](const QString& folder) {
+        const qint32 id = addSite(2, ftpText(u"0"_s));
+        Connections::execute(u"UPDATE Projects SET ProjectPath = ? WHERE ProjectId = ?"_s, {folder, id});
+        return id;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<std::pair<qint32, qint32>()> makePair;
+    } cases[] = {
+        {"a project with a folder of its own and its duplicate",
+         [&] {
+             const qint32 source = withFolder(u"Projects/Shop"_s);
+             return std::pair{source, ProjectCopy::run(source)};
+         }},
+        {"two projects of the same name",
+         [&] {
+             return std::pair{addSite(2, ftpText(u"0"_s)), addSite(2, ftpText(u"0"_s))};
+         }},
+        {"a project and its import, the folder taken when asked",
+         [&] {
+             const qint32 source = withFolder(u"Projects/Exchanged"_s);
+             const QString file = output(u"exchange.xml"_s);
+             StoreProgress progress;
+             EXPECT_TRUE(
+                 ProjectExchange::writeExchangeFile(source, file, ExportComplete, false, {}, progress));
+             m_prompter.script({Answer::Yes});
+             const qint32 imported = ProjectExchange::importFile(source, file, true, {}, ImportNew);
+             EXPECT_TRUE(m_prompter.texts().value(0).contains(u"'Projects/Exchanged'"_s));
+             return std::pair{source, imported};
+         }},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompter.requests.clear();
+        const auto [first, second] = c.makePair();
+        ASSERT_GT(second, first);
+        // Beside the first project's files, the second's by names of their own.
+        Connections::execute(
+            u"UPDATE Projects SET SitemapFile = 'second.xml', UrllistFile = 'second.txt' WHERE ProjectId = ?"_s,
+            {second});
+        ProjectRecord projects[2];
+        ASSERT_TRUE(projects[0].load(first));
+        ASSERT_TRUE(projects[1].load(second));
+        ASSERT_EQ(projects[0].projectPath(), projects[1].projectPath());
+        m_prompter.requests.clear();
+
+        for (const ProjectRecord& project : projects) {
+            const QStringList files = {project.sitemapFile(), project.urllistFile()};
+            for (const QString& file : files)
+                QFile::remove(file);
+            m_run.generateSitemap(project.projectId(), {true, true, false, false, false, false});
+            m_run.generateUrllist(project.projectId(), {true, true, false, false, false, false});
+            for (const QString& file : files)
+                EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+        }
+        EXPECT_TRUE(m_prompter.requests.isEmpty()) << qPrintable(m_prompter.texts().join(u'|'));
     }
 }
 

@@ -673,8 +673,12 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
          {},
          {},
          [&] {
-             EXPECT_EQ(m_desktop.opened, QStringList{project().projectPath()});
-             EXPECT_NE(project().projectPath(), m_db.file(u"maps"_s));
+             // The window's project, whose sitemap lies in the folder of the row above: the two commands
+             // open different folders.
+             ProjectRecord current;
+             ASSERT_TRUE(current.load(m_window->currentProjectId()));
+             EXPECT_EQ(m_desktop.opened, QStringList{current.projectPath()});
+             EXPECT_EQ(QFileInfo(current.sitemapFile()).absolutePath(), m_db.file(u"maps"_s));
          }},
         {u"OPEN_SMWEB"_s,
          {},
@@ -763,8 +767,8 @@ TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWould
 
     const Row kRows[] = {
         {u"OPEN_PFOLD"_s, {}, project().projectPath()},
-        // Without an FTP choice the gzip copies go up.
-        {u"OPEN_SMWEB"_s, {}, m_site.url(u"/sitemap.xml.gz"_s)},
+        // A project that does not upload: the sitemap by its own name.
+        {u"OPEN_SMWEB"_s, {}, m_site.url(u"/sitemap.xml"_s)},
         {u"GEN_ROBOTS"_s, {choose(inProject(u"robots_new.txt"_s))}, inProject(u"robots_new.txt"_s)},
         {u"PROJ_EXPORT_ALL"_s, {choose(exchange)}, QFileInfo(exchange).absolutePath()},
     };
@@ -991,6 +995,27 @@ TEST_F(MainWindowPublishingTest, TheSitemapAddressOpenedIsThatOfTheCopyThatWentU
     CrawlerQueue::publishAfterCrawl() = u",1,"_s;
     CrawlerQueue::crawlFinished();
     EXPECT_EQ(m_desktop.opened, QStringList{m_web.url(u"/sitemap-index.xml.gz"_s)});
+}
+
+TEST_F(MainWindowPublishingTest, AProjectThatDoesNotUploadOpensTheSitemapByItsOwnName)
+{
+    // The FTP tab still chooses the gzip copies, and an index is written beside the sitemap.
+    m_window->findChild<QCheckBox*>(u"chkFtpOn"_s)->setChecked(false);
+    Settings::current().SplitUrlCount = 100;
+    addUrls(120);
+    QFile::remove(inProject(u"sitemap.xml"_s));
+    m_prompter.requests.clear();
+    m_prompter.script({Prompt::Answer::No}); // the folder stays closed
+    {
+        ModalAnswers answers({choose(inProject(u"sitemap.xml"_s))});
+        trigger(u"GEN_SITEMAP"_s);
+    }
+    ASSERT_TRUE(QFile::exists(inProject(u"sitemap-index.xml.gz"_s)));
+    EXPECT_EQ(m_prompter.requests.size(), 1) << qPrintable(m_prompter.texts().join(u'|'));
+
+    m_desktop.opened.clear();
+    trigger(u"OPEN_SMWEB"_s);
+    EXPECT_EQ(m_desktop.opened, QStringList{m_web.url(u"/sitemap.xml"_s)});
 }
 
 TEST_F(MainWindowPublishingTest, TheMenusUploadSaysHowItEnded)
