@@ -1,5 +1,7 @@
 #include "crawler/PageFetcher.h"
 
+#include <algorithm>
+
 #include <curl/curl.h>
 
 #include <QEventLoop>
@@ -182,6 +184,20 @@ QByteArray charsetOf(const QByteArray& contentType)
     if (end >= 0)
         charset.truncate(end);
     return charset.trimmed().replace('"', "").replace('\'', "");
+}
+
+/// A Content-Length value as the number it writes: "061" and "61" are one length. A value of anything but
+/// digits stays as it is.
+QByteArray lengthNumber(const QByteArray& value)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (value.isEmpty() || !std::all_of(value.begin(), value.end(), isDigit))
+        return value;
+    // Leading zeros go; a length of nothing but zeros is "0".
+    qsizetype zeros = 0;
+    while (zeros + 1 < value.size() && value.at(zeros) == '0')
+        ++zeros;
+    return value.mid(zeros);
 }
 
 /// The body as text: by the declared character set, else as text of the system code page.
@@ -424,9 +440,9 @@ void PageFetcher::takeContentLength(const QByteArray& line)
     static const QByteArray kName = "content-length:";
     if (line.size() < kName.size() || qstrnicmp(line.constData(), kName.constData(), kName.size()) != 0)
         return;
-    // Repeated, in one line as a list or in several lines, a length must be the same each time.
+    // Repeated, in one line as a list or in several lines, a length must be the same number each time.
     for (const QByteArray& value : line.mid(kName.size()).split(',')) {
-        const QByteArray length = value.trimmed();
+        const QByteArray length = lengthNumber(value.trimmed());
         if (m_contentLength.isEmpty())
             m_contentLength = length;
         else if (length != m_contentLength)

@@ -87,7 +87,8 @@ private:
     int m_status = 0;
     QByteArray m_reason;
     bool m_headersTooLarge = false;
-    /// The first Content-Length value of the latest answer, and whether another one differed from it.
+    /// The first Content-Length value of the latest answer (its number without leading zeros), and whether
+    /// another one differed from it.
     QByteArray m_contentLength;
     bool m_lengthsConflict = false;
     bool m_bodyTooLarge = false;

@@ -57,7 +57,7 @@ bool isWebUrl(QStringView url)
 
 bool isHiddenInUrl(char32_t code)
 {
-    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F
            || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 

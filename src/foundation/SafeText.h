@@ -24,8 +24,8 @@ QString singleLine(QStringView text);
 bool isWebUrl(QStringView url);
 
 /// True for a character that a URL from outside never shows as it is, because it would change what a reader
-/// sees: the bidirectional formatting characters (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which
-/// reorder the text around them, and the C1 controls (U+0080 to U+009F).
+/// sees: the bidirectional formatting characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+/// U+2069), which reorder the text around them, and the C1 controls (U+0080 to U+009F).
 bool isHiddenInUrl(char32_t code);
 
 /// The URL with every character `isHiddenInUrl` names percent-encoded as UTF-8 (U+202E as "%E2%80%AE"), for

@@ -148,7 +148,16 @@ QString WebEscape::urlEncode(const QString& text)
     return out;
 }
 
-QString WebEscape::htmlEncode(const QString& text)
+namespace {
+
+/// What the markup escaper does with DEL and the C1 controls.
+enum class DelAndC1
+{
+    Dropped,
+    Referenced,
+};
+
+QString escapeMarkup(const QString& text, DelAndC1 delAndC1)
 {
     QString out;
     out.reserve(text.size() + text.size() / 8);
@@ -158,7 +167,7 @@ QString WebEscape::htmlEncode(const QString& text)
             code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             ++i;
         }
-        if (!isXmlChar(code) || isDelOrC1(code))
+        if (!isXmlChar(code) || (isDelOrC1(code) && delAndC1 == DelAndC1::Dropped))
             continue;
         switch (code) {
         case '&':
@@ -177,13 +186,25 @@ QString WebEscape::htmlEncode(const QString& text)
             out += QLatin1String("&gt;");
             break;
         default:
-            if (code < 32 || code >= 160)
+            if (code < 32 || code >= 160 || isDelOrC1(code))
                 out += QLatin1String("&#") + QString::number(quint32(code)) + QLatin1Char(';');
             else
                 out += QChar(char16_t(code));
         }
     }
     return out;
+}
+
+} // namespace
+
+QString WebEscape::htmlEncode(const QString& text)
+{
+    return escapeMarkup(text, DelAndC1::Dropped);
+}
+
+QString WebEscape::xmlEncode(const QString& text)
+{
+    return escapeMarkup(text, DelAndC1::Referenced);
 }
 
 QString WebEscape::htmlDecode(const QString& text)

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-/// Web encoders: URL encoding of query values, the XML/HTML escaper every writer uses, and the decoder
+/// Web encoders: URL encoding of query values, the XML/HTML escapers the writers use, and the decoder
 /// that turns HTML text of crawled pages and imported files back into plain text.
 
 namespace WebEscape {
@@ -19,6 +19,10 @@ QString hexByte(qint32 code);
 /// result always parses; so are DEL and the C1 controls (U+007F to U+009F), which HTML reads as an error
 /// raw and as other characters when referenced.
 QString htmlEncode(const QString& text);
+
+/// The text escaped for a file that an XML reader reads back: as `htmlEncode`, but DEL and the C1 controls
+/// are kept as character references ("&#133;"), which XML reads as those very characters.
+QString xmlEncode(const QString& text);
 
 /// Plain text from HTML text: numeric references "&#n;" of one to three digits for n from 0 to 255
 /// (read as Windows-1252 bytes), the named references "&gt;", "&lt;", "&quot;", "&apos;", "&uuml;",

@@ -1,6 +1,9 @@
 #include "shell/StartupSequence.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -26,6 +29,21 @@ bool isPlaceholderAgent(const QString& agent)
     if (!agent.startsWith(opening) || !agent.endsWith(QLatin1Char(')')))
         return false;
     return !Settings::isRealProductAddress(agent.sliced(opening.size()).chopped(1));
+}
+
+/// The recent agents without those an earlier start stored from a placeholder address: the own agent
+/// takes the place of the first of them unless it is listed already; the rest keep their order.
+void dropPlaceholderAgents(std::array<QString, 11>& recent)
+{
+    const QString& own = Settings::builtInUserAgents()[4];
+    std::vector<QString> kept;
+    for (auto entry = recent.begin() + 1; entry != recent.end(); ++entry) {
+        const QString agent = isPlaceholderAgent(*entry) ? own : *entry;
+        if (agent != own || std::find(kept.begin(), kept.end(), own) == kept.end())
+            kept.push_back(agent);
+    }
+    kept.resize(recent.size() - 1);
+    std::copy(kept.begin(), kept.end(), recent.begin() + 1);
 }
 
 } // namespace
@@ -72,6 +90,7 @@ bool run(const StartupSteps& steps)
     Settings::read();
     if (isPlaceholderAgent(Settings::current().UserAgent))
         Settings::current().UserAgent = Settings::builtInUserAgents()[4];
+    dropPlaceholderAgents(Settings::current().UserAgentLast);
 
     AppInfo::setAutomated(AppInfo::commandLineIsAutomated(steps.arguments));
     log(AppInfo::isAutomated() ? QStringLiteral("Automated=true") : QStringLiteral("Automated=false"));

@@ -276,8 +276,8 @@ QString ExchangeFile::decode(const QString& text)
 
 QString ExchangeFile::fieldLine(const QString& name, const QString& typedValue)
 {
-    const QString escapedName = WebEscape::htmlEncode(name);
-    return QStringLiteral("      <") + escapedName + QLatin1Char('>') + WebEscape::htmlEncode(typedValue)
+    const QString escapedName = WebEscape::xmlEncode(name);
+    return QStringLiteral("      <") + escapedName + QLatin1Char('>') + WebEscape::xmlEncode(typedValue)
            + QStringLiteral("</") + escapedName + QLatin1Char('>');
 }
 
@@ -297,14 +297,14 @@ QString ExchangeFile::header(const QString& projectName,
     const QLocale locale;
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-        QStringLiteral("<!-- Project Export: ") + WebEscape::htmlEncode(projectName) + QStringLiteral(" -->"),
+        QStringLiteral("<!-- Project Export: ") + WebEscape::xmlEncode(projectName) + QStringLiteral(" -->"),
         QStringLiteral("<!-- Exported by Quarrimondel ") + versionText + QStringLiteral(" -->"),
         QStringLiteral("<!-- ")
-            + WebEscape::htmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
+            + WebEscape::xmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
             + QStringLiteral(" / ")
-            + WebEscape::htmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
-            + QStringLiteral(" on \\\\") + WebEscape::htmlEncode(stamp.computerName) + QStringLiteral(" by ")
-            + WebEscape::htmlEncode(stamp.userName) + QStringLiteral("-->"),
+            + WebEscape::xmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
+            + QStringLiteral(" on \\\\") + WebEscape::xmlEncode(stamp.computerName) + QStringLiteral(" by ")
+            + WebEscape::xmlEncode(stamp.userName) + QStringLiteral("-->"),
         QStringLiteral("<!-- ") + QLatin1String(kContents[std::clamp(scope, 1, 3) - 1])
             + QStringLiteral(" -->"),
         QStringLiteral("<QuarrimondelProject>"),

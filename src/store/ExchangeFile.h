@@ -20,7 +20,8 @@ class QIODevice;
 /// "TABLE" element per table (Name="Projects", "URLBan", "ParamDrop", "ParamRemove", "URLS"), one
 /// "RECORD" element per row, one element per field whose text is a typed value: "S:" text, "N:" number,
 /// "B:" 1 or 0, "D:" date-time "yyyy-MM-ddTHH:mm:ss+00:00". Names and values are escaped for XML, every
-/// character below 32 or from 160 on as a character reference, so a file is plain ASCII in practice.
+/// character below 32 or from 127 on as a character reference (DEL and the C1 controls included, so that
+/// every text comes back as it was), so a file is plain ASCII.
 
 /// How a column's values are written.
 enum class ExchangeKind

@@ -468,7 +468,7 @@ TEST(PageFetcher, ALongReasonPhraseIsCutToOneReadableLine)
 }
 
 // Two different lengths leave no way to know where the answer ends: an error, and the connection is not
-// used again. A length repeated with the same value is no conflict.
+// used again. A length repeated with the same number, however written, is no conflict.
 TEST(PageFetcher, TwoDifferentContentLengthsAreAnError)
 {
     const QByteArray page = "<html><head><title>Two lengths</title></head><body>x</body></html>";
@@ -487,6 +487,8 @@ TEST(PageFetcher, TwoDifferentContentLengthsAreAnError)
         {"/same-list",
          {{"content-length", QByteArray::number(page.size()) + " , " + QByteArray::number(page.size())}},
          200},
+        {"/same-number", {{"Content-Length", "0" + QByteArray::number(page.size())}}, 200},
+        {"/zeros-then-another", {{"Content-Length", "00" + QByteArray::number(page.size()) + ", 5"}}, -110},
     };
     TestHttpServer server;
     PageFetcher fetcher;

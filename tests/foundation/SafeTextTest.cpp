@@ -75,13 +75,14 @@ TEST(SafeText, VisibleUrlEncodesBidirectionalFormattingAndC1Controls)
         {u"http://example.com/evil\u202Elmth.exe", "http://example.com/evil%E2%80%AElmth.exe"},
         {u"http://example.com/\u2066a\u2069", "http://example.com/%E2%81%A6a%E2%81%A9"},
         {u"http://example.com/\u200E\u200F", "http://example.com/%E2%80%8E%E2%80%8F"},
+        {u"http://example.com/\u061Cabc", "http://example.com/%D8%9Cabc"},
         {u"http://example.com/\u202A\u202B\u202C\u202D",
          "http://example.com/%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD"},
         {u"http://example.com/\u2067\u2068", "http://example.com/%E2%81%A7%E2%81%A8"},
         {u"http://example.com/c1\u0080\u0085\u009F", "http://example.com/c1%C2%80%C2%85%C2%9F"},
         // Neighbours of the ranges and other text beyond ASCII stay.
-        {u"http://example.com/caf\u00E9\u00A0\u2065\u206A\u2029\u200D\u007E",
-         "http://example.com/caf\u00E9\u00A0\u2065\u206A\u2029\u200D~"},
+        {u"http://example.com/caf\u00E9\u00A0\u2065\u206A\u2029\u200D\u007E\u061B\u061D",
+         "http://example.com/caf\u00E9\u00A0\u2065\u206A\u2029\u200D~\u061B\u061D"},
         {u"http://example.com/", "http://example.com/"},
     };
     for (const auto& c : kCases) {

@@ -82,14 +82,38 @@ TEST(HtmlEncode, EscapesMarkupAndCharacterReferences)
               q("ab")); // lone surrogates
 }
 
+// For a file that an XML reader reads back, DEL and the C1 controls stay, as references; the rest is
+// escaped as for HTML.
+TEST(XmlEncode, KeepsDelAndC1ControlsAsReferences)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+
+    const Case kCases[] = {
+        {"~\x7F", "~&#127;"},
+        {"next\xC2\x85line\xC2\x80\xC2\x96\xC2\x9F", "next&#133;line&#128;&#150;&#159;"},
+        {"<a>&\t\xC2\xA0", "&lt;a&gt;&amp;&#9;&#160;"},
+        {"a\x01"
+         "b\xEF\xBF\xBE",
+         "ab"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(WebEscape::xmlEncode(q(c.in)), q(c.out));
+    }
+}
+
 // Whatever the text, the escaped form inside an element is well-formed XML and reads back as the text
-// without the characters XML cannot carry and without DEL and the C1 controls.
-TEST(HtmlEncode, ResultAlwaysParsesAsXml)
+// without the characters XML cannot carry, and for HTML also without DEL and the C1 controls.
+TEST(HtmlAndXmlEncode, ResultAlwaysParsesAsXml)
 {
     const char16_t kAlphabet[] = {u'a',   u'&',   u'<',   u'>',   u'"',   u'\'',  u'\t',  u'\n',
                                   u'\r',  u' ',   0x0001, 0x0008, 0x000B, 0x001F, 0x007F, 0x0085,
                                   0x00E9, 0x20AC, 0xFFFE, 0xFFFF, 0xD83D, 0xDE00, 0xD800, 0xDFFF};
-    const auto allowedInXml = [](const QString& text) {
+    const auto allowedInXml = [](const QString& text, bool keepDelAndC1) {
         QString kept;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text.at(i);
@@ -100,7 +124,8 @@ TEST(HtmlEncode, ResultAlwaysParsesAsXml)
             }
             const char16_t u = c.unicode();
             const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0x7F)
-                                 || (u >= 0xA0 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+                                 || (keepDelAndC1 && u >= 0x7F && u < 0xA0) || (u >= 0xA0 && u < 0xD800)
+                                 || (u >= 0xE000 && u <= 0xFFFD);
             if (allowed)
                 kept += c;
         }
@@ -114,11 +139,15 @@ TEST(HtmlEncode, ResultAlwaysParsesAsXml)
         for (int i = 0; i < length; ++i)
             text += QChar(kAlphabet[random.bounded(int(std::size(kAlphabet)))]);
 
-        QXmlStreamReader reader(q("<a>") + WebEscape::htmlEncode(text) + q("</a>"));
-        ASSERT_TRUE(reader.readNextStartElement());
-        const QString readBack = reader.readElementText();
-        ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-        ASSERT_EQ(readBack, allowedInXml(text));
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(xml ? "xmlEncode" : "htmlEncode");
+            const QString escaped = xml ? WebEscape::xmlEncode(text) : WebEscape::htmlEncode(text);
+            QXmlStreamReader reader(q("<a>") + escaped + q("</a>"));
+            ASSERT_TRUE(reader.readNextStartElement());
+            const QString readBack = reader.readElementText();
+            ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+            ASSERT_EQ(readBack, allowedInXml(text, xml));
+        }
     }
 }
 

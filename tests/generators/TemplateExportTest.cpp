@@ -495,8 +495,10 @@ TEST_F(TemplateExportTest, BidirectionalAndC1CharactersReachNoOutput)
          "https://www.example.com/"
          "%E2%80%8Emarks%E2%80%8F%E2%80%AA%E2%80%AB%E2%80%AC%E2%80%AD%E2%81%A7%E2%81%A8"},
         {u"https://www.example.com/c1\u0080\u009F"_s, "https://www.example.com/c1%C2%80%C2%9F"},
+        {u"https://www.example.com/\u061Carabic-mark"_s, "https://www.example.com/%D8%9Carabic-mark"},
     };
-    const QStringList hidden{u"\u200E"_s,
+    const QStringList hidden{u"\u061C"_s,
+                             u"\u200E"_s,
                              u"\u200F"_s,
                              u"\u202A"_s,
                              u"\u202B"_s,

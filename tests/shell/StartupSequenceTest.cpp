@@ -185,6 +185,38 @@ TEST(StartupSequenceTest, TheAgentNamesOnlyARealProductAddress)
     }
 }
 
+// The recent agents offer no agent that an earlier start stored from a placeholder address: the own agent
+// stands in the place of the first, listed once; the others keep their order.
+TEST(StartupSequenceTest, TheRecentAgentsOfferNoPlaceholderAgent)
+{
+    TestHome home;
+    ProcessStateReset reset;
+    const QString own = QStringLiteral("Quarrimondel/[VERSION]");
+    const QString userBot = QStringLiteral("MyBot/1.0 (https://bot.example/)");
+    const QString userOwn = QStringLiteral("Quarrimondel/[VERSION] (https://mine.test/)");
+    const QStringList stored = {
+        QStringLiteral("Quarrimondel/[VERSION] (") + Settings::defaultProductAddress() + QStringLiteral(")"),
+        userBot,
+        QStringLiteral("Quarrimondel/[VERSION] (https://quarrimondel.invalid/)"),
+        QString(), // the default of entry 4, the own agent
+        QString(),
+        QString(),
+        userOwn,
+    };
+    for (int n = 0; n < stored.size(); ++n)
+        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"),
+                                       QStringLiteral("UserAgentLast-%1").arg(n + 1, 2, 10, QLatin1Char('0')),
+                                       stored.at(n)));
+
+    ASSERT_TRUE(runWith(true, true).result);
+
+    const auto& agents = Settings::builtInUserAgents();
+    const QStringList expected = {
+        own, userBot, agents[5], agents[6], userOwn, QString(), QString(), QString(), QString(), QString()};
+    const auto& recent = Settings::current().UserAgentLast;
+    EXPECT_EQ(QStringList(recent.begin() + 1, recent.end()), expected);
+}
+
 TEST(StartupSequenceTest, TheOwnAgentStaysOneHeaderLineWhateverTheProductAddressHolds)
 {
     ProcessStateReset reset;

@@ -41,7 +41,7 @@ TEST(ShellWindowsScreenshot, OptionsTabsAndAboutBox)
     AppInfo::initVersion();
     Settings::current().ProxyOn = true;
     Settings::current().ProxyServer = u"proxy.example.com:8080"_s;
-    Settings::current().UserAgentLast[1] = u"Quarrimondel/v2.00 rev. 1 (https://www.kestavonwerk.example/)"_s;
+    Settings::current().UserAgentLast[1] = u"Quarrimondel/v2.00 rev. 1 (https://www.quarrimondel.test/)"_s;
     Settings::current().UserAgent = Settings::current().UserAgentLast[1];
 
     for (const LayoutLanguage::Texts texts : LayoutLanguage::kAll) {

@@ -131,11 +131,13 @@ TEST(ExchangeFileTest, ColumnsTakeOnlyValuesOfTheirKind)
 
 TEST(ExchangeFileTest, EscapingRoundTrips)
 {
-    const QString text = QStringLiteral("Not found\r\nÜbersicht 5 € <b>&amp;</b> \"it's\" \U0001F600");
+    const QString text = QStringLiteral(
+        "Not found\r\nÜbersicht 5 € <b>&amp;</b> \"it's\" \U0001F600 \u007F\u0080\u0096\u009F");
     const QString line = ExchangeFile::fieldLine(QStringLiteral("Custom404"), QStringLiteral("S:") + text);
 
     EXPECT_TRUE(line.startsWith(
         QStringLiteral("      <Custom404>S:Not found&#13;&#10;&#220;bersicht 5 &#8364; &lt;b&gt;&amp;amp;")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" &#127;&#128;&#150;&#159;</Custom404>")));
     for (const QChar c : line)
         EXPECT_LT(c.unicode(), 128);
     const ExchangeRecord record =

@@ -230,6 +230,46 @@ TEST_F(ProjectIOTest, RoundTripGivesTheSameProject)
     EXPECT_EQ(prompter.requests.at(2).text, Translator::text(155));
 }
 
+// Stored texts may hold DEL and the C1 controls (a page declared as ISO-8859-1 gives bytes 0x80 to 0x9F as
+// them): an export read back into a new project gives every text as it was.
+TEST_F(ProjectIOTest, DelAndC1ControlsComeBackFromAnExport)
+{
+    const QString c1 = QStringLiteral(u"\u0080\u0096\u009F");
+    const QString controls = QChar(0x7F) + c1;
+    // A URL holds no DEL, which is a control character; the C1 ones may stand in it.
+    const QString url = QStringLiteral("http://www.example.com/c1") + c1;
+    addUrl(m_shop, url, QStringLiteral("Title ") + controls);
+    ASSERT_EQ(Connections::execute(QStringLiteral("UPDATE URLs SET Description = ?, Keywords = ?, "
+                                                  "FullSourceUrl = ? WHERE ProjectId = ? AND FullURL = ?"),
+                                   {QStringLiteral("Description ") + controls,
+                                    QStringLiteral("keywords ") + controls,
+                                    url,
+                                    m_shop,
+                                    url}),
+              1);
+    addList(m_shop, QStringLiteral("UrlBan"), QStringLiteral("Url"), QStringLiteral("/private") + c1);
+
+    const qint32 imported = ProjectExchange::importFile(
+        m_shop, exportFile(m_shop, ExportComplete, false), false, QString(), ImportNew);
+
+    ASSERT_GT(imported, m_other);
+    const QString texts = QStringLiteral(
+        "SELECT FullURL, URL, FullSourceUrl, Title, Description, Keywords FROM URLs WHERE ProjectId = ? "
+        "ORDER BY FullURL");
+    EXPECT_EQ(mainRows(texts, {imported}), mainRows(texts, {m_shop}));
+    EXPECT_EQ(mainRows(texts, {imported}).last(),
+              QStringList({url,
+                           url,
+                           url,
+                           QStringLiteral("Title ") + controls,
+                           QStringLiteral("Description ") + controls,
+                           QStringLiteral("keywords ") + controls})
+                  .join(QLatin1Char('|')));
+    const QString bans = QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ? ORDER BY Url");
+    EXPECT_EQ(mainRows(bans, {imported}), mainRows(bans, {m_shop}));
+    EXPECT_TRUE(mainRows(bans, {imported}).contains(QStringLiteral("/private") + c1));
+}
+
 TEST_F(ProjectIOTest, ScopesWriteTheirSections)
 {
     struct Case
@@ -671,8 +711,6 @@ TEST_F(ProjectIOTest, OnlyWebAddressesWithoutLineBreaksEnterTheStore)
 {
     const QString crLf = QStringLiteral("\r\nUser-agent: *\r\nDisallow: /");
     const QString lineSeparator = QString(QChar(0x2028)) + QStringLiteral("Disallow: /");
-    // The program's own writer drops C1 controls: a hostile file holds one raw in place of the marker.
-    const QString nextLineMarker = QStringLiteral("NEXT-LINE");
     const QString path =
         writeFile(QStringLiteral("texts.xml"),
                   projectFile({{QStringLiteral("ProjectName"), QStringLiteral("Texts")},
@@ -680,15 +718,14 @@ TEST_F(ProjectIOTest, OnlyWebAddressesWithoutLineBreaksEnterTheStore)
                               {QStringLiteral("http://www.example.com/good"),
                                QStringLiteral("http://www.example.com/a") + crLf,
                                QStringLiteral("http://www.example.com/b") + lineSeparator,
-                               QStringLiteral("http://www.example.com/c") + nextLineMarker,
+                               QStringLiteral("http://www.example.com/c") + QChar(0x85),
                                QStringLiteral("javascript:alert(1)"),
                                QStringLiteral("ftp://www.example.com/file"),
                                QStringLiteral("http://www.example.com/") + QString(9000, QLatin1Char('x'))},
                               {QStringLiteral("http://www.example.com/private/"),
                                QStringLiteral("http://www.example.com/x") + QChar(0x2029)
                                    + QStringLiteral("Disallow: /"),
-                               QStringLiteral("http://www.example.com/y") + crLf})
-                      .replace(nextLineMarker, QChar(0x85)));
+                               QStringLiteral("http://www.example.com/y") + crLf}));
     RecordingPrompter prompter;
 
     const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);

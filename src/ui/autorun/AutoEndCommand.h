@@ -12,8 +12,9 @@ namespace AutoEndCommand {
 inline constexpr int kRefused = -1;
 
 /// Starts the command detached; an error (the system's error number and message) when the program could
-/// not be started. A line holding a line break or another control character is refused: the box shows one
-/// line, and a hidden second line would run unseen.
+/// not be started. A line holding a line break or another control character is refused: the one-line field
+/// shows such a character as a blank, so the program would get other arguments than the field shows (a line
+/// break inside a quoted word, an escape character), and no command the field is for needs one.
 [[nodiscard]] Result<void> start(const QString& commandLine);
 
 /// "Error: <n> - <description>", the text a failed start shows.

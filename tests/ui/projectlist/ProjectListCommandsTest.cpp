@@ -341,8 +341,12 @@ TEST_F(ProjectCommandsTest, TheTestButtonStartsTheProgramWithItsWordsAndShowsWhy
          QStringLiteral("Error: 2 - No such file or directory"),
          {}},
         {notExecutable, QStringLiteral("Error: 13 - Permission denied"), {}},
-        // A second line would run unseen behind the one the box shows: nothing starts.
+        // The field shows a control character as a blank, while the program would get it as it is (here a
+        // file name holding a line break, in the second case): nothing starts.
         {QStringLiteral("/usr/bin/touch %1/first\n/usr/bin/touch %1/hidden").arg(folder),
+         QStringLiteral("Error: -1 - The command holds a line break or a control character; not started"),
+         {}},
+        {QStringLiteral("/usr/bin/touch \"%1/first\nline\"").arg(folder),
          QStringLiteral("Error: -1 - The command holds a line break or a control character; not started"),
          {}},
         // Quotes group words; "&" and ";" are plain characters of the arguments.
