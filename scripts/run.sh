@@ -3,10 +3,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-build=${BUILD_DIR:-build}
+# A folder of its own, apart from the test builds, and every setting it relies on passed each time: the
+# program is built the same whatever was built before in this checkout.
+build=${BUILD_DIR:-build-run}
+generator=()
+[[ -f "$build/CMakeCache.txt" ]] || generator=(-GNinja)
 # The first build takes several minutes: configure and build say what they do as they go.
 echo "Configuring the build in $build ..."
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRIMONDEL_TESTS=OFF
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG" -DQUARRIMONDEL_TESTS=OFF -DQUARRIMONDEL_SANITIZE=OFF
 echo "Building the program (the first build takes a few minutes) ..."
 cmake --build "$build" -j "$(nproc)" --target quarrimondel
 echo "Starting $build/bin/quarrimondel"

@@ -14,7 +14,10 @@ jobs=$(nproc)
 generator_for() { [[ -f "$1/CMakeCache.txt" ]] || echo "-GNinja"; }
 # Tests build without debug information and without optimisation: compiling is most of the run's time,
 # and the tests behave the same.
-test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG")
+# Every setting the builds rely on is passed each time, so that nothing cached by another build in the
+# folder changes them.
+test_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -DNDEBUG" -DQUARRIMONDEL_TESTS=ON
+    -DQUARRIMONDEL_SANITIZE=OFF)
 cmake -S . -B "$build" $(generator_for "$build") "${test_flags[@]}" >/dev/null
 # The windows, their tests and the program are built (and their tests run) in the sanitizer build below.
 cmake --build "$build" -j "$jobs" --target unit_tests benchmarks
@@ -25,7 +28,7 @@ cmake --build "$build" -j "$jobs" --target unit_tests benchmarks
 # thousands of rounds, so the build keeps some optimisation.
 sanitize_build="$build-sanitize"
 cmake -S . -B "$sanitize_build" $(generator_for "$sanitize_build") -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" \
-    -DQUARRIMONDEL_SANITIZE=ON >/dev/null
+    -DQUARRIMONDEL_TESTS=ON -DQUARRIMONDEL_SANITIZE=ON >/dev/null
 cmake --build "$sanitize_build" -j "$jobs" --target window_tests e2e_tests parser_robustness_tests
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ASAN_OPTIONS=detect_leaks=1 QUARRIMONDEL_ROBUSTNESS_ROUNDS=3000 \
