@@ -12,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/Prompter.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SafeText.h"
 #include "foundation/Settings.h"
 #include "foundation/Translator.h"
 #include "generators/HostWriteProgress.h"
@@ -107,8 +108,10 @@ void tellRefusal(const QString& target, const ProjectFiles::WriteRefusal& refusa
             ReportPieces::fill(Translator::text(kTextOwnFile), {target}), {}, Prompt::Icon::Critical);
         return;
     }
+    // One line: the automation log is line-based.
     const QString text =
-        ReportPieces::fill(Translator::text(kTextOtherProjectsFolder), {target, refusal.owner->projectName});
+        ReportPieces::fill(Translator::text(kTextOtherProjectsFolder),
+                           {SafeText::singleLine(target), SafeText::singleLine(refusal.owner->projectName)});
     if (autoLog)
         AutoLog::write(text);
     Prompt::message(text, {}, Prompt::Icon::Critical);
