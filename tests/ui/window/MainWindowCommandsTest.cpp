@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -906,10 +907,15 @@ protected:
     {
         ASSERT_TRUE(m_webRoot.isValid());
         ASSERT_TRUE(m_web.start(m_webRoot.path())) << qPrintable(m_web.error());
+        ASSERT_TRUE(m_ftp.start(ftpOptions())) << qPrintable(m_ftp.error());
+        MainWindowCommandsTest::SetUp();
+    }
+
+    virtual FtpTestServer::Options ftpOptions() const
+    {
         FtpTestServer::Options options;
         options.home = m_webRoot.path();
-        ASSERT_TRUE(m_ftp.start(options)) << qPrintable(m_ftp.error());
-        MainWindowCommandsTest::SetUp();
+        return options;
     }
 
     QString siteAddress() const override { return m_web.url(u"/"_s); }
@@ -936,7 +942,10 @@ protected:
 
     /// The menu's sitemap run: the proposed file, the folder not opened, the upload wanted, then the
     /// answers to the ping question. `failing`: the upload window stays open with its log, and is closed.
-    void generateAndUpload(std::initializer_list<Prompt::Answer> pingAnswer = {}, bool failing = false)
+    /// `uploadWindow`: done to the upload window when it opens.
+    void generateAndUpload(std::initializer_list<Prompt::Answer> pingAnswer = {},
+                           bool failing = false,
+                           const ModalAnswers::Action& uploadWindow = {})
     {
         // No question whether to replace the file.
         QFile::remove(inProject(u"sitemap.xml"_s));
@@ -944,6 +953,8 @@ protected:
         m_prompter.script({Prompt::Answer::No, Prompt::Answer::Yes});
         m_prompter.script(pingAnswer);
         std::deque<ModalAnswers::Action> dialogs{choose(inProject(u"sitemap.xml"_s))};
+        if (uploadWindow)
+            dialogs.push_back(uploadWindow);
         if (failing)
             dialogs.push_back(closeNoting(&m_closed));
         ModalAnswers answers(dialogs);
@@ -1038,6 +1049,51 @@ TEST_F(MainWindowPublishingTest, TheMenusUploadSaysHowItEnded)
     ASSERT_EQ(m_prompter.requests.size(), 3);
     EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6521));
     EXPECT_EQ(m_prompter.requests[2].icon, Prompt::Icon::Critical);
+}
+
+namespace {
+
+/// The program with an FTP server on a slow line: the reply that ends an upload comes seconds late.
+class MainWindowSlowFtpTest : public MainWindowPublishingTest
+{
+protected:
+    FtpTestServer::Options ftpOptions() const override
+    {
+        FtpTestServer::Options options = MainWindowPublishingTest::ftpOptions();
+        options.heldReply = u"226"_s;
+        options.holdMs = 3000;
+        return options;
+    }
+};
+
+/// Measures on the window's own loop, while the window lives, the longest time its thread went without
+/// running a timer.
+ModalAnswers::Action measureGaps(std::shared_ptr<qint64> longestGapMs)
+{
+    return [longestGapMs](QWidget* window) {
+        auto* pulse = new QTimer(window);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QObject::connect(pulse, &QTimer::timeout, window, [longestGapMs, clock] {
+            *longestGapMs = std::max(*longestGapMs, clock->restart());
+        });
+        pulse->start(20);
+    };
+}
+
+} // namespace
+
+TEST_F(MainWindowSlowFtpTest, TheProgramAnswersWhileTheServerHoldsTheReplyToItsUpload)
+{
+    const auto longestGapMs = std::make_shared<qint64>(0);
+    generateAndUpload({}, false, measureGaps(longestGapMs));
+
+    // The upload went through, told as it ends, and the program ran its timers all the while.
+    ASSERT_EQ(m_prompter.requests.size(), 3) << qPrintable(m_prompter.texts().join(u'|'));
+    EXPECT_EQ(m_prompter.requests[2].text, Translator::text(6520));
+    EXPECT_TRUE(QFile::exists(QDir(m_webRoot.path()).filePath(u"sitemap.xml.gz"_s)));
+    EXPECT_GT(*longestGapMs, 0);
+    EXPECT_LE(*longestGapMs, 500);
 }
 
 TEST_F(MainWindowPublishingTest, TheGenerateDialogEndsWithTheCountsAndHowTheUploadEnded)
