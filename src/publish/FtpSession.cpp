@@ -230,28 +230,31 @@ struct FtpSessionCallbacks
         // reply: an abort or a close asked for meanwhile ends the operation here.
         if (self->m_link->abortWanted || self->m_link->closeWanted)
             return 1;
-        if (self->m_operation != FtpSession::Operation::Put) {
-            self->flushEvents();
-            return 0;
+        const bool stalled =
+            self->m_operation == FtpSession::Operation::Put && putStalled(*self, upTotal, upNow);
+        // libcurl may not return for a while (it sends a small file and waits for the reply in one call):
+        // what happened so far goes out from here, also while it waits.
+        self->flushEvents();
+        return stalled ? 1 : 0;
+    }
+
+    /// Notes the bytes of a put that moved; true once none moved for the stall limit.
+    static bool putStalled(FtpSession& self, curl_off_t upTotal, curl_off_t upNow)
+    {
+        const qint64 now = self.m_clock.elapsed();
+        if (upNow == self.m_uploaded) {
+            if (now - self.m_lastMove <= self.m_stallLimitMs)
+                return false;
+            self.m_stalled = true;
+            return true;
         }
-        // Only bytes that moved are progress, and a put that moves none for the stall limit ends here.
-        const qint64 now = self->m_clock.elapsed();
-        if (upNow == self->m_uploaded) {
-            if (now - self->m_lastMove <= self->m_stallLimitMs)
-                return 0;
-            self->m_stalled = true;
-            return 1;
-        }
-        self->m_lastMove = now;
+        self.m_lastMove = now;
         if (upNow > 0) {
-            self->m_uploaded = upNow;
-            self->queueTransferProgress(
+            self.m_uploaded = upNow;
+            self.queueTransferProgress(
                 {FtpCommand::Stor, FtpStatus::Running, QString(), qint64(upNow), qint64(upTotal)});
         }
-        // libcurl may not return for a while (it sends a small file and waits for the reply in one call):
-        // what happened so far goes out from here.
-        self->flushEvents();
-        return 0;
+        return false;
     }
 
     /// Every socket of the session is opened and closed here, so that a close from the client's thread
