@@ -455,19 +455,24 @@ bool FtpSession::dropOperation(const QString& text, bool tellError)
 
 void FtpSession::endAborted()
 {
-    // The session stays open: libcurl logs in again for the next step when the connection went.
     const bool wasLogin = dropOperation(QStringLiteral("aborted"), true);
+    // The reply to what was aborted may still be on its way: the next step logs in afresh.
+    dropConnections();
     setState(wasLogin ? FtpClient::State::Closed : FtpClient::State::Connected);
     flushEvents();
 }
 
-void FtpSession::closeConnections()
+void FtpSession::dropConnections()
 {
-    // Dropping the connection pool ends the session. Its sockets are cut first: nothing waits for the
-    // server's goodbye.
+    // Its sockets are cut first: nothing waits for the server's goodbye.
     m_link->sockets.cut();
     m_multi->reset();
     m_link->sockets.allowNew();
+}
+
+void FtpSession::closeConnections()
+{
+    dropConnections();
     m_link->closeWanted = false;
     setState(FtpClient::State::Closed);
     flushEvents();
@@ -709,6 +714,11 @@ void FtpSession::complete(int curlCode)
         result.errorText = QStringLiteral("no reply to the command");
     }
 
+    // A step ended before its reply came (the stall watch, a time-out) leaves that reply on its way: the
+    // connection is never used again, and the next step logs in afresh.
+    const bool replyOwed = curlCode == CURLE_ABORTED_BY_CALLBACK || curlCode == CURLE_OPERATION_TIMEDOUT;
+    if (replyOwed)
+        dropConnections();
     switch (operation) {
     case Operation::Login:
         setState(result.ok ? FtpClient::State::Connected : FtpClient::State::Closed);
@@ -722,9 +732,9 @@ void FtpSession::complete(int curlCode)
         [[fallthrough]];
     default:
         // A failed step that lost the connection ends the session.
-        setState(result.ok || curlCode == CURLE_REMOTE_ACCESS_DENIED || curlCode == CURLE_UPLOAD_FAILED
-                         || curlCode == CURLE_REMOTE_FILE_NOT_FOUND || curlCode == CURLE_QUOTE_ERROR
-                         || curlCode == CURLE_READ_ERROR
+        setState(result.ok || replyOwed || curlCode == CURLE_REMOTE_ACCESS_DENIED
+                         || curlCode == CURLE_UPLOAD_FAILED || curlCode == CURLE_REMOTE_FILE_NOT_FOUND
+                         || curlCode == CURLE_QUOTE_ERROR || curlCode == CURLE_READ_ERROR
                      ? FtpClient::State::Connected
                      : FtpClient::State::Closed);
         break;

@@ -121,6 +121,8 @@ private:
     /// Ends the running operation as abandoned (libcurl lets go of it); true when it was the log-in.
     bool dropOperation(const QString& text, bool tellError);
     void endAborted();
+    /// Drops every connection at once; the session's state stays as it is.
+    void dropConnections();
     void closeConnections();
     /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put
     /// failed.

@@ -3,14 +3,17 @@
 #include <memory>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "foundation/EventLoopWait.h"
 #include "foundation/KeyedList.h"
 #include "foundation/SecretBox.h"
 #include "foundation/Translator.h"
@@ -509,6 +512,78 @@ TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
     s->client.forceClose();
     EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
     EXPECT_FALSE(s->run([&] { s->client.command(QStringLiteral("NOOP")); }).ok);
+}
+
+// A step ended while its reply is still on its way leaves a connection that would hand that reply to the
+// next step: it is dropped, and the next step logs in afresh and reads only its own replies.
+TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
+{
+    enum class End
+    {
+        Abort,
+        Stall,
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* heldReply;
+        bool put; ///< else the step is the command "CWD htdocs"
+        End end;
+    };
+
+    const Case kCases[] = {
+        {"abort while the put's reply is held", "226", true, End::Abort},
+        {"abort while the command's reply is held", "250", false, End::Abort},
+        {"the stall watch ends the put", "226", true, End::Stall},
+    };
+    constexpr int kHoldMs = 2500;
+    const QByteArray bytes = randomBytes(64 * 1024);
+    const QString local = writeLocal(QStringLiteral("a.bin"), bytes);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FtpTestServer server;
+        FtpTestServer::Options held = options(FtpTestServer::Mode::Plain);
+        held.heldReply = QString::fromLatin1(c.heldReply);
+        held.holdMs = kHoldMs;
+        ASSERT_TRUE(server.start(held)) << qPrintable(server.error());
+        auto s = session();
+        s->client.setStallLimitMs(c.end == End::Stall ? 1000 : 60000);
+        ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+        QSignalSpy stalled(&s->client, &FtpClient::stalled);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (c.end == End::Abort)
+            QTimer::singleShot(1000, &s->client, [&] { s->client.abort(); });
+        const FtpResult ended = s->run([&] {
+            if (c.put)
+                s->client.put(QStringLiteral("a.bin"), local);
+            else
+                s->client.command(QStringLiteral("CWD htdocs"));
+        });
+        EXPECT_FALSE(ended.ok);
+        EXPECT_EQ(ended.error, 42) << qPrintable(ended.errorText);
+        EXPECT_LT(clock.elapsed(), kHoldMs);
+        EXPECT_EQ(stalled.size(), c.end == End::Stall ? 1 : 0);
+        EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+        // Past the time the late reply came.
+        ASSERT_TRUE(EventLoopWait::wait(double(kHoldMs - clock.elapsed() + 500) / 1000.0));
+
+        const FtpResult pwd = s->run([&] { s->client.command(QStringLiteral("PWD")); });
+        EXPECT_TRUE(pwd.ok) << qPrintable(pwd.errorText);
+        EXPECT_TRUE(pwd.reply.startsWith(QStringLiteral("257 "))) << qPrintable(pwd.reply);
+        for (const QString& name : {QStringLiteral("b.bin"), QStringLiteral("c.bin")}) {
+            const FtpResult put = s->run([&] { s->client.put(name, local); });
+            EXPECT_TRUE(put.ok) << qPrintable(name + QStringLiteral(": ") + put.errorText);
+            EXPECT_TRUE(put.reply.startsWith(QStringLiteral("226 "))) << qPrintable(put.reply);
+            EXPECT_TRUE(readBytes(QDir(serverHome()).filePath(name)) == bytes) << qPrintable(name);
+        }
+        const FtpResult logout = s->run([&] { s->client.logout(); });
+        EXPECT_TRUE(logout.ok) << qPrintable(logout.errorText);
+        // The step's connection was dropped: the steps after it logged in again.
+        EXPECT_EQ(server.commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 2);
+    }
 }
 
 TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
