@@ -703,6 +703,9 @@ void FtpSession::complete(int curlCode)
     result.reply = operation == Operation::Command ? m_commandReply : m_lastReply;
     if (!sizeProblem.isEmpty()) {
         result.errorText = sizeProblem;
+    } else if (curlCode == CURLE_LOGIN_DENIED && operation != Operation::Login && !m_lastReply.isEmpty()) {
+        // The step logged in afresh (its connection had been dropped) and the server said no: its words.
+        result.errorText = QStringLiteral("log-in refused: ") + m_lastReply;
     } else if (!result.ok) {
         result.errorText = QString::fromUtf8(m_errorBuffer);
         if (result.errorText.isEmpty())

@@ -586,6 +586,31 @@ TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
     }
 }
 
+// Where the new log-in is refused, the step fails with the server's words and the session ends.
+TEST_F(FtpClientTest, AStepWhoseFreshLogInIsRefusedFailsWithTheServersWords)
+{
+    FtpTestServer server;
+    FtpTestServer::Options once = options(FtpTestServer::Mode::Plain);
+    once.heldReply = QStringLiteral("226");
+    once.holdMs = 2500;
+    once.logIns = 1;
+    ASSERT_TRUE(server.start(once)) << qPrintable(server.error());
+    const QString local = writeLocal(QStringLiteral("a.bin"), randomBytes(4096));
+    auto s = session();
+    ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
+    QTimer::singleShot(1000, &s->client, [&] { s->client.abort(); });
+    EXPECT_EQ(s->run([&] { s->client.put(QStringLiteral("a.bin"), local); }).error, 42);
+
+    const FtpResult refused = s->run([&] { s->client.put(QStringLiteral("b.bin"), local); });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.errorText.contains(QStringLiteral("530 Log-ins closed for today.")))
+        << qPrintable(refused.errorText);
+    EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+    EXPECT_EQ(s->run([&] { s->client.put(QStringLiteral("c.bin"), local); }).errorText,
+              QStringLiteral("not logged in"));
+    EXPECT_FALSE(QFile::exists(QDir(serverHome()).filePath(QStringLiteral("b.bin"))));
+}
+
 TEST_F(FtpClientTest, CommandsReportTheirReplyAndFoldersAreChecked)
 {
     FtpTestServer server;

@@ -69,6 +69,8 @@ bool FtpTestServer::start(const Options& options, int timeoutMs)
     if (!options.heldReply.isEmpty())
         arguments << QStringLiteral("--hold-reply") << options.heldReply << QStringLiteral("--hold-seconds")
                   << QString::number(options.holdMs / 1000.0);
+    if (options.logIns > 0)
+        arguments << QStringLiteral("--log-ins") << QString::number(options.logIns);
 
     m_process = new QProcess(this);
     m_process->setProgram(kPython);

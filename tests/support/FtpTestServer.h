@@ -35,6 +35,8 @@ public:
         int readBytesPerSecond = 0; ///< when set, uploads are read no faster (a slow line)
         QString heldReply;          ///< when set, the first reply starting with it comes `holdMs` late
         int holdMs = 0;
+        int logIns =
+            0; ///< when set, only this many log-ins are accepted; later ones get "530 Log-ins closed..."
         int lifetimeSeconds = 120;
     };
 

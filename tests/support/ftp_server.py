@@ -10,7 +10,7 @@ import threading
 import time
 import os
 
-from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -114,6 +114,21 @@ def tls_handler(args):
     return ControlHandler
 
 
+def limited(allowed):
+    """An account that takes only the first `allowed` log-ins; later ones are refused."""
+
+    class Limited(DummyAuthorizer):
+        taken = 0
+
+        def validate_authentication(self, username, password, handler):
+            if Limited.taken >= allowed:
+                raise AuthenticationFailed("Log-ins closed for today.")
+            super().validate_authentication(username, password, handler)
+            Limited.taken += 1
+
+    return Limited()
+
+
 def silent(lifetime):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
@@ -177,6 +192,7 @@ def main():
     parser.add_argument("--read-limit", type=int, default=0, help="bytes of an upload read a second")
     parser.add_argument("--hold-reply", help="the first reply starting with this comes late")
     parser.add_argument("--hold-seconds", type=float, default=0)
+    parser.add_argument("--log-ins", type=int, default=0, help="only this many log-ins are accepted")
     args = parser.parse_args()
 
     if args.mode == "silent":
@@ -186,7 +202,7 @@ def main():
         gateway(args.lifetime)
         return
 
-    authorizer = DummyAuthorizer()
+    authorizer = limited(args.log_ins) if args.log_ins else DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmwMT")
     if args.mode == "plain":
         handler = recording(FTPHandler)
@@ -199,6 +215,8 @@ def main():
     if args.read_limit or args.hold_reply:
         handler = slow(handler, args)
     handler.authorizer = authorizer
+    if args.log_ins:
+        handler.auth_failed_timeout = 0
     handler.banner = "test server ready"
     handler.permit_foreign_addresses = False
     server = FTPServer(("127.0.0.1", 0), handler)
