@@ -151,6 +151,9 @@ public:
     /// for a reply; the session stays open when it can.
     void abort();
     /// Drops the connection at once, also while libcurl waits for a reply: the state is Closed on return.
+    /// An operation under way still ends with its `finished` ("connection closed"), which comes later, from
+    /// the session's thread: a caller that starts another operation before it came must let it pass, since
+    /// it comes before the new operation's own.
     void forceClose();
 
     State state() const { return m_state; }
