@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -299,4 +301,77 @@ TEST_F(SlowServerTest, TheTestWindowAnswersAndItsButtonsActWhileTheLogInWaits)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_server.stop();
     }
+}
+
+namespace {
+
+/// The reply codes a command may get, by its verb; 220 greets a new connection, whatever came before.
+bool replyFits(const QString& verb, int code)
+{
+    static const QHash<QString, QList<int>> kFits = {
+        {QStringLiteral("USER"), {331, 230}},
+        {QStringLiteral("PASS"), {230}},
+        {QStringLiteral("PWD"), {257}},
+        {QStringLiteral("CWD"), {250}},
+        {QStringLiteral("TYPE"), {200}},
+        {QStringLiteral("EPSV"), {229}},
+        {QStringLiteral("PASV"), {227}},
+        {QStringLiteral("STOR"), {125, 150, 226}},
+        {QStringLiteral("SIZE"), {213}},
+        {QStringLiteral("QUIT"), {221}},
+    };
+    return code == 220 || kFits.value(verb).contains(code);
+}
+
+/// The replies in a window's log that are not what the command before them gets.
+QStringList foreignReplies(const QString& log)
+{
+    static const QRegularExpression command(QStringLiteral("^([A-Z]{3,4})( |$)"));
+    static const QRegularExpression reply(QStringLiteral("^([1-5][0-9][0-9]) "));
+    QStringList foreign;
+    QString verb;
+    for (const QString& line : log.split(u'\n')) {
+        if (const QRegularExpressionMatch sent = command.match(line); sent.hasMatch())
+            verb = sent.captured(1);
+        else if (const QRegularExpressionMatch got = reply.match(line); got.hasMatch()) {
+            if (!replyFits(verb, got.captured(1).toInt()))
+                foreign << verb + QStringLiteral(" -> ") + line;
+        }
+    }
+    return foreign;
+}
+
+} // namespace
+
+// The reply that ends an aborted upload comes while the next file goes up: it reaches no later step.
+TEST_F(SlowServerTest, AfterAbortWhileTheReplyIsHeldTheOtherFilesGoUpWhole)
+{
+    // The server reads slowly, so that the second file is still on its way when the held reply comes.
+    ASSERT_TRUE(startServer(4096, QStringLiteral("226"), 2500));
+    UploadJob job;
+    job.settings = std::make_shared<const FtpSettings>(
+        settingsText(m_server.port(), QStringLiteral("secret"), 0, QStringLiteral("htdocs")));
+    const QStringList names = {
+        QStringLiteral("first.xml"), QStringLiteral("second.xml"), QStringLiteral("third.xml")};
+    const QList<qsizetype> sizes = {1000, 12000, 2000};
+    for (int i = 0; i < names.size(); ++i)
+        job.localFiles << localFile(names[i], sizes[i]);
+    UploadWindow window(job);
+    QSignalSpy finished(&window, &UploadWindow::uploadFinished);
+    UiPulse pulse;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serverGot(QStringLiteral("STOR first.xml")); }, kWaitMs));
+    pulse.restart();
+    QTest::qWait(1000);
+    press(window, Press::Abort);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(kWaitMs));
+
+    const QString log = logText(window);
+    EXPECT_TRUE(log.contains(Translator::text(310) + QStringLiteral(" Error 42: aborted")))
+        << qPrintable(log);
+    EXPECT_EQ(window.outcome().failures, 1) << qPrintable(log);
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_EQ(QFileInfo(serverFile(names[i])).size(), sizes[i]) << qPrintable(names[i]);
+    EXPECT_EQ(foreignReplies(log), QStringList()) << qPrintable(log);
+    EXPECT_LE(pulse.longestGapMs(), kLongestGapMs);
 }
