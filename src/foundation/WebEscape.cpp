@@ -197,6 +197,15 @@ QString escapeMarkup(const QString& text, DelAndC1 delAndC1)
 
 } // namespace
 
+QString WebEscape::xmlCommentText(QString text)
+{
+    while (text.contains(QLatin1String("--")))
+        text.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (text.endsWith(QLatin1Char('-')))
+        text += QLatin1Char(' ');
+    return text;
+}
+
 QString WebEscape::htmlEncode(const QString& text)
 {
     return escapeMarkup(text, DelAndC1::Dropped);

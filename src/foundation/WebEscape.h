@@ -24,6 +24,11 @@ QString htmlEncode(const QString& text);
 /// are kept as character references ("&#133;"), which XML reads as those very characters.
 QString xmlEncode(const QString& text);
 
+/// The text for inside an XML comment: every "--" parted by a blank ("- -"), and a blank after a closing
+/// "-", so that neither the text nor its end next to "-->" ends the comment early. Escaping, if the text
+/// needs it, comes first.
+QString xmlCommentText(QString text);
+
 /// Plain text from HTML text: numeric references "&#n;" of one to three digits for n from 0 to 255
 /// (read as Windows-1252 bytes), the named references "&gt;", "&lt;", "&quot;", "&apos;", "&uuml;",
 /// "&auml;", "&ouml;", "&Uuml;", "&Auml;", "&Ouml;", "&reg;", "&copy;", "&amp;" (exact case, decoded

@@ -170,7 +170,10 @@ void PublishingRun::run(const Request& request)
         QString filter = Translator::text(kTextAllFiles) + QStringLiteral(" (*.*)|*.*");
         if (sitemap)
             filter = Translator::text(kTextXmlFiles) + QStringLiteral(" (*.xml)|*.xml|") + filter;
-        target = host.pickSaveFile(target, filter);
+        // A target refused below is refused before any question whether to replace it.
+        target = host.pickSaveTarget(target, filter, [&request](const QString& path) {
+            return !ProjectFiles::mayWriteFor(request.projectId, path);
+        });
         if (target.isEmpty())
             return;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include "foundation/AppInfo.h"
 #include "foundation/BusyPointer.h"
@@ -22,13 +23,15 @@ namespace {
 const QString kOwnAgent = QStringLiteral("Quarrimondel/[VERSION]");
 
 /// The program's own agent as an earlier start stored it from a placeholder address: a default, never
-/// the user's choice.
+/// the user's choice. Only an address naming a placeholder host marks it; any other text in the brackets
+/// (a contact, an address without a host) is the user's own.
 bool isPlaceholderAgent(const QString& agent)
 {
     const QString opening = kOwnAgent + QStringLiteral(" (");
     if (!agent.startsWith(opening) || !agent.endsWith(QLatin1Char(')')))
         return false;
-    return !Settings::isRealProductAddress(agent.sliced(opening.size()).chopped(1));
+    const QString host = QUrl(agent.sliced(opening.size()).chopped(1).trimmed()).host();
+    return !host.isEmpty() && Settings::isPlaceholderHost(host);
 }
 
 /// The recent agents without those an earlier start stored from a placeholder address: the own agent

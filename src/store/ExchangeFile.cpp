@@ -294,17 +294,19 @@ QString ExchangeFile::header(const QString& projectName,
 {
     static const char* const kContents[] = {
         "Contains: complete project", "Contains: Settings + Filters", "Contains: Filters"};
+    // Names come from the project and the system: they may hold "--" or end in "-".
+    const auto field = [](const QString& text) {
+        return WebEscape::xmlCommentText(WebEscape::xmlEncode(text));
+    };
     const QLocale locale;
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-        QStringLiteral("<!-- Project Export: ") + WebEscape::xmlEncode(projectName) + QStringLiteral(" -->"),
-        QStringLiteral("<!-- Exported by Quarrimondel ") + versionText + QStringLiteral(" -->"),
-        QStringLiteral("<!-- ")
-            + WebEscape::xmlEncode(locale.toString(stamp.when.date(), QLocale::ShortFormat))
-            + QStringLiteral(" / ")
-            + WebEscape::xmlEncode(locale.toString(stamp.when.time(), QLocale::ShortFormat))
-            + QStringLiteral(" on \\\\") + WebEscape::xmlEncode(stamp.computerName) + QStringLiteral(" by ")
-            + WebEscape::xmlEncode(stamp.userName) + QStringLiteral("-->"),
+        QStringLiteral("<!-- Project Export: ") + field(projectName) + QStringLiteral(" -->"),
+        QStringLiteral("<!-- Exported by Quarrimondel ") + field(versionText) + QStringLiteral(" -->"),
+        QStringLiteral("<!-- ") + field(locale.toString(stamp.when.date(), QLocale::ShortFormat))
+            + QStringLiteral(" / ") + field(locale.toString(stamp.when.time(), QLocale::ShortFormat))
+            + QStringLiteral(" on \\\\") + field(stamp.computerName) + QStringLiteral(" by ")
+            + field(stamp.userName) + QStringLiteral("-->"),
         QStringLiteral("<!-- ") + QLatin1String(kContents[std::clamp(scope, 1, 3) - 1])
             + QStringLiteral(" -->"),
         QStringLiteral("<QuarrimondelProject>"),

@@ -79,7 +79,8 @@ struct ExchangeStamp
 namespace ExchangeFile {
 
 /// The declaration, the four comment lines and the opening root tag, each line ended by CR LF; scope 1
-/// complete project, 2 settings and filters, 3 filters only.
+/// complete project, 2 settings and filters, 3 filters only. The names stand in the comments as
+/// `WebEscape::xmlCommentText` gives them, so that any name leaves the file well-formed.
 QString header(const QString& projectName, const QString& versionText, const ExchangeStamp& stamp, int scope);
 
 /// The closing root tag and the end comment, each line ended by CR LF.

@@ -32,6 +32,13 @@ QString StoreHost::pickOpenFile(const QString&, const QString&)
     return {};
 }
 
+QString StoreHost::pickSaveTarget(const QString& proposedPath,
+                                  const QString& filter,
+                                  const std::function<bool(const QString&)>&)
+{
+    return pickSaveFile(proposedPath, filter);
+}
+
 void StoreHost::openFolder(const QString&) {}
 
 void StoreHost::openFile(const QString&) {}

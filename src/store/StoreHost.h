@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -41,6 +42,12 @@ public:
     /// The path chosen in a save or open dialog (filters as "Text|*.ext"); empty when cancelled.
     [[nodiscard]] virtual QString pickSaveFile(const QString& proposedPath, const QString& filter);
     [[nodiscard]] virtual QString pickOpenFile(const QString& startPath, const QString& filter);
+
+    /// `pickSaveFile` for a target the caller may refuse: a chosen path that `refused` names comes back
+    /// without the question whether to replace it. The default is `pickSaveFile`.
+    [[nodiscard]] virtual QString pickSaveTarget(const QString& proposedPath,
+                                                 const QString& filter,
+                                                 const std::function<bool(const QString& path)>& refused);
 
     /// Opens a local folder in the desktop's file manager.
     virtual void openFolder(const QString& path);

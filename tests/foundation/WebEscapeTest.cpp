@@ -151,6 +151,23 @@ TEST(HtmlAndXmlEncode, ResultAlwaysParsesAsXml)
     }
 }
 
+// Inside a comment a text never makes "--", on its own or with the "-->" after it.
+TEST(XmlCommentText, PartsEveryDoubleHyphenAndAClosingHyphen)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+
+    const Case kCases[] = {
+        {"a-b", "a-b"}, {"a--b", "a- -b"}, {"---", "- - - "}, {"ends-", "ends- "}, {"-", "- "}, {"", ""}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(WebEscape::xmlCommentText(q(c.in)), q(c.out));
+    }
+}
+
 TEST(HtmlDecode, ReferencesAndWhiteSpace)
 {
     struct Case

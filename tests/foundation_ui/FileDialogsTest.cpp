@@ -124,6 +124,34 @@ TEST(FileDialogs, ReplacingOnYesCancellingAndUnattendedRunsGiveTheExpectedPath)
     EXPECT_EQ(unattended, QString());
 }
 
+// A file its caller will refuse comes back unasked; one it will write is asked about as always.
+TEST(FileDialogs, AFileTheCallerRefusesIsNotAskedAbout)
+{
+    QTemporaryDir folder;
+    const QString existing = QDir(folder.path()).absoluteFilePath(QStringLiteral("sitemap.xml"));
+    touch(existing);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        RecordingPrompter prompter;
+        prompter.script({Prompt::Answer::Yes});
+        QStringList checked;
+        ModalAnswers answers{choose(existing)};
+
+        EXPECT_EQ(FileDialogs::saveFile(nullptr,
+                                        existing,
+                                        {},
+                                        [&](const QString& path) {
+                                            checked << path;
+                                            return refused;
+                                        }),
+                  existing);
+
+        EXPECT_EQ(answers.pending(), 0u);
+        EXPECT_EQ(checked, QStringList{existing});
+        EXPECT_EQ(prompter.requests.size(), refused ? 0 : 1);
+    }
+}
+
 TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
 {
     QTemporaryDir folder;

@@ -6,13 +6,30 @@
 
 #include "foundation/AutoLog.h"
 #include "foundation/KeyedList.h"
+#include "foundation/Prompter.h"
 #include "foundation/Settings.h"
+#include "foundation/Translator.h"
 #include "store/Connections.h"
 
 QString PublishHost::pickSaveFile(const QString& proposedPath, const QString& filter)
 {
+    return pickSaveTarget(proposedPath, filter, {});
+}
+
+QString PublishHost::pickSaveTarget(const QString& proposedPath,
+                                    const QString& filter,
+                                    const std::function<bool(const QString&)>& refused)
+{
     saveDialogs << proposedPath + QLatin1Char('|') + filter;
-    return saveAnswer ? *saveAnswer : proposedPath;
+    const QString chosen = saveAnswer ? *saveAnswer : proposedPath;
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen) || (refused && refused(chosen)))
+        return chosen;
+    return Prompt::yesNo(replaceQuestion(), {}, false, Prompt::Icon::Question) ? chosen : QString();
+}
+
+QString PublishHost::replaceQuestion()
+{
+    return Translator::text(144) + QStringLiteral("\n\n") + Translator::text(145);
 }
 
 CopyUploader::CopyUploader(QString webRoot)

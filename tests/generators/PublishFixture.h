@@ -13,7 +13,8 @@
 #include "support/TestHttpServer.h"
 
 /// Records what a publishing run asks of the main window; the Save dialog answers from `saveAnswer`
-/// (empty: the proposed path).
+/// (empty: the proposed path) and, as the program's does, asks whether to replace an existing file that
+/// the caller does not refuse (No cancels here).
 class PublishHost final : public StoreHost
 {
 public:
@@ -25,6 +26,12 @@ public:
     PublishHost& operator=(const PublishHost&) = delete;
 
     QString pickSaveFile(const QString& proposedPath, const QString& filter) override;
+    QString pickSaveTarget(const QString& proposedPath,
+                           const QString& filter,
+                           const std::function<bool(const QString& path)>& refused) override;
+
+    /// The question the Save dialog asks before it replaces a file.
+    static QString replaceQuestion();
 
     void openFolder(const QString& path) override { folders << path; }
 

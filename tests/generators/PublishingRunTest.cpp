@@ -113,6 +113,8 @@ TEST_F(PublishingRunTest, EachCallersFlagsDecideDialogQuestionsUploadPingAndWhat
         SCOPED_TRACE(
             qPrintable(QStringLiteral("%1, FtpOn %2").arg(QString::fromLatin1(c.caller)).arg(ftpOn)));
         const qint32 site = addSite(3, ftpText(ftpOn ? u"1"_s : u"0"_s));
+        // The sites share a folder: each run writes its file afresh, with no question whether to replace it.
+        QFile::remove(sitemapOf(site));
         AppInfo::setAutomated(c.automated);
         m_prompter.requests.clear();
         m_prompter.script(c.answers);
@@ -560,8 +562,14 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
          std::nullopt,
          false},
         {"an absolute path", {}, otherSitemap, std::nullopt, false},
+        // An existing file there is refused before any question whether to replace it.
         {"the Save dialog", {}, {}, otherSitemap, false},
         {"a folder of its own inside the other's", otherFolder + u"/blog"_s, {}, std::nullopt, true},
+        {"the Save dialog on an existing file in a folder of its own inside the other's",
+         otherFolder + u"/shop"_s,
+         {},
+         otherFolder + u"/shop/sitemap.xml"_s,
+         true},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,7 +577,13 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
         Connections::execute(u"UPDATE Projects SET ProjectPath = ?, SitemapFile = ? WHERE ProjectId = ?"_s,
                              {c.projectPath, c.sitemapFile, site});
         m_host.saveAnswer = c.saved;
+        if (c.saved && !QFile::exists(*c.saved)) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(*c.saved).path()));
+            writeFile(*c.saved, "earlier");
+        }
         m_prompter.requests.clear();
+        if (c.saved && c.written)
+            m_prompter.script({Answer::Yes}); // to the replace question
         m_uploader.requests.clear();
         m_autoLog.clear();
 
@@ -580,7 +594,12 @@ TEST_F(PublishingRunTest, AnotherProjectsFolderIsNeverWrittenInto)
         EXPECT_EQ(readFile(otherSitemap), sitemapBefore);
         EXPECT_EQ(readFile(otherSitemap + u".gz"_s), gzipBefore);
         if (c.written) {
-            EXPECT_TRUE(QFile::exists(sitemapOf(site)));
+            if (c.saved) {
+                EXPECT_EQ(m_prompter.requests.value(0).text, PublishHost::replaceQuestion());
+                EXPECT_NE(readFile(*c.saved), "earlier");
+            } else {
+                EXPECT_TRUE(QFile::exists(sitemapOf(site)));
+            }
             continue;
         }
         EXPECT_TRUE(m_uploader.requests.isEmpty());

@@ -89,14 +89,20 @@ public:
 class PickerHost final : public StoreHost
 {
 public:
-    QString pickSaveFile(const QString&, const QString& filter) override
+    QString pickSaveTarget(const QString&,
+                           const QString& filter,
+                           const std::function<bool(const QString& path)>& refused) override
     {
         filters << filter;
+        if (!answer.isEmpty())
+            refusals << refused(answer);
         return answer;
     }
 
     QString answer;
     QStringList filters;
+    /// For each chosen path: whether the dialog was told it will be refused.
+    QList<bool> refusals;
 };
 
 class GenerateDialogTest : public ProjectDbTest
@@ -300,8 +306,17 @@ TEST_F(GenerateDialogTest, TheFilePickerTakesAChosenPathAndLeavesTheBoxWhenCance
     EXPECT_EQ(path->text(), u"/srv/www/map.xml"_s);
     child<QPushButton>(dialog, "btnUrllistFile")->click();
     EXPECT_EQ(child<QLineEdit>(dialog, "txtUrllistFile")->text(), u"/srv/www/map.xml"_s);
+    // A file in another project's folder is refused by the run: the dialog asks no replace question for it.
+    const qint32 other = addProject(u"http://other.example/"_s);
+    Connections::execute(u"UPDATE [TAB]Projects SET ProjectPath = 'Projects/Other' WHERE ProjectId = ?"_s,
+                         {other});
+    ProjectRecord otherProject;
+    ASSERT_TRUE(otherProject.load(other));
+    host.answer = otherProject.projectPath() + u"/sitemap.xml"_s;
+    child<QPushButton>(dialog, "btnSitemapFile")->click();
     StoreHost::install(nullptr);
-    ASSERT_EQ(host.filters.size(), 3);
+    EXPECT_EQ(host.refusals, QList<bool>({false, false, true}));
+    ASSERT_EQ(host.filters.size(), 4);
     EXPECT_TRUE(host.filters[0].endsWith(u" (*.xml)|*.xml|Files (*.*)|*.*"_s)) << qPrintable(host.filters[0]);
     EXPECT_EQ(host.filters[2], u"Files (*.*)|*.*"_s);
 }

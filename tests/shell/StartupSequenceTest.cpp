@@ -1,5 +1,7 @@
 #include "shell/StartupSequence.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,42 @@ TEST(StartupSequenceTest, TheRecentAgentsOfferNoPlaceholderAgent)
         own, userBot, agents[5], agents[6], userOwn, QString(), QString(), QString(), QString(), QString()};
     const auto& recent = Settings::current().UserAgentLast;
     EXPECT_EQ(QStringList(recent.begin() + 1, recent.end()), expected);
+}
+
+// Only an own agent whose address names a placeholder host is a stored default; whatever else a user put
+// in its brackets stays, in the recent agents and as the agent in use.
+TEST(StartupSequenceTest, OnlyAnAgentNamingAPlaceholderHostIsDropped)
+{
+    const struct
+    {
+        const char* agent;
+        bool kept;
+    } kCases[] = {
+        {"Quarrimondel/[VERSION] (https://www.kestavonwerk.example/quarrimondel/)", false},
+        {"Quarrimondel/[VERSION] (https://quarrimondel.invalid/)", false},
+        {"Quarrimondel/[VERSION] (HTTP://Product.EXAMPLE/)", false},
+        {"Quarrimondel/[VERSION] (contact: me@x.org)", true},
+        {"Quarrimondel/[VERSION] (me@x.org)", true},
+        {"Quarrimondel/[VERSION] (https://mine.test/)", true},
+        {"Quarrimondel/[VERSION] ()", true},
+        {"Quarrimondel/2.0 (https://www.kestavonwerk.example/)", true},
+    };
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.agent);
+        TestHome home;
+        ProcessStateReset reset;
+        const QString agent = QString::fromUtf8(c.agent);
+        ASSERT_TRUE(Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("UserAgent"), agent));
+        ASSERT_TRUE(
+            Settings::writeKey(QStringLiteral("Settings"), QStringLiteral("UserAgentLast-02"), agent));
+
+        ASSERT_TRUE(runWith(true, true).result);
+
+        const auto& recent = Settings::current().UserAgentLast;
+        EXPECT_EQ(std::find(recent.begin() + 1, recent.end(), agent) != recent.end(), c.kept);
+        EXPECT_EQ(Settings::current().UserAgent, c.kept ? agent : QStringLiteral("Quarrimondel/[VERSION]"));
+    }
 }
 
 TEST(StartupSequenceTest, TheOwnAgentStaysOneHeaderLineWhateverTheProductAddressHolds)

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,52 @@ TEST_F(ProjectIOTest, DelAndC1ControlsComeBackFromAnExport)
     const QString bans = QStringLiteral("SELECT Url FROM UrlBan WHERE ProjectId = ? ORDER BY Url");
     EXPECT_EQ(mainRows(bans, {imported}), mainRows(bans, {m_shop}));
     EXPECT_TRUE(mainRows(bans, {imported}).contains(QStringLiteral("/private") + c1));
+}
+
+// The header comments name the project, the computer and the user: whatever those names hold ("--", a "-"
+// before the comment's end), the file stays well-formed XML and reads back.
+TEST_F(ProjectIOTest, NamesInTheHeaderCommentsKeepTheFileWellFormed)
+{
+    const auto expectWellFormed = [](const QString& path) {
+        QXmlStreamReader reader(readBytes(path));
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << path.toStdString() << ": " << reader.errorString().toStdString();
+    };
+
+    const struct
+    {
+        const char* name;
+    } kCases[] = {{"a--b"}, {"ends-"}, {"-"}, {"--x---"}};
+
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        ASSERT_EQ(
+            Connections::execute(QStringLiteral("UPDATE Projects SET ProjectName = ? WHERE ProjectId = ?"),
+                                 {name, m_shop}),
+            1);
+        // The export command, with this computer's and user's names; and the same writer with those names.
+        const QString exported = m_db.file(QStringLiteral("names.xml"));
+        RecordingPrompter prompter;
+        ProjectExchange::exportProjects(m_shop, exported, false, ExportComplete);
+        expectWellFormed(exported);
+        const QString stamped = m_db.file(QStringLiteral("stamped.xml"));
+        StoreProgress progress;
+        const ExchangeStamp stamp{QDateTime(QDate(2008, 1, 6), QTime(12, 0)), name, name};
+        ASSERT_TRUE(
+            ProjectExchange::writeExchangeFile(m_shop, stamped, ExportComplete, false, stamp, progress));
+        expectWellFormed(stamped);
+
+        for (const QString& path : {exported, stamped}) {
+            const qint32 imported = ProjectExchange::importFile(m_shop, path, false, QString(), ImportNew);
+            ASSERT_GT(imported, m_other);
+            EXPECT_EQ(
+                mainValue(QStringLiteral("SELECT ProjectName FROM Projects WHERE ProjectId = ?"), {imported})
+                    .toString(),
+                name);
+        }
+    }
 }
 
 TEST_F(ProjectIOTest, ScopesWriteTheirSections)

@@ -63,13 +63,16 @@ QString runDialog(QWidget* owner,
 
 } // namespace
 
-QString FileDialogs::saveFile(QWidget* owner, const QString& proposedPath, const QString& filter)
+QString FileDialogs::saveFile(QWidget* owner,
+                              const QString& proposedPath,
+                              const QString& filter,
+                              const std::function<bool(const QString& path)>& refused)
 {
     if (AppInfo::isAutomated())
         return {};
     for (;;) {
         const QString chosen = runDialog(owner, QFileDialog::AcceptSave, proposedPath, filter);
-        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen) || (refused && refused(chosen)))
             return chosen;
         const QString question = WindowTexts::text(144, QStringLiteral("This file exists already."))
                                  + QStringLiteral("\n\n")

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,12 @@ class QWidget;
 namespace FileDialogs {
 
 /// The chosen path, or the empty text when the user cancels. Choosing an existing file asks whether to
-/// replace it; No shows the dialog again.
-QString saveFile(QWidget* owner, const QString& proposedPath, const QString& filter);
+/// replace it; No shows the dialog again. A path that `refused` names comes back unasked: its caller
+/// refuses it, and no question about replacing a file that will not be written comes first.
+QString saveFile(QWidget* owner,
+                 const QString& proposedPath,
+                 const QString& filter,
+                 const std::function<bool(const QString& path)>& refused = {});
 
 /// The chosen existing file, or the empty text when the user cancels. An empty title keeps the dialog's own.
 QString openFile(QWidget* owner, const QString& startPath, const QString& filter, const QString& title = {});

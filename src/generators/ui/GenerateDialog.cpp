@@ -18,6 +18,7 @@
 #include "generators/PublishCheck.h"
 #include "generators/PublishingRun.h"
 #include "generators/ui/GenerateHost.h"
+#include "store/ProjectFiles.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreHost.h"
 
@@ -202,7 +203,12 @@ void GenerateDialog::pickFile(const Group& group, bool sitemap)
     QString filter = Translator::text(kTextAllFiles) + QStringLiteral(" (*.*)|*.*");
     if (sitemap)
         filter = Translator::text(kTextXmlFiles) + QStringLiteral(" (*.xml)|*.xml|") + filter;
-    const QString chosen = StoreHost::current().pickSaveFile(group.path->text(), filter);
+    // A target the run would refuse is taken without a question whether to replace it; the run refuses it.
+    const qint32 projectId = m_host.projectId();
+    const QString chosen =
+        StoreHost::current().pickSaveTarget(group.path->text(), filter, [projectId](const QString& path) {
+            return !ProjectFiles::mayWriteFor(projectId, path);
+        });
     if (!chosen.isEmpty())
         group.path->setText(chosen);
 }

@@ -138,6 +138,13 @@ QString ProgramHost::pickSaveFile(const QString& proposedPath, const QString& fi
     return FileDialogs::saveFile(&m_window, proposedPath, filter);
 }
 
+QString ProgramHost::pickSaveTarget(const QString& proposedPath,
+                                    const QString& filter,
+                                    const std::function<bool(const QString&)>& refused)
+{
+    return FileDialogs::saveFile(&m_window, proposedPath, filter, refused);
+}
+
 QString ProgramHost::pickOpenFile(const QString& startPath, const QString& filter)
 {
     return FileDialogs::openFile(&m_window, startPath, filter);

@@ -21,6 +21,9 @@ public:
     void showRecentDatabases() override;
     void setCaption(const QString& caption) override;
     [[nodiscard]] QString pickSaveFile(const QString& proposedPath, const QString& filter) override;
+    [[nodiscard]] QString pickSaveTarget(const QString& proposedPath,
+                                         const QString& filter,
+                                         const std::function<bool(const QString& path)>& refused) override;
     [[nodiscard]] QString pickOpenFile(const QString& startPath, const QString& filter) override;
     void openFolder(const QString& path) override;
     void openFile(const QString& path) override;
