@@ -46,7 +46,8 @@ QString runDialog(QWidget* owner,
 {
     // The folder listing reads no file: Qt's own dialog, with types and icons by name. A platform's native
     // dialog reads the files it lists itself, and it would be made, and pointed at a folder, while the
-    // dialog is built, before any option of ours is set.
+    // dialog is built, before any option of ours is set. Qt's own dialog starts listing a folder then too,
+    // but asks for the entries' types on the event loop, after the provider is set.
     NameOnlyIconProvider icons; // outlives the dialog, which keeps a pointer to it
     const bool nativeAllowed = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
