@@ -28,6 +28,7 @@
 #include "generators/ProjectUrlReader.h"
 #include "generators/SitemapLoc.h"
 #include "generators/WriteReport.h"
+#include "store/Connections.h"
 #include "store/ProjectRecord.h"
 
 namespace {
@@ -96,9 +97,12 @@ QString joined(const QString& folder, const QString& name)
     return QDir(folder).filePath(name);
 }
 
-/// The first bytes of a file, inflated when it is a gzip file.
+/// The first bytes of a file, inflated when it is a gzip file; none of a file that the open database holds
+/// (a link named like an earlier part may lead to one), which only SQLite opens.
 QByteArray fileHead(const QString& path, qsizetype size)
 {
+    if (Connections::holds(path))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

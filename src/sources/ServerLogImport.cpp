@@ -214,6 +214,13 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
+    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty()) {
+        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QStringLiteral(" 0 - ")
+                            + refusal,
+                        {},
+                        Prompt::Icon::Critical);
+        return {ImportStatus::Failed, 0};
+    }
     BusyPointer busy;
     QFile file(path);
     errno = 0;

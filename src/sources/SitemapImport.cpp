@@ -300,6 +300,11 @@ SitemapReadResult SitemapImport::parse(QIODevice& input, DateSerial defaultDateU
 SitemapReadResult
 SitemapImport::readFile(const QString& path, DateSerial defaultDateUtc, const EntrySink& onEntry)
 {
+    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty()) {
+        SitemapReadResult result;
+        result.error = refusal;
+        return result;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         SitemapReadResult result;

@@ -17,6 +17,7 @@
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/platform/FileIdentity.h"
 #include "store/SqliteAccess.h"
 
 namespace {
@@ -338,6 +339,25 @@ void Connections::close()
     SqlDatabase::close(kMainConnection);
     SqlDatabase::close(kQueueConnection);
     currentLock.reset();
+}
+
+bool Connections::holds(const QString& path)
+{
+    if (!Connections::main().isOpen() && !Connections::queue().isOpen())
+        return false;
+    const QString mainPath = Connections::dbFile(true);
+    for (const QString& database : {mainPath, Connections::queueFileFor(mainPath)}) {
+        for (const char* ending : {"", "-wal", "-shm", "-journal"}) {
+            if (FileIdentity::same(path, database + QLatin1String(ending)))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString Connections::readRefusal(const QString& path)
+{
+    return Connections::holds(path) ? QStringLiteral("the file belongs to the open database") : QString();
 }
 
 QString Connections::stripTableMarker(const QString& sql)

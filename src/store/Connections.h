@@ -57,6 +57,15 @@ void open();
 /// Closes both connections.
 void close();
 
+/// True while the connections are open and `path` leads to a file that SQLite holds for them: either
+/// database or its log, shared-memory or journal file, whatever path or link names it. Only SQLite opens
+/// such a file: closing any other descriptor of it drops the process's locks on the database, and another
+/// process may then take the database for unused.
+bool holds(const QString& path);
+
+/// Why a file is not read: empty, or a text for the log and the message when `holds` names it.
+QString readRefusal(const QString& path);
+
 /// The SQL text with every "[TAB]" (any letter case) removed.
 QString stripTableMarker(const QString& sql);
 

@@ -11,6 +11,7 @@
 #include "foundation/DateText.h"
 #include "foundation/Files.h"
 #include "foundation/WebEscape.h"
+#include "store/Connections.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ ExchangeContent ExchangeFile::read(const QString& path)
 {
     ExchangeContent content;
     content.m_path = path;
+    content.m_problem = Connections::readRefusal(path);
+    if (content.isBroken())
+        return content;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         content.m_problem = QStringLiteral("the file cannot be read: ") + file.errorString();

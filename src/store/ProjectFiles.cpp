@@ -75,12 +75,12 @@ bool isProgramFile(const QString& path)
                 return true;
         }
     }
-    // The open database wherever it lies.
+    // The open database wherever it lies, under any name.
     for (const QString& file : databaseFiles()) {
         if (target == resolved(file))
             return true;
     }
-    return false;
+    return Connections::holds(target);
 }
 
 bool mayWrite(const QString& path, QString* reason)

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -167,4 +169,60 @@ TEST(FileDialogs, OpenReturnsTheChosenExistingFile)
     EXPECT_EQ(shown.folder, QDir(folder.path()).absolutePath());
     EXPECT_EQ(shown.filters, QStringList{QStringLiteral("Log files (*.log)")});
     EXPECT_EQ(shown.title, QStringLiteral("Choose the server log"));
+}
+
+TEST(FileDialogs, TheListingTellsEachFilesTypeByItsNameAlone)
+{
+    // Files whose names tell nothing, holding what a look inside would take for an SQLite database and a
+    // PNG picture; and a name that tells its type.
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* typeByName;
+    } kFiles[] = {
+        {"Data.db3", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'), "application/octet-stream"},
+        {"Data.db3-wal", QByteArray::fromHex("89504e470d0a1a0a"), "application/octet-stream"},
+        {"notes.txt", "plain", "text/plain"},
+    };
+
+    for (const auto& file : kFiles) {
+        QFile out(dir.filePath(QLatin1String(file.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file.bytes), file.bytes.size());
+    }
+    QStringList types;
+    bool nativeRefused = false;
+    ModalAnswers answers{[&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        nativeRefused = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const auto typeOf = [model, dir](const char* name) {
+            const QModelIndex index = model->index(dir.filePath(QLatin1String(name)));
+            return index.isValid() ? model->type(index) : QString();
+        };
+        answerWhen(
+            dialog,
+            [&kFiles, typeOf] {
+                return !typeOf(kFiles[0].name).isEmpty() && !typeOf(kFiles[2].name).isEmpty();
+            },
+            [&kFiles, &types, typeOf, dialog] {
+                for (const auto& file : kFiles)
+                    types << typeOf(file.name);
+                dialog->reject();
+            });
+    }};
+    EXPECT_EQ(FileDialogs::openFile(nullptr, folder.path(), QStringLiteral("All files|*.*")), QString());
+
+    EXPECT_TRUE(nativeRefused);
+    QStringList expected;
+    const QMimeDatabase mimes;
+    for (const auto& file : kFiles)
+        expected << mimes.mimeTypeForName(QLatin1String(file.typeByName)).comment();
+    EXPECT_EQ(types, expected);
 }

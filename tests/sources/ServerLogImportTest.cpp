@@ -9,6 +9,7 @@
 #include "crawler/CrawlDriver.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "store/Connections.h"
 #include "support/PointerRecorder.h"
 
 namespace {
@@ -250,4 +251,21 @@ TEST_F(ServerLogImportRun, UrlsWithControlCharactersAreRefusedAndCounted)
     EXPECT_TRUE(
         m_host.notices[0].contains(QStringLiteral("\n2 URLs holding control characters have been refused")))
         << m_host.notices[0].toStdString();
+}
+
+TEST_F(ServerLogImportRun, TheOpenDatabasesFilesAreNeverRead)
+{
+    const QString database = Connections::dbFile(true);
+    for (const QString& file : {database, database + QStringLiteral("-shm")}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(Connections::holds(file));
+        m_prompter.requests.clear();
+        EXPECT_EQ(ServerLogImport::importFile(m_project, file, ImportMode::Queue, m_host).status,
+                  ImportStatus::Failed);
+        EXPECT_TRUE(queued(m_project).isEmpty());
+        ASSERT_EQ(m_prompter.requests.size(), 1);
+        EXPECT_EQ(m_prompter.requests[0].text,
+                  Strings::replaceParams(Translator::text(127), file) + QStringLiteral(" 0 - ")
+                      + Connections::readRefusal(file));
+    }
 }

@@ -408,3 +408,21 @@ TEST_F(SitemapImportRun, FileWithAFaultKeepsItsFirstEntriesAndSaysWhereItStopped
     EXPECT_TRUE(m_prompter.requests.last().text.contains(QStringLiteral("line 2, column ")))
         << m_prompter.requests.last().text.toStdString();
 }
+
+TEST_F(SitemapImportRun, TheOpenDatabasesFilesAreNeverRead)
+{
+    addUrl(m_project, QStringLiteral("http://www.example.com/kept.html"));
+    const QString database = Connections::dbFile(true);
+    for (const QString& file : {database, database + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(Connections::holds(file));
+        m_host.file = file;
+        m_prompter.requests.clear();
+        m_prompter.script({Prompt::Answer::Yes, Prompt::Answer::Yes});
+        EXPECT_EQ(SitemapImport::run(m_project, m_host).status, ImportStatus::Failed);
+        EXPECT_EQ(urls(m_project), QStringList{QStringLiteral("http://www.example.com/kept.html")});
+        ASSERT_EQ(m_prompter.requests.size(), 2);
+        EXPECT_TRUE(m_prompter.requests.last().text.contains(Connections::readRefusal(file)))
+            << m_prompter.requests.last().text.toStdString();
+    }
+}

@@ -1,5 +1,7 @@
 #include "store/Connections.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -303,4 +305,44 @@ TEST(CrawlDb, CachedStatementsGiveWhatQtsStatementsGive)
                                  QStringLiteral("UPDATE Sample SET b = ? WHERE a >= ?"),
                                  {QStringLiteral("z"), 0});
     EXPECT_EQ(changed.numRowsAffected(), 1);
+}
+
+TEST(CrawlDb, HoldsTheOpenDatabasesFilesUnderAnyName)
+{
+    StoreTestDb db;
+    db.makePair();
+    const QString hardLink = db.file(QStringLiteral("copy-of-main"));
+    const QString symLink = db.file(QStringLiteral("queue.xml"));
+    const QString other = db.file(QStringLiteral("sitemap.xml"));
+    ASSERT_EQ(::link(QFile::encodeName(db.mainPath()).constData(), QFile::encodeName(hardLink).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(db.queuePath(), symLink));
+    makeSparseFile(other, 10);
+
+    struct Case
+    {
+        QString path;
+        bool held;
+    };
+
+    Connections::open();
+    ASSERT_TRUE(QFileInfo::exists(db.mainPath() + QStringLiteral("-wal")));
+    const Case kCases[] = {
+        {db.mainPath(), true},
+        {db.queuePath(), true},
+        {db.mainPath() + QStringLiteral("-wal"), true},
+        {db.queuePath() + QStringLiteral("-shm"), true},
+        {hardLink, true},
+        {symLink, true},
+        {other, false},
+        {Connections::lockFileFor(db.mainPath()), false},
+        {db.mainPath() + QStringLiteral("-journal"), false}, // none in WAL mode
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(Connections::holds(c.path), c.held);
+        EXPECT_EQ(Connections::readRefusal(c.path).isEmpty(), !c.held);
+    }
+    Connections::close();
+    EXPECT_FALSE(Connections::holds(db.mainPath()));
 }

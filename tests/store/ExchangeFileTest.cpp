@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "StoreTestDb.h"
 #include "foundation/DateSerial.h"
+#include "store/Connections.h"
 
 namespace {
 
@@ -300,4 +302,18 @@ TEST(ExchangeFileTest, OverlongFieldsAndTagsKeepTheirBounds)
     EXPECT_EQ(content.droppedFields(), 1);
     ASSERT_EQ(records[1].fields.size(), 1);
     EXPECT_EQ(records[1].fields[0].second, QStringLiteral("S:") + QString::fromLatin1(longTag));
+}
+
+TEST(ExchangeFileTest, TheOpenDatabasesFilesAreNeverRead)
+{
+    StoreTestDb db;
+    db.makePair();
+    Connections::open();
+    for (const QString& file : {db.mainPath(), db.queuePath() + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(file.toStdString());
+        const ExchangeContent content = ExchangeFile::read(file);
+        EXPECT_TRUE(content.isBroken());
+        EXPECT_FALSE(Connections::readRefusal(file).isEmpty());
+        EXPECT_EQ(content.problem(), Connections::readRefusal(file));
+    }
 }

@@ -1,11 +1,13 @@
 #include "foundation/ui/FileDialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "foundation/AppInfo.h"
 #include "foundation/Prompter.h"
+#include "foundation/ui/NameOnlyIconProvider.h"
 #include "foundation/ui/WindowTexts.h"
 
 namespace {
@@ -42,7 +44,17 @@ QString runDialog(QWidget* owner,
                   const QString& filter,
                   const QString& title = {})
 {
+    // The folder listing reads no file: Qt's own dialog, with types and icons by name. A platform's native
+    // dialog reads the files it lists itself, and it would be made, and pointed at a folder, while the
+    // dialog is built, before any option of ours is set. Qt's own dialog starts listing a folder then too,
+    // but asks for the entries' types on the event loop, after the provider is set.
+    NameOnlyIconProvider icons; // outlives the dialog, which keeps a pointer to it
+    const bool nativeAllowed = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QFileDialog dialog(owner);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !nativeAllowed);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     dialog.setObjectName(QStringLiteral("cmDialog"));

@@ -1,0 +1,256 @@
+// The program keeps SQLite's locks on its open database while its file dialogs list the data folder: a
+// second process sees them, never takes the database for unused, and loses nothing the program writes.
+// The real window, its "Open database" and "New database" commands, and a Python process (or the program
+// itself, run with "/AUTO") beside it.
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "foundation/AppInfo.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Settings.h"
+#include "foundation_ui/ModalDialogs.h"
+#include "shell/StartupSequence.h"
+#include "store/Connections.h"
+#include "store/StoreTestDb.h"
+#include "support/ProcessStateReset.h"
+#include "support/RecordingPrompter.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramAutoRun.h"
+#include "ui/window/ProgramPublishing.h"
+#include "ui/window/ProgramWiring.h"
+#include "ui/wizard/NewSiteWizardLauncher.h"
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+/// A second process's view of the database: which process holds a lock that a writer would wait for on
+/// the database file and on its shared-memory file (0: none), then whether the log file is still there
+/// after it opened, read and closed the database itself; then a query's first column and SQLite's own
+/// check. One value a line.
+const char* const kPeer = R"(
+import fcntl, os, sqlite3, struct, sys
+db, sql = sys.argv[1], sys.argv[2]
+def holder(path):
+    if not os.path.exists(path):
+        return 0
+    with open(path, 'rb') as f:
+        asked = struct.pack('hhqqi', fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+        kind, _, _, _, pid = struct.unpack('hhqqi', fcntl.fcntl(f.fileno(), fcntl.F_GETLK, asked))
+        return 0 if kind == fcntl.F_UNLCK else pid
+print(holder(db))
+print(holder(db + '-shm'))
+peer = sqlite3.connect(db)
+peer.execute('SELECT count(*) FROM Projects').fetchone()
+peer.close()
+print(int(os.path.exists(db + '-wal')))
+peer = sqlite3.connect(db)
+print(peer.execute(sql).fetchone()[0])
+print(peer.execute('PRAGMA integrity_check').fetchone()[0])
+peer.close()
+)";
+
+struct PeerView
+{
+    qint64 databaseLock = -1;
+    qint64 sharedMemoryLock = -1;
+    bool logKept = false;
+    QString answer;
+    QString integrity;
+};
+
+/// What a new process sees of the database, reading `sql` last.
+PeerView askPeer(const QString& database, const QString& sql)
+{
+    QProcess peer;
+    peer.start(kPython, {QStringLiteral("-c"), QString::fromUtf8(kPeer), database, sql});
+    EXPECT_TRUE(peer.waitForFinished(30000));
+    EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+    const QStringList lines = QString::fromUtf8(peer.readAllStandardOutput()).split(u'\n');
+    PeerView view;
+    if (lines.size() < 5)
+        return view;
+    view.databaseLock = lines[0].toLongLong();
+    view.sharedMemoryLock = lines[1].toLongLong();
+    view.logKept = lines[2] == QStringLiteral("1");
+    view.answer = lines[3];
+    view.integrity = lines[4];
+    return view;
+}
+
+/// Waits in the file dialog until its folder listing holds both database files with their types (the
+/// listing's lookups are done for the whole folder then), and cancels it.
+ModalAnswers::Action cancelOnceListed(const QString& mainPath, const QString& queuePath, bool* listed)
+{
+    return [mainPath, queuePath, listed](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr) << widget->metaObject()->className();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const auto typed = [model](const QString& path) {
+            const QModelIndex index = model->index(path);
+            return index.isValid() && !model->type(index).isEmpty();
+        };
+        answerWhen(
+            dialog,
+            [typed, mainPath, queuePath] { return typed(mainPath) && typed(queuePath); },
+            [dialog, typed, mainPath, queuePath, listed] {
+                *listed = typed(mainPath) && typed(queuePath);
+                dialog->reject();
+            });
+    };
+}
+
+/// A port on 127.0.0.1 on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+class DatabaseLocksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Stamped with this version: a run beside the window, which holds the database current, finds
+        // nothing to upgrade.
+        m_db.makePair(QStringLiteral("DELETE FROM DbInfo; INSERT INTO DbInfo (Version) VALUES (%1);"
+                                     "INSERT INTO Projects (ProjectId, ProjectName, MainUrl) "
+                                     "VALUES (1, 'Site', 'http://127.0.0.1:%2/');"
+                                     "INSERT INTO URLs (ProjectId, URL, FullURL, Include, Crawl) "
+                                     "VALUES (1, '/', 'http://127.0.0.1:%2/', -1, -1);")
+                          .arg(AppInfo::versionNumber())
+                          .arg(closedPort()));
+        ASSERT_EQ(QFileInfo(m_db.mainPath()).absolutePath(),
+                  QFileInfo(AppPaths::dataDir()).absoluteFilePath());
+        Settings& settings = Settings::current();
+        settings.DatabaseFileNow = m_db.mainPath();
+        settings.LastProjectId = 1;
+        settings.ProductAddress = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
+        ASSERT_TRUE(Settings::save());
+
+        m_publishing = std::make_unique<ProgramPublishing>();
+        m_wizard = std::make_unique<NewSiteWizardLauncher>(*m_publishing);
+        m_window = std::make_unique<MainWindow>(*m_wizard, *m_publishing);
+        m_autoRun = std::make_unique<ProgramAutoRun>(*m_window, *m_publishing);
+        ProgramWiring::wire(*m_window, *m_publishing, *m_autoRun);
+        // Closing the window at the end ends no event loop of the tests that follow.
+        m_window->hooks().endProgram = [] {};
+        StartupSteps steps;
+        steps.arguments = {QStringLiteral("quarrimondel")};
+        steps.checkDatabase = [](const DbCheckHooks&) { return true; };
+        ASSERT_TRUE(m_window->load(steps));
+        m_window->show();
+        ASSERT_TRUE(Connections::main().isOpen());
+        ASSERT_TRUE(QFileInfo::exists(m_db.mainPath() + QStringLiteral("-wal")));
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            m_window->close();
+        m_autoRun.reset();
+        m_window.reset();
+    }
+
+    /// Shows the command's file dialog until it has listed the data folder, then cancels it.
+    void listTheDataFolderIn(const QString& key)
+    {
+        bool listed = false;
+        {
+            ModalAnswers answers({cancelOnceListed(m_db.mainPath(), m_db.queuePath(), &listed)});
+            QAction* item = m_window->item(key);
+            ASSERT_NE(item, nullptr);
+            item->trigger();
+            EXPECT_EQ(answers.pending(), 0U) << "no dialog opened";
+        }
+        EXPECT_TRUE(listed) << "the dialog never listed the data folder";
+        EXPECT_EQ(Connections::dbFile(true), m_db.mainPath());
+    }
+
+    /// Adds a project through the program's own connection; its name.
+    static QString writeProject(const QString& name)
+    {
+        EXPECT_EQ(
+            Connections::execute(QStringLiteral("INSERT INTO Projects (ProjectName) VALUES (?)"), {name}), 1);
+        return name;
+    }
+
+    ProcessStateReset m_reset;
+    StoreTestDb m_db;
+    RecordingPrompter m_prompter;
+    std::unique_ptr<ProgramPublishing> m_publishing;
+    std::unique_ptr<NewSiteWizardLauncher> m_wizard;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ProgramAutoRun> m_autoRun;
+};
+
+} // namespace
+
+TEST_F(DatabaseLocksTest, AFileDialogOverTheDataFolderLeavesTheProgramItsLocksAndItsLog)
+{
+    const qint64 program = QApplication::applicationPid();
+    for (const QString& key : {QStringLiteral("DB_PICK"), QStringLiteral("DB_NEW")}) {
+        SCOPED_TRACE(key.toStdString());
+        listTheDataFolderIn(key);
+
+        // Another process that opens, reads and closes the database leaves the log to the program.
+        const PeerView before = askPeer(m_db.mainPath(), QStringLiteral("SELECT 0"));
+        EXPECT_EQ(before.databaseLock, program);
+        EXPECT_EQ(before.sharedMemoryLock, program);
+        EXPECT_TRUE(before.logKept);
+
+        // What the program writes afterwards reaches every new reader.
+        const QString name = writeProject(QStringLiteral("After ") + key);
+        const PeerView after =
+            askPeer(m_db.mainPath(),
+                    QStringLiteral("SELECT count(*) FROM Projects WHERE ProjectName = '%1'").arg(name));
+        EXPECT_EQ(after.answer, QStringLiteral("1"));
+        EXPECT_EQ(after.integrity, QStringLiteral("ok"));
+    }
+}
+
+TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowLosesNothingThatEitherWrote)
+{
+    const QString before = writeProject(QStringLiteral("Before the run"));
+    // A row without its key's hash: the run's start-up gives it one.
+    ASSERT_EQ(
+        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, Include, Crawl) "
+                                            "VALUES (1, 'b.html', 'http://127.0.0.1/b.html', -1, -1)")),
+        1);
+    listTheDataFolderIn(QStringLiteral("DB_PICK"));
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel"),
+              {QStringLiteral("/AUTO")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+
+    const QString after = writeProject(QStringLiteral("After the run"));
+    const PeerView view = askPeer(
+        m_db.mainPath(),
+        QStringLiteral("SELECT (SELECT count(*) FROM Projects WHERE ProjectName IN ('%1', '%2')) || '|' || "
+                       "(SELECT count(*) FROM URLs WHERE URL = 'b.html' AND UrlHash IS NOT NULL) || '|' || "
+                       "(SELECT count(*) FROM DbInfo WHERE DateLastStart IS NOT NULL)")
+            .arg(before, after));
+    EXPECT_EQ(view.answer, QStringLiteral("2|1|1"));
+    EXPECT_EQ(view.integrity, QStringLiteral("ok"));
+    EXPECT_TRUE(view.logKept);
+}
