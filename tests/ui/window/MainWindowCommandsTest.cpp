@@ -57,6 +57,7 @@
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRecord.h"
 #include "store/StoreTestDb.h"
+#include "store/UrlKeys.h"
 #include "support/FtpTestServer.h"
 #include "support/PointerRecorder.h"
 #include "support/ProcessStateReset.h"
@@ -215,13 +216,16 @@ protected:
         m_site.addPage("/a.html", "<html><body>a</body></html>");
         m_site.addPage("/robots.txt", "User-agent: *\nDisallow: /private/\n", "text/plain");
         const QString main = siteAddress();
+        // The main URL's row as the program stores it, so that a crawl of the main page finds it.
+        const UrlKey mainKey = UrlKeys::storeKey(main, UrlCase::Insensitive, TrailingSlash::Keep, main);
         m_db.makePair(
             QStringLiteral(
                 "INSERT INTO Projects (ProjectId, ProjectName, MainUrl, ExtentionList, FtpSettings) "
                 "VALUES (1, 'Site', '%1', 'html', '%2');"
                 "INSERT INTO URLs (ProjectId, URL, FullURL, UrlHash, Include, Crawl) "
-                "VALUES (1, '/', '%1', 0, -1, -1);")
-                .arg(main, ftpSettings().replace(u'\'', u"''"_s)));
+                "VALUES (1, '%3', '%1', %4, -1, -1);")
+                .arg(
+                    main, ftpSettings().replace(u'\'', u"''"_s), mainKey.url, QString::number(mainKey.hash)));
         Settings& settings = Settings::current();
         settings.DatabaseFileNow = m_db.mainPath();
         settings.LastProjectId = kProject;
@@ -579,6 +583,8 @@ TEST_F(MainWindowCommandsTest, EveryToolbarAndMenuKeyDoesItsWork)
         {u"FILE_OPTIONS"_s, {}, {}, [&] { EXPECT_TRUE(shown<OptionsDialog>()); }},
         {u"FILE_COMPRESS"_s,
          [&] {
+             // As its refusal asks: a page the crawl had in work when it paused is stored first.
+             ASSERT_TRUE(QTest::qWaitFor([] { return !CrawlDriver::crawlerBusy(); }, 30000));
              // Rows written and deleted leave free pages that only a compaction gives back.
              Connections::execute(
                  u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
