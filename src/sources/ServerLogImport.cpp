@@ -214,13 +214,15 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
-    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty()) {
-        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QStringLiteral(" 0 - ")
-                            + refusal,
+    const auto cannotRead = [&path](int errorNumber, const QString& reason) {
+        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QLatin1Char(' ')
+                            + QString::number(errorNumber) + QStringLiteral(" - ") + reason,
                         {},
                         Prompt::Icon::Critical);
-        return {ImportStatus::Failed, 0};
-    }
+        return ImportOutcome{ImportStatus::Failed, 0};
+    };
+    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty())
+        return cannotRead(0, refusal);
     BusyPointer busy;
     QFile file(path);
     errno = 0;
@@ -228,11 +230,7 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
         // The system's error number where it gave one, else the file's own error code.
         const int errorNumber = errno != 0 ? errno : int(file.error());
         busy.release();
-        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QLatin1Char(' ')
-                            + QString::number(errorNumber) + QStringLiteral(" - ") + file.errorString(),
-                        {},
-                        Prompt::Icon::Critical);
-        return {ImportStatus::Failed, 0};
+        return cannotRead(errorNumber, file.errorString());
     }
 
     LogImportRules rules;
