@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
@@ -341,16 +342,32 @@ void Connections::close()
     currentLock.reset();
 }
 
+QStringList Connections::heldFiles()
+{
+    QStringList files;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        sqlite3* handle = SqliteAccess::handleOf(QSqlDatabase::database(name, false));
+        if (handle == nullptr)
+            continue;
+        // Every database of the connection, attached ones included, by the name SQLite opened it under:
+        // links resolved, so that its side files lie beside the link's target.
+        for (int schema = 0; const char* schemaName = sqlite3_db_name(handle, schema); ++schema) {
+            const sqlite3_filename database = sqlite3_db_filename(handle, schemaName);
+            if (database == nullptr || *database == '\0')
+                continue; // the temporary or an in-memory database
+            const QString path = QFile::decodeName(database);
+            files << path << QFile::decodeName(sqlite3_filename_wal(database))
+                  << path + QStringLiteral("-shm") << QFile::decodeName(sqlite3_filename_journal(database));
+        }
+    }
+    return files;
+}
+
 bool Connections::holds(const QString& path)
 {
-    if (!Connections::main().isOpen() && !Connections::queue().isOpen())
-        return false;
-    const QString mainPath = Connections::dbFile(true);
-    for (const QString& database : {mainPath, Connections::queueFileFor(mainPath)}) {
-        for (const char* ending : {"", "-wal", "-shm", "-journal"}) {
-            if (FileIdentity::same(path, database + QLatin1String(ending)))
-                return true;
-        }
+    for (const QString& file : Connections::heldFiles()) {
+        if (FileIdentity::same(path, file))
+            return true;
     }
     return false;
 }

@@ -57,10 +57,15 @@ void open();
 /// Closes both connections.
 void close();
 
-/// True while the connections are open and `path` leads to a file that SQLite holds for them: either
-/// database or its log, shared-memory or journal file, whatever path or link names it. Only SQLite opens
-/// such a file: closing any other descriptor of it drops the process's locks on the database, and another
-/// process may then take the database for unused.
+/// Every file that SQLite keeps for a connection the program has open (the shared ones, the URL check's
+/// scratch database, any other): each database, attached ones included, named as SQLite names it (a
+/// database opened through a link by its target's path), with its log, shared-memory and journal files,
+/// whether they exist now or not.
+QStringList heldFiles();
+
+/// True when `path` leads to an existing file of `heldFiles`, whatever path or link names it. Only SQLite
+/// opens such a file: closing any other descriptor of it drops the process's locks on the database, and
+/// another process may then take the database for unused.
 bool holds(const QString& path);
 
 /// Why a file is not read: empty, or a text for the log and the message when `holds` names it.

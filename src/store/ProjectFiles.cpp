@@ -24,7 +24,8 @@ bool isSameOrInside(const QString& path, const QString& folder)
     return path.startsWith(prefix);
 }
 
-/// The open project database and every file the program keeps beside it.
+/// The open project database and every file the program keeps beside it, and every file SQLite keeps for
+/// an open connection.
 QStringList databaseFiles()
 {
     QStringList files;
@@ -37,7 +38,7 @@ QStringList databaseFiles()
         }
         files << Connections::lockFileFor(main);
     }
-    return files;
+    return files + Connections::heldFiles();
 }
 
 } // namespace

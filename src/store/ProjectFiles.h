@@ -20,7 +20,9 @@ QString resolved(const QString& path);
 
 /// True when the path is one of the program's own files or lies in one of its own folders: a database, its
 /// side files (journal, WAL, shared memory), a lock file, log, settings or key file in the data or settings
-/// folder; the open project database, its queue database and their side files wherever they lie; anything
+/// folder; the open project database, its queue database, every other database the program has open and
+/// their side files wherever they lie (by SQLite's own names, a database opened through a link by its
+/// target's); anything
 /// in the resource folder (languages, templates), the user's templates folder or a certificates folder.
 bool isProgramFile(const QString& path);
 

@@ -11,6 +11,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "generators/ProjectDbFixture.h"
+#include "store/Connections.h"
 #include "support/LayoutCheck.h"
 #include "support/TestHttpServer.h"
 
@@ -99,6 +100,22 @@ TEST_F(UrlCheckWindowTest, AScratchDatabaseThatCannotBeMadeIsShownAndOffersNoCom
         EXPECT_EQ(button->isEnabled(), button->objectName() == QStringLiteral("cmdQueryAbort"))
             << qPrintable(button->objectName());
     ASSERT_TRUE(QDir(UrlIndexCheck::databasePath()).removeRecursively());
+}
+
+TEST_F(UrlCheckWindowTest, TheScratchDatabaseIsHeldWhileTheWindowIsOpen)
+{
+    const QString scratch = UrlIndexCheck::databasePath();
+    {
+        UrlCheckWindow window(m_project);
+        window.show();
+        click(window, "cmdPrepare");
+        // What an import or a write target is refused for: no other code may open these files.
+        for (const char* ending : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(ending);
+            EXPECT_TRUE(Connections::holds(scratch + QLatin1String(ending)));
+        }
+    }
+    EXPECT_FALSE(Connections::holds(scratch));
 }
 
 TEST_F(UrlCheckWindowTest, QueryAllRunsEveryPendingQueryWithPauses)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestDb.h"
+#include "foundation/Settings.h"
+#include "foundation/SqlDatabase.h"
+#include "store/ProjectFiles.h"
 
 namespace {
 
@@ -319,30 +323,75 @@ TEST(CrawlDb, HoldsTheOpenDatabasesFilesUnderAnyName)
     ASSERT_TRUE(QFile::link(db.queuePath(), symLink));
     makeSparseFile(other, 10);
 
+    // A database and its queue opened through links: SQLite keeps their side files beside the targets.
+    const QString linkedMain = db.file(QStringLiteral("Linked.db3"));
+    const QString realMain = db.file(QStringLiteral("real/Linked.db3"));
+    const QString realQueue = Connections::queueFileFor(realMain);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(realMain).path()));
+    StoreTestDb::make(realMain);
+    StoreTestDb::make(realQueue);
+    ASSERT_TRUE(QFile::link(realMain, linkedMain));
+    ASSERT_TRUE(QFile::link(realQueue, Connections::queueFileFor(linkedMain)));
+    // Another connection of the program, as the URL check's scratch database is.
+    const QString scratch = db.file(QStringLiteral("Scratch.db3"));
+
     struct Case
     {
+        const char* name;
         QString path;
-        bool held;
+        bool held;        // an existing file SQLite keeps
+        bool programFile; // never a project's target
     };
 
     Connections::open();
+    const DbFileConnection scratchConnection(scratch, DbOpenMode::Create);
+    ASSERT_TRUE(scratchConnection.isOpen());
+    ASSERT_TRUE(SqlDatabase::run(scratchConnection.db(), QStringLiteral("CREATE TABLE T (a)")).isActive());
     ASSERT_TRUE(QFileInfo::exists(db.mainPath() + QStringLiteral("-wal")));
     const Case kCases[] = {
-        {db.mainPath(), true},
-        {db.queuePath(), true},
-        {db.mainPath() + QStringLiteral("-wal"), true},
-        {db.queuePath() + QStringLiteral("-shm"), true},
-        {hardLink, true},
-        {symLink, true},
-        {other, false},
-        {Connections::lockFileFor(db.mainPath()), false},
-        {db.mainPath() + QStringLiteral("-journal"), false}, // none in WAL mode
+        {"database", db.mainPath(), true, true},
+        {"queue", db.queuePath(), true, true},
+        {"log", db.mainPath() + QStringLiteral("-wal"), true, true},
+        {"queue's shared memory", db.queuePath() + QStringLiteral("-shm"), true, true},
+        {"hard link", hardLink, true, true},
+        {"link", symLink, true, true},
+        {"unrelated file", other, false, false},
+        {"lock file", Connections::lockFileFor(db.mainPath()), false, true},
+        {"journal, none in WAL mode", db.mainPath() + QStringLiteral("-journal"), false, true},
+        {"scratch database", scratch, true, true},
+        {"scratch database's log", scratch + QStringLiteral("-wal"), true, true},
+        {"scratch database's journal", scratch + QStringLiteral("-journal"), false, true},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.path.toStdString());
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(Connections::holds(c.path), c.held);
         EXPECT_EQ(Connections::readRefusal(c.path).isEmpty(), !c.held);
+        EXPECT_EQ(ProjectFiles::isProgramFile(c.path), c.programFile);
     }
     Connections::close();
     EXPECT_FALSE(Connections::holds(db.mainPath()));
+    EXPECT_TRUE(Connections::holds(scratch));
+
+    Settings::current().DatabaseFileNow = linkedMain;
+    Connections::open();
+    ASSERT_TRUE(Connections::main().isOpen());
+    ASSERT_TRUE(QFileInfo::exists(realMain + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFileInfo::exists(realQueue + QStringLiteral("-wal")));
+    const Case kLinked[] = {
+        {"linked database", linkedMain, true, true},
+        {"its target", realMain, true, true},
+        {"the target's log", realMain + QStringLiteral("-wal"), true, true},
+        {"the target's shared memory", realMain + QStringLiteral("-shm"), true, true},
+        {"the target's journal", realMain + QStringLiteral("-journal"), false, true},
+        {"the queue's target", realQueue, true, true},
+        {"the queue target's log", realQueue + QStringLiteral("-wal"), true, true},
+        {"the queue target's shared memory", realQueue + QStringLiteral("-shm"), true, true},
+        {"the previous database, in the data folder", db.mainPath(), false, true},
+    };
+    for (const auto& c : kLinked) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Connections::holds(c.path), c.held);
+        EXPECT_EQ(Connections::readRefusal(c.path).isEmpty(), !c.held);
+        EXPECT_EQ(ProjectFiles::isProgramFile(c.path), c.programFile);
+    }
 }
