@@ -160,6 +160,10 @@ CrawlActivity CrawlDriver::currentActivity(qint32 projectId)
     CrawlActivity activity;
     activity.crawling = crawlRunning;
     activity.workerBusy = CrawlerPool::anyBusy();
+    activity.openEntries = -1;
+    // Closed while a database switch waits on a question: nothing is known until the next one is open.
+    if (!Connections::queue().isOpen())
+        return activity;
     QString sql = QStringLiteral("SELECT COUNT(*) FROM [TAB]CrawlerQueue WHERE State IN (0, 1)");
     QVariantList values;
     if (projectId != 0) {

@@ -35,6 +35,7 @@
 #include "foundation/ui/NoticeWindow.h"
 #include "foundation/ui/WindowOwner.h"
 #include "foundation/ui/WindowPlacement.h"
+#include "store/Connections.h"
 
 namespace {
 
@@ -280,6 +281,10 @@ void CrawlWatchWindow::refresh()
 
 void CrawlWatchWindow::refreshLists()
 {
+    // While a database switch waits on a question the connections are closed: the lists keep what they
+    // show until the next database is open.
+    if (!Connections::main().isOpen() || !Connections::queue().isOpen())
+        return;
     fillQueueGrids();
     showStatistics();
     QCoreApplication::processEvents();

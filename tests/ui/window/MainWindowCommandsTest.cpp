@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1131,3 +1132,73 @@ TEST_F(MainWindowPublishingTest, TheGenerateDialogEndsWithTheCountsAndHowTheUplo
 }
 
 #include "MainWindowCommandsTest.moc"
+
+namespace {
+
+/// Qt's messages of every kind while it lives.
+class QtMessages final
+{
+public:
+    QtMessages() { s_previous = qInstallMessageHandler(&QtMessages::handle); }
+
+    ~QtMessages() { qInstallMessageHandler(s_previous); }
+
+    QtMessages(const QtMessages&) = delete;
+    QtMessages& operator=(const QtMessages&) = delete;
+
+    /// The messages that hold `text`.
+    QStringList holding(const QString& text) const
+    {
+        const QMutexLocker lock(&s_mutex);
+        return s_seen.filter(text);
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            const QMutexLocker lock(&s_mutex);
+            s_seen << text;
+        }
+        s_previous(type, context, text);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QStringList s_seen;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+/// Answers a question box with `button` after the program's timers have had `waitMs` to run under it.
+ModalAnswers::Action answerAfter(QMessageBox::StandardButton button, int waitMs)
+{
+    return [button, waitMs](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        ASSERT_NE(box, nullptr) << widget->metaObject()->className();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        answerWhen(
+            box,
+            [clock, waitMs] { return clock->elapsed() >= waitMs; },
+            [box, button] { box->button(button)->click(); });
+    };
+}
+
+} // namespace
+
+TEST_F(MainWindowCommandsTest, ASwitchWaitingOnItsQuestionsRunsNoQueryOnTheClosedDatabase)
+{
+    const QString other = m_db.file(u"Other.db3"_s);
+    StoreTestDb::make(other, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Other')"_s);
+    StoreTestDb::make(Connections::queueFileFor(other));
+    Settings::current().CompressMode = 0;
+    const WidgetPrompts prompts(m_prompter);
+    const QtMessages messages;
+    for (const QString& path : {other, m_db.mainPath()}) {
+        SCOPED_TRACE(path.toStdString());
+        ModalAnswers answers{choose(path), answerAfter(QMessageBox::No, 2500)};
+        trigger(u"DB_PICK"_s);
+        EXPECT_EQ(answers.pending(), 0U);
+        EXPECT_EQ(Connections::dbFile(true), path);
+    }
+    EXPECT_EQ(messages.holding(u"database not open"_s), QStringList());
+}
