@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -20,6 +21,7 @@
 #include "foundation/SqlDatabase.h"
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
+#include "foundation/platform/FileIdentity.h"
 #include "store/Connections.h"
 #include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
@@ -29,6 +31,8 @@
 namespace {
 
 const QString kDbExtension = QStringLiteral(".db3");
+constexpr int kTextQueueFile = 743;
+constexpr int kTextHeldFile = 744;
 
 QString fileFilter()
 {
@@ -133,6 +137,52 @@ bool holdsNoProject()
            == 0;
 }
 
+/// The project database whose queue file `path` is, or empty: the open database when it is the open queue
+/// file under any name, or the file beside it whose queue-file name it has ("Shop-Queue.db3" beside
+/// "Shop.db3"), whether `path` exists yet or not.
+QString databaseOfQueue(const QString& path)
+{
+    if (FileIdentity::same(path, Connections::queueFile(true)))
+        return Connections::dbFile(true);
+    const QFileInfo queue(path);
+    const QString ending = QStringLiteral("-Queue") + kDbExtension;
+    if (!queue.fileName().endsWith(ending))
+        return {};
+    // The queue file's name drops the database name's last four characters, whatever they are.
+    const QString stem = queue.fileName().chopped(ending.size());
+    const QDir folder(queue.absolutePath());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        const QString database = folder.filePath(name);
+        if (name.size() == stem.size() + 4 && name.startsWith(stem)
+            && Connections::queueFileFor(database) == queue.absoluteFilePath())
+            return database;
+    }
+    return {};
+}
+
+/// Why a file is not opened as a project database, or empty: it is a database's queue file, or a file
+/// that SQLite keeps for a database the program has open (other than the open database itself).
+QString refusalToOpen(const QString& path)
+{
+    const QString database = databaseOfQueue(path);
+    if (!database.isEmpty())
+        return Strings::replaceParams(Translator::text(kTextQueueFile), path, database);
+    if (Connections::holds(path) && !FileIdentity::same(path, Connections::dbFile(true)))
+        return Strings::replaceParams(Translator::text(kTextHeldFile), path);
+    return {};
+}
+
+/// True when the file may become the project database; else the refusal is logged (at `place`) and shown.
+bool mayOpen(const QString& path, const QString& place)
+{
+    const QString refusal = refusalToOpen(path);
+    if (refusal.isEmpty())
+        return true;
+    Log::write(place, refusal);
+    Prompt::message(refusal, {}, Prompt::Icon::Critical);
+    return false;
+}
+
 /// Opens the chosen file, or the one that was current before when the chosen one fails.
 void switchTo(const QString& path, const QString& previousPath)
 {
@@ -170,6 +220,8 @@ void DatabaseCommands::newDatabase()
             Translator::text(144) + QLatin1Char(' ') + Translator::text(183), {}, Prompt::Icon::Critical);
         return;
     }
+    if (!mayOpen(path, QStringLiteral("DbChoose_New")))
+        return;
 
     Log::write(QStringLiteral("DbChoose_New"), QStringLiteral("Creating Database: ") + path);
     {
@@ -203,6 +255,9 @@ void DatabaseCommands::open(int index)
         Prompt::message(Strings::replaceParams(Translator::text(740), path), {}, Prompt::Icon::Critical);
         return;
     }
+    // Refused before anything is closed: the open database stays as it is.
+    if (!mayOpen(path, QStringLiteral("DbChoose_Open")))
+        return;
     switchTo(path, previousPath);
 }
 

@@ -1202,3 +1202,74 @@ TEST_F(MainWindowCommandsTest, ASwitchWaitingOnItsQuestionsRunsNoQueryOnTheClose
     }
     EXPECT_EQ(messages.holding(u"database not open"_s), QStringList());
 }
+
+TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
+{
+    const QString other = m_db.file(u"Other.db3"_s);
+    const QString otherQueue = Connections::queueFileFor(other);
+    StoreTestDb::make(other, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Other')"_s);
+    StoreTestDb::make(otherQueue);
+    const QString linkedQueue = m_db.file(u"Linked.db3"_s);
+    ASSERT_TRUE(QFile::link(m_db.queuePath(), linkedQueue));
+    const QString log = m_db.mainPath() + u"-wal"_s;
+    ASSERT_TRUE(QFileInfo::exists(log));
+    const QString queueText = Translator::text(743).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
+    const QString heldText = Translator::text(744).replace(u"%1%"_s, u"%1"_s);
+    Settings::current().CompressMode = 0;
+    Settings::current().DatabaseFileLast.at(3) = m_db.queuePath();
+    const auto recent = Settings::current().DatabaseFileLast;
+
+    struct Row
+    {
+        const char* name;
+        QString key;
+        QString chosen; // empty: the recent entry
+        QString refusal;
+    };
+
+    const Row kRows[] = {
+        {"the open database's queue file",
+         u"DB_PICK"_s,
+         m_db.queuePath(),
+         queueText.arg(m_db.queuePath(), m_db.mainPath())},
+        {"the open queue file through a link",
+         u"DB_PICK"_s,
+         linkedQueue,
+         queueText.arg(linkedQueue, m_db.mainPath())},
+        {"another database's queue file", u"DB_PICK"_s, otherQueue, queueText.arg(otherQueue, other)},
+        {"the open database's log", u"DB_PICK"_s, log, heldText.arg(log)},
+        {"a recent entry naming the queue file",
+         u"DB_03"_s,
+         {},
+         queueText.arg(m_db.queuePath(), m_db.mainPath())},
+        {"a new database by another database's queue-file name",
+         u"DB_NEW"_s,
+         m_db.file(u"New-Queue.db3"_s),
+         {}},
+    };
+    StoreTestDb::make(m_db.file(u"New.db3"_s));
+    const QString caption = m_window->windowTitle();
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        m_prompter.requests.clear();
+        {
+            ModalAnswers answers(row.chosen.isEmpty() ? std::deque<ModalAnswers::Action>{}
+                                                      : std::deque<ModalAnswers::Action>{choose(row.chosen)});
+            trigger(row.key);
+            EXPECT_EQ(answers.pending(), 0U);
+        }
+        const QString refusal =
+            row.refusal.isEmpty() ? queueText.arg(row.chosen, m_db.file(u"New.db3"_s)) : row.refusal;
+        EXPECT_EQ(m_prompter.texts(), QStringList{refusal});
+        // Nothing was closed, asked, created or remembered.
+        EXPECT_TRUE(Connections::main().isOpen());
+        EXPECT_EQ(Connections::dbFile(true), m_db.mainPath());
+        EXPECT_EQ(Settings::current().DatabaseFileLast, recent);
+        EXPECT_EQ(m_window->windowTitle(), caption);
+        EXPECT_EQ(projects(), 1);
+        EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Test-Queue-Queue.db3"_s)));
+        EXPECT_FALSE(QFileInfo::exists(m_db.file(u"New-Queue.db3"_s)));
+        EXPECT_EQ(StoreTestDb::scalar(otherQueue, u"SELECT count(*) FROM Projects"_s).toInt(), 0);
+    }
+    EXPECT_EQ(Connections::scalar(Connections::queue(), u"SELECT count(*) FROM Projects"_s).toInt(), 0);
+}
