@@ -34,6 +34,9 @@ struct FtpLoginRequest
     /// "sha256//<base64>": the server's key the user trusts. When set, only a certificate with that key is
     /// accepted, whatever its chain, dates or host name.
     QString pinnedKey;
+    /// The log-in goes on by commands on its connection (an FTP proxy's USER user@host or SITE host): a
+    /// fresh log-in would reach the proxy only, so a dropped connection ends the session.
+    bool continuedByCommands = false;
 };
 
 /// The certificate the client shows when a server asks for one: PEM files (certificate, key), or one
@@ -108,9 +111,14 @@ Q_DECLARE_METATYPE(FtpProgress)
 Q_DECLARE_METATYPE(FtpCertificateInfo)
 Q_DECLARE_METATYPE(FtpClientCertificate)
 
-/// An FTP/FTPS session: one log-in serves every later operation. Each operation ends with one `finished`;
-/// none of them waits. libcurl runs on a thread of the client's own, since it waits inside its own calls for
-/// some replies; the signals come on the client's thread, in the order things happened there.
+/// An FTP/FTPS session: the log-in's connection serves the later operations while it lasts. When an
+/// operation ends before its reply came (Abort, the stall watch, a reply time-out), that connection is
+/// dropped and the session stays Connected: the next operation logs in afresh with the same request, and a
+/// log-out with no log-in since ends the session without connecting. A log-in that went on by commands
+/// (`FtpLoginRequest::continuedByCommands`) is not repeated: there a dropped connection ends the session.
+/// Each operation ends with one `finished`; none of them waits. libcurl runs on a thread of the client's
+/// own, since it waits inside its own calls for some replies; the signals come on the client's thread, in
+/// the order things happened there.
 class FtpClient final : public QObject
 {
     Q_OBJECT
@@ -138,7 +146,9 @@ public:
 
     void login(const FtpLoginRequest& request);
     /// Sends one command line and reports the server's reply in `FtpResult::reply`; a refusing reply is
-    /// still a finished command (the caller reads the code).
+    /// still a finished command (the caller reads the code). libcurl sends the line before it changes
+    /// folder: it runs in the folder the operation before it left the connection in, and after a fresh
+    /// log-in in the log-in folder.
     void command(const QString& line);
     /// Enters the folder (relative to the log-in folder; "/" in front: from the root); fails when the
     /// server refuses it.
@@ -146,6 +156,7 @@ public:
     /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder. Where the
     /// server tells the file's size (SIZE), a size other than the local one fails the put.
     void put(const QString& remoteName, const QString& localFile);
+    /// Says goodbye (QUIT) and closes the session; with no connection left since a drop, closes at once.
     void logout();
     /// Abandons the operation under way (it finishes as failed), within a second also while libcurl waits
     /// for a reply; the session stays open when it can.

@@ -110,6 +110,9 @@ void FtpLogin::start()
             line += QStringLiteral(", user ") + request.user;
         }
         emit logLine(line);
+        // The far server's log-in follows as commands on the proxy's connection, except for the USER
+        // proxy, whose own log-in is USER user@host and PASS.
+        request.continuedByCommands = m_proxyKind != 1;
         if (m_proxyKind == 3) {
             // libcurl logs in right after the banner; an OPEN proxy wants its command before any log-in.
             emit logLine(QStringLiteral("Error on OPEN ") + settings.value(kHost)

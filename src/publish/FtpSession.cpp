@@ -361,6 +361,7 @@ void FtpSession::login(const FtpLoginRequest& request)
     }
     // A new log-in starts a new session.
     m_multi->reset();
+    m_connectionLost = false;
     m_loginRequest = request;
     m_directory.clear();
     if (hasControlCharacter(request.host) || hasControlCharacter(request.user)
@@ -423,6 +424,12 @@ void FtpSession::put(const QString& remoteName, const QString& localFile)
 
 void FtpSession::logout()
 {
+    if (m_connectionLost && !m_running && m_state == FtpClient::State::Connected) {
+        // Nothing is left to say goodbye on: a new connection would log in only to send QUIT.
+        setState(FtpClient::State::Closed);
+        finishNow({true, CURLE_OK, QString(), QString()});
+        return;
+    }
     begin(Operation::Logout, pathFor(m_directory, QString()));
 }
 
@@ -440,9 +447,9 @@ void FtpSession::forceClose()
     closeConnections();
 }
 
-bool FtpSession::dropOperation(const QString& text, bool tellError)
+FtpSession::Operation FtpSession::dropOperation(const QString& text, bool tellError)
 {
-    const bool wasLogin = m_operation == Operation::Login;
+    const Operation dropped = m_operation;
     m_multi->remove(m_easy); // nothing to do when libcurl has ended it already
     m_running = false;
     m_upload.reset();
@@ -450,15 +457,15 @@ bool FtpSession::dropOperation(const QString& text, bool tellError)
     if (tellError)
         tell(&FtpClient::error, int(CURLE_ABORTED_BY_CALLBACK), text);
     tell(&FtpClient::finished, FtpResult{false, CURLE_ABORTED_BY_CALLBACK, text, m_lastReply});
-    return wasLogin;
+    return dropped;
 }
 
 void FtpSession::endAborted()
 {
-    const bool wasLogin = dropOperation(QStringLiteral("aborted"), true);
-    // The reply to what was aborted may still be on its way: the next step logs in afresh.
+    const Operation dropped = dropOperation(QStringLiteral("aborted"), true);
+    // The reply to what was aborted may still be on its way: the connection is not used again.
     dropConnections();
-    setState(wasLogin ? FtpClient::State::Closed : FtpClient::State::Connected);
+    setState(stateAfterDrop(dropped));
     flushEvents();
 }
 
@@ -468,6 +475,16 @@ void FtpSession::dropConnections()
     m_link->sockets.cut();
     m_multi->reset();
     m_link->sockets.allowNew();
+    m_connectionLost = true;
+}
+
+FtpClient::State FtpSession::stateAfterDrop(Operation dropped) const
+{
+    // A fresh log-in repeats only the request, never the commands after it: through such a proxy it would
+    // reach the proxy's own session, and every later step would go there.
+    if (dropped == Operation::Login || dropped == Operation::Logout || m_loginRequest.continuedByCommands)
+        return FtpClient::State::Closed;
+    return FtpClient::State::Connected;
 }
 
 void FtpSession::closeConnections()
@@ -718,7 +735,7 @@ void FtpSession::complete(int curlCode)
     }
 
     // A step ended before its reply came (the stall watch, a time-out) leaves that reply on its way: the
-    // connection is never used again, and the next step logs in afresh.
+    // connection is never used again.
     const bool replyOwed = curlCode == CURLE_ABORTED_BY_CALLBACK || curlCode == CURLE_OPERATION_TIMEDOUT;
     if (replyOwed)
         dropConnections();
@@ -734,14 +751,21 @@ void FtpSession::complete(int curlCode)
             m_directory = m_pendingDirectory;
         [[fallthrough]];
     default:
+        if (replyOwed) {
+            setState(stateAfterDrop(operation));
+            break;
+        }
         // A failed step that lost the connection ends the session.
-        setState(result.ok || replyOwed || curlCode == CURLE_REMOTE_ACCESS_DENIED
-                         || curlCode == CURLE_UPLOAD_FAILED || curlCode == CURLE_REMOTE_FILE_NOT_FOUND
-                         || curlCode == CURLE_QUOTE_ERROR || curlCode == CURLE_READ_ERROR
+        setState(result.ok || curlCode == CURLE_REMOTE_ACCESS_DENIED || curlCode == CURLE_UPLOAD_FAILED
+                         || curlCode == CURLE_REMOTE_FILE_NOT_FOUND || curlCode == CURLE_QUOTE_ERROR
+                         || curlCode == CURLE_READ_ERROR
                      ? FtpClient::State::Connected
                      : FtpClient::State::Closed);
         break;
     }
+    // A step that ended in the session was logged in, on a new connection when the last one was dropped.
+    if (!replyOwed && m_state == FtpClient::State::Connected)
+        m_connectionLost = false;
     if (m_serverCertificateSeen && operation == Operation::Login) {
         FtpCertificateInfo certificate = m_serverCertificate;
         if (m_loginRequest.pinnedKey.isEmpty()) {

@@ -118,11 +118,15 @@ private:
     bool begin(Operation operation, const QString& path);
     void finishNow(const FtpResult& result);
     void complete(int curlCode);
-    /// Ends the running operation as abandoned (libcurl lets go of it); true when it was the log-in.
-    bool dropOperation(const QString& text, bool tellError);
+    /// Ends the running operation as abandoned (libcurl lets go of it); gives the operation it was.
+    Operation dropOperation(const QString& text, bool tellError);
     void endAborted();
     /// Drops every connection at once; the session's state stays as it is.
     void dropConnections();
+    /// The state after a dropped connection: Connected, so that the next step logs in afresh, unless the
+    /// dropped step was the log-in or the log-out, or the log-in went on by commands that a fresh log-in
+    /// does not repeat.
+    FtpClient::State stateAfterDrop(Operation dropped) const;
     void closeConnections();
     /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put
     /// failed.
@@ -164,6 +168,8 @@ private:
     FtpClient::State m_state = FtpClient::State::Closed;
     Operation m_operation = Operation::None;
     bool m_running = false;
+    /// The session's connection was dropped and no step has logged in since.
+    bool m_connectionLost = false;
     QString m_directory;
     QString m_pendingDirectory;
     QString m_commandLine;

@@ -83,6 +83,47 @@ QString settingsText(quint16 port, int type, bool active, const QString& passwor
     return list.serialText();
 }
 
+/// The account "user" on far.example, reached through the proxy kind on 127.0.0.1 as "proxyuser".
+QString proxySettingsText(quint16 proxyPort, int kind)
+{
+    KeyedList settings;
+    settings.setSerialText(settingsText(21, 0, false));
+    settings.add(QStringLiteral("Host"), QStringLiteral("far.example"));
+    settings.add(QStringLiteral("ProxyHost"), QStringLiteral("127.0.0.1"));
+    settings.add(QStringLiteral("ProxyPort"), QString::number(proxyPort));
+    settings.add(QStringLiteral("ProxyUsername"), QStringLiteral("proxyuser"));
+    settings.add(QStringLiteral("ProxyPassword"), SecretBox::protect(QStringLiteral("proxy-pw")));
+    settings.add(QStringLiteral("ProxyType"), QString::number(kind));
+    return settings.serialText();
+}
+
+/// How a step is ended before its reply came.
+enum class End
+{
+    Abort,   ///< the user's Abort, a second in
+    Stall,   ///< the client's stall watch, after a second without progress (puts only)
+    TimeOut, ///< the reply time-out, a second
+};
+
+/// The server's reply is held this long: past every `End`.
+constexpr int kHoldMs = 2500;
+
+/// Sets the session's limits for ending a step as `end` says.
+void limitFor(Session& session, End end)
+{
+    session.client.setStallLimitMs(end == End::Stall ? 1000 : 60000);
+    if (end == End::TimeOut)
+        session.client.setTimeoutMs(1000);
+}
+
+/// Runs the step; for `End::Abort` with Abort pressed a second in.
+template <typename Start> FtpResult endEarly(Session& session, End end, Start start)
+{
+    if (end == End::Abort)
+        QTimer::singleShot(1000, &session.client, [&session] { session.client.abort(); });
+    return session.run(start);
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);
@@ -466,17 +507,9 @@ TEST_F(FtpClientTest, ProxyKindsSendTheirCommandsInOrder)
         SCOPED_TRACE(c.kind);
         FtpTestServer gateway;
         ASSERT_TRUE(gateway.start(options(FtpTestServer::Mode::Gateway))) << qPrintable(gateway.error());
-        KeyedList settings;
-        settings.setSerialText(settingsText(21, 0, false));
-        settings.add(QStringLiteral("Host"), QStringLiteral("far.example"));
-        settings.add(QStringLiteral("ProxyHost"), QStringLiteral("127.0.0.1"));
-        settings.add(QStringLiteral("ProxyPort"), QString::number(gateway.port()));
-        settings.add(QStringLiteral("ProxyUsername"), QStringLiteral("proxyuser"));
-        settings.add(QStringLiteral("ProxyPassword"), SecretBox::protect(QStringLiteral("proxy-pw")));
-        settings.add(QStringLiteral("ProxyType"), QString::number(c.kind));
         auto s = session();
 
-        EXPECT_EQ(s->login(settings.serialText()), c.ok) << qPrintable(s->allText());
+        EXPECT_EQ(s->login(proxySettingsText(gateway.port(), c.kind)), c.ok) << qPrintable(s->allText());
 
         const QStringList sent =
             gateway.commands().filter(QRegularExpression(QStringLiteral("^(USER|PASS|SITE|OPEN) ")));
@@ -515,13 +548,14 @@ TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
 }
 
 // A step ended while its reply is still on its way leaves a connection that would hand that reply to the
-// next step: it is dropped, and the next step logs in afresh and reads only its own replies.
+// next step: it is dropped, and the next step logs in afresh and reads only its own replies. A log-out
+// before any such step ends the session at once, without a connection only for its goodbye.
 TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
 {
-    enum class End
+    enum class Then
     {
-        Abort,
-        Stall,
+        GoesOn,  ///< a command and two puts, then the log-out
+        LogsOut, ///< the log-out at once
     };
 
     struct Case
@@ -530,14 +564,17 @@ TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
         const char* heldReply;
         bool put; ///< else the step is the command "CWD htdocs"
         End end;
+        Then then;
     };
 
     const Case kCases[] = {
-        {"abort while the put's reply is held", "226", true, End::Abort},
-        {"abort while the command's reply is held", "250", false, End::Abort},
-        {"the stall watch ends the put", "226", true, End::Stall},
+        {"abort while the put's reply is held", "226", true, End::Abort, Then::GoesOn},
+        {"abort while the command's reply is held", "250", false, End::Abort, Then::GoesOn},
+        {"the stall watch ends the put", "226", true, End::Stall, Then::GoesOn},
+        {"the command's reply comes after the time-out", "250", false, End::TimeOut, Then::GoesOn},
+        {"the log-out right after an abort", "226", true, End::Abort, Then::LogsOut},
+        {"the log-out right after a time-out", "250", false, End::TimeOut, Then::LogsOut},
     };
-    constexpr int kHoldMs = 2500;
     const QByteArray bytes = randomBytes(64 * 1024);
     const QString local = writeLocal(QStringLiteral("a.bin"), bytes);
     for (const Case& c : kCases) {
@@ -548,25 +585,39 @@ TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
         held.holdMs = kHoldMs;
         ASSERT_TRUE(server.start(held)) << qPrintable(server.error());
         auto s = session();
-        s->client.setStallLimitMs(c.end == End::Stall ? 1000 : 60000);
+        limitFor(*s, c.end);
         ASSERT_TRUE(s->login(settingsText(server.port(), 0, false))) << qPrintable(s->allText());
         QSignalSpy stalled(&s->client, &FtpClient::stalled);
 
         QElapsedTimer clock;
         clock.start();
-        if (c.end == End::Abort)
-            QTimer::singleShot(1000, &s->client, [&] { s->client.abort(); });
-        const FtpResult ended = s->run([&] {
+        const FtpResult ended = endEarly(*s, c.end, [&] {
             if (c.put)
                 s->client.put(QStringLiteral("a.bin"), local);
             else
                 s->client.command(QStringLiteral("CWD htdocs"));
         });
         EXPECT_FALSE(ended.ok);
-        EXPECT_EQ(ended.error, 42) << qPrintable(ended.errorText);
+        EXPECT_EQ(ended.error, c.end == End::TimeOut ? 28 : 42) << qPrintable(ended.errorText);
         EXPECT_LT(clock.elapsed(), kHoldMs);
         EXPECT_EQ(stalled.size(), c.end == End::Stall ? 1 : 0);
         EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+
+        if (c.then == Then::LogsOut) {
+            QSignalSpy states(&s->client, &FtpClient::stateChanged);
+            const FtpResult logout = s->run([&] { s->client.logout(); });
+            EXPECT_TRUE(logout.ok) << qPrintable(logout.errorText);
+            EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+            // Straight to Closed: no step ran.
+            EXPECT_EQ(states.size(), 1);
+            EXPECT_EQ(states.last().first().value<FtpClient::State>(), FtpClient::State::Closed);
+            // No second connection, so no log-in and no goodbye.
+            const QStringList commands = server.commands();
+            EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1)
+                << qPrintable(commands.join(QLatin1Char('\n')));
+            EXPECT_FALSE(commands.contains(QStringLiteral("QUIT")));
+            continue;
+        }
         // Past the time the late reply came.
         ASSERT_TRUE(EventLoopWait::wait(double(kHoldMs - clock.elapsed() + 500) / 1000.0));
 
@@ -581,8 +632,69 @@ TEST_F(FtpClientTest, AStepEndedBeforeItsReplyLeavesNoConnectionToTheNextStep)
         }
         const FtpResult logout = s->run([&] { s->client.logout(); });
         EXPECT_TRUE(logout.ok) << qPrintable(logout.errorText);
-        // The step's connection was dropped: the steps after it logged in again.
-        EXPECT_EQ(server.commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(), 2);
+        // The step's connection was dropped: the steps after it logged in again, and said goodbye.
+        const QStringList commands = server.commands();
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 2);
+        EXPECT_TRUE(commands.contains(QStringLiteral("QUIT")));
+    }
+}
+
+// A proxy's log-in that goes on by commands once logged in to the proxy (USER user@host, SITE host) is not
+// what a fresh log-in repeats: that reaches the proxy only, so a dropped connection ends such a session.
+// The USER proxy's log-in is libcurl's own (USER user@host, PASS), which a fresh log-in repeats to the
+// same proxy.
+TEST_F(FtpClientTest, AProxySessionWhoseLogInWentOnByCommandsEndsWithItsConnection)
+{
+    struct Case
+    {
+        int kind;
+        End end;
+        bool goesOn;
+    };
+
+    const Case kCases[] = {
+        {1, End::TimeOut, true},
+        {2, End::TimeOut, false},
+        {2, End::Abort, false},
+        {4, End::TimeOut, false},
+        {4, End::Abort, false},
+    };
+    const QString local = writeLocal(QStringLiteral("a.bin"), randomBytes(4096));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind * 10 + int(c.end));
+        FtpTestServer gateway;
+        FtpTestServer::Options held = options(FtpTestServer::Mode::Gateway);
+        held.heldReply = QStringLiteral("200");
+        held.holdMs = kHoldMs;
+        ASSERT_TRUE(gateway.start(held)) << qPrintable(gateway.error());
+        auto s = session();
+        limitFor(*s, c.end);
+        ASSERT_TRUE(s->login(proxySettingsText(gateway.port(), c.kind))) << qPrintable(s->allText());
+
+        QElapsedTimer clock;
+        clock.start();
+        const FtpResult ended = endEarly(*s, c.end, [&] { s->client.command(QStringLiteral("NOOP")); });
+        EXPECT_EQ(ended.error, c.end == End::TimeOut ? 28 : 42) << qPrintable(ended.errorText);
+        EXPECT_EQ(s->client.state(), c.goesOn ? FtpClient::State::Connected : FtpClient::State::Closed);
+        // Past the time the late reply came.
+        ASSERT_TRUE(EventLoopWait::wait(double(kHoldMs - clock.elapsed() + 500) / 1000.0));
+        const qsizetype atDrop = gateway.commands().size();
+
+        if (c.goesOn) {
+            const FtpResult pwd = s->run([&] { s->client.command(QStringLiteral("PWD")); });
+            EXPECT_TRUE(pwd.reply.startsWith(QStringLiteral("257 "))) << qPrintable(pwd.reply);
+            EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok);
+            const QStringList later = gateway.commands().mid(atDrop);
+            EXPECT_EQ(later.filter(QRegularExpression(QStringLiteral("^(USER|PASS) "))).join(u'|'),
+                      QStringLiteral("USER user@far.example|PASS s3cret-pw"));
+            continue;
+        }
+        EXPECT_EQ(s->run([&] { s->client.put(QStringLiteral("a.bin"), local); }).errorText,
+                  QStringLiteral("not logged in"));
+        EXPECT_EQ(s->run([&] { s->client.command(QStringLiteral("PWD")); }).errorText,
+                  QStringLiteral("not logged in"));
+        // Nothing reached the proxy after the dropped connection: no log-in, no folder, no file.
+        EXPECT_EQ(gateway.commands().mid(atDrop), QStringList());
     }
 }
 

@@ -375,3 +375,51 @@ TEST_F(SlowServerTest, AfterAbortWhileTheReplyIsHeldTheOtherFilesGoUpWhole)
     EXPECT_EQ(foreignReplies(log), QStringList()) << qPrintable(log);
     EXPECT_LE(pulse.longestGapMs(), kLongestGapMs);
 }
+
+// When the last file's step ends before its reply came, the log-out has no connection left: it ends the
+// session at once, with no new connection only for the goodbye.
+TEST_F(SlowServerTest, AfterTheLastFileLostItsConnectionTheLogOutClosesAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const char* heldReply;
+        int holdMs;
+        int timeoutMs; ///< the client's reply time-out; 0: Abort a second after the upload began
+        const char* failure;
+    };
+
+    const Case kCases[] = {
+        {"Abort while the upload's reply is held", "226", 30000, 0, " Error 42: aborted"},
+        {"the size check's reply comes after the time-out", "213", 2500, 1000, " Error 28: "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startServer(0, QString::fromLatin1(c.heldReply), c.holdMs));
+        UploadJob job;
+        job.settings = std::make_shared<const FtpSettings>(
+            settingsText(m_server.port(), QStringLiteral("secret"), 0, QStringLiteral("htdocs")));
+        job.localFiles = {localFile(QStringLiteral("only.xml"), 2000)};
+        UploadWindow window(job);
+        if (c.timeoutMs > 0)
+            window.findChild<FtpClient*>()->setTimeoutMs(c.timeoutMs);
+        QSignalSpy finished(&window, &UploadWindow::uploadFinished);
+        window.show();
+        if (c.timeoutMs == 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return serverGot(QStringLiteral("STOR only.xml")); }, kWaitMs));
+            QTest::qWait(1000);
+            press(window, Press::Abort);
+        }
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(kWaitMs));
+
+        const QString log = logText(window);
+        EXPECT_TRUE(log.contains(Translator::text(310) + QString::fromLatin1(c.failure))) << qPrintable(log);
+        EXPECT_EQ(window.outcome().failures, 1) << qPrintable(log);
+        EXPECT_EQ(log.trimmed().section(u'\n', -1), QStringLiteral("Connection Closed.")) << qPrintable(log);
+        const QStringList commands = m_server.commands();
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^USER "))).size(), 1)
+            << qPrintable(commands.join(u'\n'));
+        EXPECT_FALSE(commands.contains(QStringLiteral("QUIT")));
+        m_server.stop();
+    }
+}

@@ -145,10 +145,22 @@ def silent(lifetime):
             pass
 
 
-def gateway(lifetime):
+def gateway(args):
     """An FTP proxy's dialogue without the far server: it answers USER user@host, SITE host and OPEN host
-    as a gateway would, and records the order of the commands."""
+    as a gateway would, and records the order of the commands. The first reply that starts with
+    --hold-reply comes only --hold-seconds late."""
     import socketserver
+
+    held = []
+    lock = threading.Lock()
+
+    def hold(reply):
+        with lock:
+            if not args.hold_reply or held or not reply.startswith(args.hold_reply):
+                return
+            held.append(reply)
+        say("HELD " + reply)
+        time.sleep(args.hold_seconds)
 
     class Dialogue(socketserver.StreamRequestHandler):
         def handle(self):
@@ -165,7 +177,11 @@ def gateway(lifetime):
                     "PWD": '257 "/" is the current directory.',
                     "QUIT": "221 Goodbye.",
                 }.get(verb, "200 OK.")
-                self.wfile.write((reply + "\r\n").encode())
+                hold(reply)
+                try:
+                    self.wfile.write((reply + "\r\n").encode())
+                except OSError:
+                    return  # the client has gone
                 if verb == "QUIT":
                     return
 
@@ -174,7 +190,7 @@ def gateway(lifetime):
 
     server = Server(("127.0.0.1", 0), Dialogue)
     say("PORT %d" % server.server_address[1])
-    threading.Timer(lifetime, lambda: os._exit(0)).start()
+    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
     server.serve_forever()
 
 
@@ -199,7 +215,7 @@ def main():
         silent(args.lifetime)
         return
     if args.mode == "gateway":
-        gateway(args.lifetime)
+        gateway(args)
         return
 
     authorizer = limited(args.log_ins) if args.log_ins else DummyAuthorizer()
