@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
-#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +26,7 @@
 #include "publish/ui/UploadWindow.h"
 #include "support/FtpTestServer.h"
 #include "support/ProcessStateReset.h"
+#include "support/QtMessageLog.h"
 
 using namespace FtpWindowTestSupport;
 
@@ -73,36 +73,6 @@ private:
 };
 
 constexpr qint64 kLongestGapMs = 500;
-
-/// Qt's warnings about socket notifiers, from any thread, while it lives (a notifier that outlived its
-/// socket says "Invalid socket").
-class NotifierWarnings final
-{
-public:
-    NotifierWarnings() { s_previous = qInstallMessageHandler(&NotifierWarnings::handle); }
-
-    ~NotifierWarnings() { qInstallMessageHandler(s_previous); }
-
-    QStringList seen() const
-    {
-        const QMutexLocker lock(&s_mutex);
-        return s_seen;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (text.contains(QStringLiteral("QSocketNotifier"))) {
-            const QMutexLocker lock(&s_mutex);
-            s_seen << text;
-        }
-        s_previous(type, context, text);
-    }
-
-    static inline QMutex s_mutex;
-    static inline QStringList s_seen;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 enum class Press
 {
@@ -193,7 +163,8 @@ TEST_F(SlowServerTest, TheUploadWindowAnswersAndItsButtonsActWhileTheServerIsSlo
         {"Kill while the final reply is held", 0, 30000, 2000, Press::Kill, 2, false},
         {"closing the window while the final reply is held", 0, 30000, 2000, Press::CloseWindow, 0, false},
     };
-    const NotifierWarnings warnings;
+    // A notifier that outlived its socket says "Invalid socket".
+    const QtMessageLog messages;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         QFile::remove(serverFile(QStringLiteral("first.xml")));
@@ -259,7 +230,7 @@ TEST_F(SlowServerTest, TheUploadWindowAnswersAndItsButtonsActWhileTheServerIsSlo
         delete window;
         m_server.stop();
     }
-    EXPECT_EQ(warnings.seen(), QStringList());
+    EXPECT_EQ(messages.holding(QStringLiteral("QSocketNotifier")), QStringList());
 }
 
 TEST_F(SlowServerTest, TheTestWindowAnswersAndItsButtonsActWhileTheLogInWaits)

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -62,6 +61,7 @@
 #include "support/FtpTestServer.h"
 #include "support/PointerRecorder.h"
 #include "support/ProcessStateReset.h"
+#include "support/QtMessageLog.h"
 #include "support/RecordingPrompter.h"
 #include "support/StaticSiteServer.h"
 #include "support/TestHttpServer.h"
@@ -1135,39 +1135,6 @@ TEST_F(MainWindowPublishingTest, TheGenerateDialogEndsWithTheCountsAndHowTheUplo
 
 namespace {
 
-/// Qt's messages of every kind while it lives.
-class QtMessages final
-{
-public:
-    QtMessages() { s_previous = qInstallMessageHandler(&QtMessages::handle); }
-
-    ~QtMessages() { qInstallMessageHandler(s_previous); }
-
-    QtMessages(const QtMessages&) = delete;
-    QtMessages& operator=(const QtMessages&) = delete;
-
-    /// The messages that hold `text`.
-    QStringList holding(const QString& text) const
-    {
-        const QMutexLocker lock(&s_mutex);
-        return s_seen.filter(text);
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        {
-            const QMutexLocker lock(&s_mutex);
-            s_seen << text;
-        }
-        s_previous(type, context, text);
-    }
-
-    static inline QMutex s_mutex;
-    static inline QStringList s_seen;
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 /// Answers a question box with `button` after the program's timers have had `waitMs` to run under it.
 ModalAnswers::Action answerAfter(QMessageBox::StandardButton button, int waitMs)
 {
@@ -1192,7 +1159,7 @@ TEST_F(MainWindowCommandsTest, ASwitchWaitingOnItsQuestionsRunsNoQueryOnTheClose
     StoreTestDb::make(Connections::queueFileFor(other));
     Settings::current().CompressMode = 0;
     const WidgetPrompts prompts(m_prompter);
-    const QtMessages messages;
+    const QtMessageLog messages;
     for (const QString& path : {other, m_db.mainPath()}) {
         SCOPED_TRACE(path.toStdString());
         ModalAnswers answers{choose(path), answerAfter(QMessageBox::No, 2500)};
