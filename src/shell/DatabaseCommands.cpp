@@ -22,6 +22,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/platform/FileIdentity.h"
+#include "foundation/platform/RealPath.h"
 #include "store/Connections.h"
 #include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
@@ -339,8 +340,11 @@ void DatabaseCommands::compactOnOpen(const QString& path)
     QCoreApplication::processEvents();
 }
 
-void DatabaseCommands::repairCompact(const QString& path, StoreProgress& progress)
+void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& progress)
 {
+    // The file a link leads to, as SQLite opens it: its log lies beside it, and the compacted copy takes its
+    // place, not the link's.
+    const QString path = RealPath::resolve(chosenPath);
     if (!QFileInfo(path).isFile())
         return; // a queue file that the structure check is about to create
     const QString work = DatabaseCommands::compactWorkFile(path);

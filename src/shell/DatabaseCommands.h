@@ -34,8 +34,9 @@ bool openDatabase(const QString& path);
 void compactOnOpen(const QString& path);
 
 /// Checks one closed database file and, when it is sound, compacts it, keeping the old file as backup.
-/// A missing file is left alone; a failed check or compaction is reported and changes nothing.
-void repairCompact(const QString& path, StoreProgress& progress);
+/// A path through a link stands for the file it leads to: the work file and the backup lie beside that
+/// file. A missing file is left alone; a failed check or compaction is reported and changes nothing.
+void repairCompact(const QString& chosenPath, StoreProgress& progress);
 
 /// The work file and the backup of a compaction: the path without its last three characters followed by
 /// "$" or "BAK".

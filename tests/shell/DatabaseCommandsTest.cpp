@@ -108,6 +108,30 @@ TEST_F(DbChooseTest, CompactionKeepsTheDataAndABackup)
         m_ops.progressLabels.contains(Strings::replaceParams(Translator::text(259), m_db.queuePath())));
 }
 
+TEST_F(DbChooseTest, CompactionThroughALinkReplacesTheFileItLeadsTo)
+{
+    ASSERT_TRUE(QDir().mkpath(m_db.file(QStringLiteral("real"))));
+    const QString real = makePair(QStringLiteral("real/Shop"),
+                                  QStringLiteral("INSERT INTO Projects (ProjectName) VALUES ('Shop')"));
+    const QString link = m_db.file(QStringLiteral("Shop.db3"));
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(Connections::queueFileFor(real), Connections::queueFileFor(link)));
+    Settings::current().CompressMode = 2;
+
+    DatabaseCommands::compactOnOpen(link);
+
+    // The links still lead to the compacted files; the backups lie beside them.
+    for (const QString& linkPath : {link, Connections::queueFileFor(link)}) {
+        SCOPED_TRACE(linkPath.toStdString());
+        EXPECT_TRUE(QFileInfo(linkPath).isSymLink());
+    }
+    EXPECT_EQ(StoreTestDb::scalar(link, QStringLiteral("SELECT ProjectName FROM Projects")),
+              QVariant(QStringLiteral("Shop")));
+    EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("real/Shop.BAK"))));
+    EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("real/Shop-Queue.BAK"))));
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Shop.BAK"))));
+}
+
 TEST_F(DbChooseTest, ADamagedFileIsReportedAndLeftAlone)
 {
     const QString path = m_db.file(QStringLiteral("Broken.db3"));
