@@ -5,14 +5,17 @@
 #include <QLockFile>
 
 #include "foundation/Log.h"
+#include "foundation/platform/RealPath.h"
 #include "store/Connections.h"
 
 DbSideFiles::DbSideFiles(const QString& mainPath)
     : m_mainPath(mainPath)
 {
     for (const QString& database : {mainPath, Connections::queueFileFor(mainPath)}) {
+        // SQLite keeps them beside the file that a link leads to.
+        const QString real = RealPath::resolve(database);
         for (const char* ending : {"-wal", "-shm", "-journal"}) {
-            const QString side = database + QLatin1String(ending);
+            const QString side = real + QLatin1String(ending);
             if (!QFileInfo::exists(side))
                 m_missing << side;
         }

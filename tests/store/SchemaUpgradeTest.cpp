@@ -578,9 +578,21 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
                   QStringLiteral("CREATE TRIGGER evil AFTER INSERT ON CrawlerQueue BEGIN SELECT 1; END"));
         };
     };
+    // Both files moved into a folder of their own and named by links: SQLite keeps the side files beside
+    // the files the links lead to.
+    const auto newerThroughLinks = [newer](const StoreTestDb& db) {
+        newer(db);
+        ASSERT_TRUE(QDir().mkpath(db.file(QStringLiteral("real"))));
+        for (const QString& path : {db.mainPath(), db.queuePath()}) {
+            const QString real = db.file(QStringLiteral("real/") + QFileInfo(path).fileName());
+            ASSERT_TRUE(QFile::rename(path, real));
+            ASSERT_TRUE(QFile::link(real, path));
+        }
+    };
     const Case kCases[] = {
         {"a damaged file", damage, Prompt::Answer::Ok, nullptr},
         {"a newer file, answered No", newer, Prompt::Answer::No, nullptr},
+        {"a newer file through a link, answered No", newerThroughLinks, Prompt::Answer::No, nullptr},
         {"a crafted file", triggerIn(false), Prompt::Answer::Ok, nullptr},
         {"a crafted queue file", triggerIn(true), Prompt::Answer::Ok, nullptr},
         {"a newer file beside a shared-memory file of before", newer, Prompt::Answer::No, "-shm"},
@@ -594,14 +606,15 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         }
         const QString folder = QFileInfo(db.mainPath()).absolutePath();
-        const QStringList before = filesBeside(folder);
+        const QString linkedFolder = db.file(QStringLiteral("real"));
+        const QStringList before = filesBeside(folder) + filesBeside(linkedFolder);
         RecordingPrompter prompter;
         prompter.script({c.answer});
         EndCounter end;
 
         EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
 
-        EXPECT_EQ(filesBeside(folder), before);
+        EXPECT_EQ(filesBeside(folder) + filesBeside(linkedFolder), before);
         EXPECT_EQ(end.calls, 0);
     }
 }
