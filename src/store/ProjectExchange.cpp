@@ -50,6 +50,7 @@ const QString kFtpPinKey = QStringLiteral("TlsPin");
 constexpr int kTextPathQuestion = 6371;
 constexpr int kTextTooLarge = 6372;
 constexpr int kTextOwnFile = 6375;
+constexpr int kTextOpenDatabaseFile = 6377;
 
 /// The longest URL taken from a file, and the longest FTP settings text.
 constexpr qsizetype kMaxUrlChars = 8192;
@@ -640,6 +641,14 @@ qint32 ProjectExchange::importFile(qint32 selectedProjectId,
 
     // The whole file is read and checked before anything changes.
     const ExchangeContent content = ExchangeFile::read(path);
+    if (content.belongsToOpenDatabase()) {
+        Log::write(kPlace,
+                   QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(kTextOpenDatabaseFile), path),
+                        {},
+                        Prompt::Icon::Critical);
+        return 0;
+    }
     if (content.isTooLarge()) {
         Log::write(kPlace,
                    QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);

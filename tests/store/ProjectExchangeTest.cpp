@@ -597,6 +597,26 @@ TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
     }
 }
 
+TEST_F(ProjectIOTest, AFileOfTheOpenDatabaseIsRefusedForWhatItIs)
+{
+    const QStringList before = snapshot(m_shop);
+    for (const QString& file : {Connections::dbFile(true),
+                                Connections::dbFile(true) + QStringLiteral("-shm"),
+                                Connections::queueFile(true)}) {
+        ASSERT_TRUE(Connections::holds(file));
+        for (const ExchangeImportMode mode : {ImportNew, ImportReplace}) {
+            SCOPED_TRACE(testing::Message() << file.toStdString() << " mode " << mode);
+            RecordingPrompter prompter;
+
+            EXPECT_EQ(ProjectExchange::importFile(m_shop, file, true, QString(), mode), 0);
+
+            EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(6377), file)});
+            EXPECT_EQ(snapshot(m_shop), before);
+            EXPECT_EQ(projectCount(), 2);
+        }
+    }
+}
+
 TEST_F(ProjectIOTest, FiltersFileReplacesTheSelectedProjectsLists)
 {
     const QString path = exportFile(m_other, ExportFilters, false);
