@@ -152,6 +152,7 @@ TEST(LanguageFileTest, TextsHoldThePlaceholdersTheCodeFills)
         {737, "%1%"},
         {6376, "%1% %2%"},
         {6377, "%1%"},
+        {6378, "%1% %2%"},
     };
     const QMap<int, QString> texts = englishTexts();
     for (const Case& c : kCases) {
