@@ -50,6 +50,16 @@ bool isSeparator(QChar c)
            || c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
+/// The message of a log file that could not be opened or read: text 127, the system's error number where
+/// it gave one, and the reason.
+QString cannotReadText(const QString& path, std::optional<int> errorNumber, const QString& reason)
+{
+    QString text = Strings::replaceParams(Translator::text(127), path);
+    if (errorNumber)
+        text += QLatin1Char(' ') + QString::number(*errorNumber);
+    return text + QStringLiteral(" - ") + reason;
+}
+
 /// Crawling is off while the log is read and comes back on when it was on, however the run ends.
 class CrawlPause final
 {
@@ -214,15 +224,13 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
-    const auto cannotRead = [&path](int errorNumber, const QString& reason) {
-        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QLatin1Char(' ')
-                            + QString::number(errorNumber) + QStringLiteral(" - ") + reason,
-                        {},
-                        Prompt::Icon::Critical);
+    const auto cannotRead = [&path](std::optional<int> errorNumber, const QString& reason) {
+        Prompt::message(cannotReadText(path, errorNumber, reason), {}, Prompt::Icon::Critical);
         return ImportOutcome{ImportStatus::Failed, 0};
     };
+    // The file was never opened, so there is no error number to show.
     if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty())
-        return cannotRead(0, refusal);
+        return cannotRead(std::nullopt, refusal);
     BusyPointer busy;
     QFile file(path);
     errno = 0;
@@ -286,10 +294,7 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
         return {ImportStatus::Failed, read.urls};
     }
     if (!read.error.isEmpty()) {
-        Prompt::message(Strings::replaceParams(Translator::text(127), path) + QStringLiteral(" - ")
-                            + read.error,
-                        {},
-                        Prompt::Icon::Critical);
+        Prompt::message(cannotReadText(path, std::nullopt, read.error), {}, Prompt::Icon::Critical);
         return {ImportStatus::Failed, read.urls};
     }
     QString text = Translator::text(132);

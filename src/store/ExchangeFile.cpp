@@ -101,8 +101,10 @@ ExchangeContent ExchangeFile::read(const QString& path)
     ExchangeContent content;
     content.m_path = path;
     content.m_problem = Connections::readRefusal(path);
-    if (content.isBroken())
+    if (content.isBroken()) {
+        content.m_openDatabase = true;
         return content;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         content.m_problem = QStringLiteral("the file cannot be read: ") + file.errorString();

@@ -126,6 +126,10 @@ public:
     /// True when the file was refused for its size (over `ExchangeFile::kMaxFileBytes`).
     bool isTooLarge() const { return m_tooLarge; }
 
+    /// True when the file was refused unread because it is a file of the open database
+    /// (`Connections::holds`).
+    bool belongsToOpenDatabase() const { return m_openDatabase; }
+
     /// True when the file holds none of the table sections.
     bool isEmpty() const { return m_sections.isEmpty(); }
 
@@ -153,6 +157,7 @@ private:
     QByteArray m_bytes;
     bool m_utf8 = true;
     bool m_tooLarge = false;
+    bool m_openDatabase = false;
     QString m_problem;
     /// Under the section name in lower case ("urls", "urlban", ...).
     QMap<QString, ExchangeScanner::SectionPlace> m_sections;

@@ -48,8 +48,10 @@ const QString kFtpPinKey = QStringLiteral("TlsPin");
 
 // Interface texts.
 constexpr int kTextPathQuestion = 6371;
+constexpr int kTextPathInOtherProject = 6378;
 constexpr int kTextTooLarge = 6372;
 constexpr int kTextOwnFile = 6375;
+constexpr int kTextOpenDatabaseFile = 6377;
 
 /// The longest URL taken from a file, and the longest FTP settings text.
 constexpr qsizetype kMaxUrlChars = 8192;
@@ -277,41 +279,55 @@ RowValues rowValues(const ExchangeRecord& record, const QString& table, const QL
 /// A path from a file stays when it leads to its place without a ".." step: the project folder to one
 /// inside the projects folder that no other project uses, an output file to one inside the project folder.
 /// Another place only when the user, asked with the exact text, agrees (never in an unattended run); a
-/// path holding control characters never. `otherFolders`: the folders of the database's other projects.
-void confirmPaths(RowValues& project, bool interactive, const QStringList& otherFolders)
+/// path holding control characters never. `others`: the database's other projects.
+void confirmPaths(RowValues& project, bool interactive, const QList<ProjectFiles::ProjectFolder>& others)
 {
     const auto stored = [&project](const char* column) {
         return project.value(QLatin1String(column)).toString();
     };
-    const auto askOrDrop = [&](const char* column, bool stays) {
+    // `place`: where the path leads; `ownFolder`: the folder in which the project may use any place.
+    const auto askOrDrop = [&](const char* column,
+                               bool stays,
+                               const QString& place,
+                               const QString& ownFolder) {
         const QString name = QLatin1String(column);
         const QString value = stored(column);
         if (stays || value.isEmpty())
             return;
         const bool mayAsk = interactive && !AppInfo::isAutomated() && !SafeText::hasControlCharacters(value);
-        if (mayAsk
-            && Prompt::yesNo(Strings::replaceParams(Translator::text(kTextPathQuestion), name, value),
-                             {},
-                             false,
-                             Prompt::Icon::Warning))
+        // The question says which case it is: a place of another project, or one outside the projects folder.
+        const auto question = [&] {
+            const bool ofOtherProject = ProjectFiles::otherOwner(place, ownFolder, others).has_value();
+            return Strings::replaceParams(
+                Translator::text(ofOtherProject ? kTextPathInOtherProject : kTextPathQuestion), name, value);
+        };
+        if (mayAsk && Prompt::yesNo(question(), {}, false, Prompt::Icon::Warning))
             return;
         Log::write(kPlace,
                    QStringLiteral("Path not taken from the file: ") + name + QStringLiteral("=") + value);
         project.remove(name);
     };
+    QStringList otherFolders;
+    for (const ProjectFiles::ProjectFolder& other : others)
+        otherFolders << other.folder;
     const QString data = AppPaths::dataDir();
     const QString projectPath = stored("ProjectPath");
     const QString folderGiven = Files::resolveRelative(projectPath, data);
     askOrDrop("ProjectPath",
               ProjectFiles::staysInside(projectPath, data, AppPaths::projectsDir())
                   && ProjectFiles::folderDelete(folderGiven, otherFolders)
-                         == ProjectFiles::FolderDelete::Allowed);
+                         == ProjectFiles::FolderDelete::Allowed,
+              folderGiven,
+              QString());
     // The output files resolve against the project folder the file leaves, or else the default one.
     const QString folder = project.contains(QStringLiteral("ProjectPath")) && !projectPath.trimmed().isEmpty()
                                ? folderGiven
                                : AppPaths::projectsDir() + QStringLiteral("/Imported");
     for (const char* column : {"SitemapFile", "UrllistFile"})
-        askOrDrop(column, ProjectFiles::staysInside(stored(column), folder, folder));
+        askOrDrop(column,
+                  ProjectFiles::staysInside(stored(column), folder, folder),
+                  Files::resolveRelative(stored(column), folder),
+                  folder);
 }
 
 /// The main URL only as a web address, and the FTP settings only within their size.
@@ -375,8 +391,9 @@ bool insertRow(const QString& table, qint32 projectId, RowValues row)
 }
 
 /// The values of the file's project record, checked and confirmed; nothing when the file has none.
-std::optional<RowValues>
-projectRowValues(const ExchangeContent& content, bool interactive, const QStringList& otherFolders)
+std::optional<RowValues> projectRowValues(const ExchangeContent& content,
+                                          bool interactive,
+                                          const QList<ProjectFiles::ProjectFolder>& others)
 {
     std::optional<ExchangeRecord> first;
     content.forEachRecord(QStringLiteral("Projects"), [&first](const ExchangeRecord& record) {
@@ -386,7 +403,7 @@ projectRowValues(const ExchangeContent& content, bool interactive, const QString
     if (!first)
         return std::nullopt;
     RowValues row = rowValues(*first, QStringLiteral("Projects"), tableColumns(QStringLiteral("Projects")));
-    confirmPaths(row, interactive, otherFolders);
+    confirmPaths(row, interactive, others);
     dropUnsafeTexts(row);
     dropFtpPin(row);
     confirmAutomation(row, interactive);
@@ -640,6 +657,14 @@ qint32 ProjectExchange::importFile(qint32 selectedProjectId,
 
     // The whole file is read and checked before anything changes.
     const ExchangeContent content = ExchangeFile::read(path);
+    if (content.belongsToOpenDatabase()) {
+        Log::write(kPlace,
+                   QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);
+        Prompt::message(Strings::replaceParams(Translator::text(kTextOpenDatabaseFile), path),
+                        {},
+                        Prompt::Icon::Critical);
+        return 0;
+    }
     if (content.isTooLarge()) {
         Log::write(kPlace,
                    QStringLiteral("Import refused, ") + content.problem() + QStringLiteral(": ") + path);
@@ -671,7 +696,7 @@ qint32 ProjectExchange::importFile(qint32 selectedProjectId,
 
     // Questions come before the transaction: no window runs while it is open.
     const std::optional<RowValues> projectRow = projectRowValues(
-        content, interactive, ProjectFiles::otherProjectFolders(intoNewProject ? 0 : selectedProjectId));
+        content, interactive, ProjectFiles::otherProjects(intoNewProject ? 0 : selectedProjectId));
 
     qint32 projectId = 0;
     {

@@ -48,13 +48,14 @@ namespace ProjectExchange {
 /// Reads an exchange file into a new project or into the selected one. An empty file name asks with the
 /// open dialog. The whole file is read and checked first; a damaged file changes nothing. The project
 /// is written in one transaction. Names of the file are matched against the table's columns; keys come
-/// from the database, never from the file; a path that leads outside the projects folder, the
-/// after-automation command and the automation flag only when the user confirms them (never in an
-/// unattended run); URLs only as http/https addresses without control characters (others are counted in
-/// the log), list entries without control characters. A file over `ExchangeFile::kMaxFileBytes` is refused.
-/// `interactive`: questions and the closing message may be shown. `nameSuffix` is appended to the
-/// imported project name. The number of the project that received the data; 0 when nothing was
-/// imported (dialog cancelled, damaged file, project being crawled, database failure).
+/// from the database, never from the file; a path that leads outside the projects folder or into another
+/// project's folder, the after-automation command and the automation flag only when the user confirms
+/// them (never in an unattended run); URLs only as http/https addresses without control characters (others
+/// are counted in the log), list entries without control characters. A file over
+/// `ExchangeFile::kMaxFileBytes` is refused, and so is a file of the open database, unread. `interactive`:
+/// questions and the closing message may be shown. `nameSuffix` is appended to the imported project name. The
+/// number of the project that received the data; 0 when nothing was imported (dialog cancelled, damaged file,
+/// project being crawled, database failure).
 qint32 importFile(qint32 selectedProjectId,
                   const QString& fileName,
                   bool interactive,

@@ -151,6 +151,8 @@ TEST(LanguageFileTest, TextsHoldThePlaceholdersTheCodeFills)
         {697, "%1% %2%"},
         {737, "%1%"},
         {6376, "%1% %2%"},
+        {6377, "%1%"},
+        {6378, "%1% %2%"},
     };
     const QMap<int, QString> texts = englishTexts();
     for (const Case& c : kCases) {

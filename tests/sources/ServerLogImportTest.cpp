@@ -264,8 +264,9 @@ TEST_F(ServerLogImportRun, TheOpenDatabasesFilesAreNeverRead)
                   ImportStatus::Failed);
         EXPECT_TRUE(queued(m_project).isEmpty());
         ASSERT_EQ(m_prompter.requests.size(), 1);
+        // The file was never opened: no error number stands before the reason.
         EXPECT_EQ(m_prompter.requests[0].text,
-                  Strings::replaceParams(Translator::text(127), file) + QStringLiteral(" 0 - ")
+                  Strings::replaceParams(Translator::text(127), file) + QStringLiteral(" - ")
                       + Connections::readRefusal(file));
     }
 }

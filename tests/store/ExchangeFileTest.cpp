@@ -313,7 +313,12 @@ TEST(ExchangeFileTest, TheOpenDatabasesFilesAreNeverRead)
         SCOPED_TRACE(file.toStdString());
         const ExchangeContent content = ExchangeFile::read(file);
         EXPECT_TRUE(content.isBroken());
+        EXPECT_TRUE(content.belongsToOpenDatabase());
         EXPECT_FALSE(Connections::readRefusal(file).isEmpty());
         EXPECT_EQ(content.problem(), Connections::readRefusal(file));
     }
+    // A file that cannot be read is broken for a reason of its own.
+    const ExchangeContent missing = ExchangeFile::read(db.file(QStringLiteral("missing.xml")));
+    EXPECT_TRUE(missing.isBroken());
+    EXPECT_FALSE(missing.belongsToOpenDatabase());
 }

@@ -597,6 +597,26 @@ TEST_F(ProjectIOTest, DamagedOrEmptyFileChangesNothing)
     }
 }
 
+TEST_F(ProjectIOTest, AFileOfTheOpenDatabaseIsRefusedForWhatItIs)
+{
+    const QStringList before = snapshot(m_shop);
+    for (const QString& file : {Connections::dbFile(true),
+                                Connections::dbFile(true) + QStringLiteral("-shm"),
+                                Connections::queueFile(true)}) {
+        ASSERT_TRUE(Connections::holds(file));
+        for (const ExchangeImportMode mode : {ImportNew, ImportReplace}) {
+            SCOPED_TRACE(testing::Message() << file.toStdString() << " mode " << mode);
+            RecordingPrompter prompter;
+
+            EXPECT_EQ(ProjectExchange::importFile(m_shop, file, true, QString(), mode), 0);
+
+            EXPECT_EQ(prompter.texts(), QStringList{Strings::replaceParams(Translator::text(6377), file)});
+            EXPECT_EQ(snapshot(m_shop), before);
+            EXPECT_EQ(projectCount(), 2);
+        }
+    }
+}
+
 TEST_F(ProjectIOTest, FiltersFileReplacesTheSelectedProjectsLists)
 {
     const QString path = exportFile(m_other, ExportFilters, false);
@@ -680,16 +700,21 @@ QString projectFile(const QList<QPair<QString, QString>>& projectFields,
 
 TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAskedForInteractively)
 {
+    constexpr int kOutside = 6371;
+    constexpr int kOtherProject = 6378;
+
     struct Case
     {
         const char* name;
         const char* column;
         QString value;
         bool kept;
+        /// The question asked for a place that is not kept.
+        int question = kOutside;
     };
 
     const QString absolute = m_db.file(QStringLiteral("elsewhere"));
-    // Before any place that a case below accepts, which would belong to a project then.
+    const QString shopSitemap = m_project.projectPath() + QStringLiteral("/sitemap.xml");
     const Case cases[] = {
         {"a folder in the projects folder", "ProjectPath", QStringLiteral(" Projects/Fresh "), true},
         {"the data folder", "ProjectPath", QStringLiteral("."), false},
@@ -706,9 +731,17 @@ TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAsk
          QStringLiteral("x/../../../Quarrimondel.Ini"),
          false},
         {"a line break", "SitemapFile", QStringLiteral("sitemap.xml\r\n/etc/passwd"), false},
-        {"another project's folder", "ProjectPath", QStringLiteral("Projects/Shop"), false},
-        {"a folder inside another project's", "ProjectPath", QStringLiteral("Projects/Shop/sub"), false},
-        {"another project's folder by its name", "ProjectPath", QStringLiteral("Projects/Other"), false},
+        {"another project's folder", "ProjectPath", QStringLiteral("Projects/Shop"), false, kOtherProject},
+        {"a folder inside another project's",
+         "ProjectPath",
+         QStringLiteral("Projects/Shop/sub"),
+         false,
+         kOtherProject},
+        {"another project's folder by its name",
+         "ProjectPath",
+         QStringLiteral("Projects/Other"),
+         false,
+         kOtherProject},
         {"a \"..\" step that stays inside", "ProjectPath", QStringLiteral("Projects/x/../Back"), false},
         {"a \"..\" step in an output file", "SitemapFile", QStringLiteral("maps/../sitemap.xml"), false},
         {"the database, should \"lnk\" become a link",
@@ -719,9 +752,20 @@ TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAsk
          "UrllistFile",
          QStringLiteral("lnk/../Quarrimondel.Ini"),
          false},
-        {"another project's sitemap", "SitemapFile", QStringLiteral("../Other/sitemap.xml"), false},
+        {"another project's sitemap",
+         "SitemapFile",
+         QStringLiteral("../Other/sitemap.xml"),
+         false,
+         kOtherProject},
+        {"another project's sitemap by its whole path", "SitemapFile", shopSitemap, false, kOtherProject},
+        {"another project's list in a folder of its own",
+         "UrllistFile",
+         m_project.projectPath() + QStringLiteral("/lists/urllist.txt"),
+         false,
+         kOtherProject},
         {"a file in the project folder", "SitemapFile", QStringLiteral("maps/sitemap.xml"), true},
     };
+    const int projectsBefore = projectCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path =
@@ -737,20 +781,25 @@ TEST_F(ProjectIOTest, PathsLeadingOutOfTheProjectsFolderAreDroppedSilentlyAndAsk
             EXPECT_TRUE(prompter.requests.isEmpty());
             EXPECT_EQ(mainValue(stored, {imported}).toString(), c.kept ? c.value : QString());
         }
-        if (c.kept || SafeText::hasControlCharacters(c.value))
-            continue;
-        // Asked with the exact text, No by default; only Yes keeps it.
-        for (const Prompt::Answer answer : {Prompt::Answer::No, Prompt::Answer::Yes}) {
-            RecordingPrompter prompter;
-            prompter.script({answer, Prompt::Answer::Ok});
-            const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
-            ASSERT_GT(imported, 0);
-            ASSERT_FALSE(prompter.requests.isEmpty());
-            EXPECT_TRUE(prompter.requests[0].text.contains(QLatin1Char('\'') + c.value + QLatin1Char('\'')));
-            EXPECT_EQ(prompter.requests[0].defaultAnswer, Prompt::Answer::No);
-            EXPECT_EQ(mainValue(stored, {imported}).toString(),
-                      answer == Prompt::Answer::Yes ? c.value : QString());
+        if (!c.kept && !SafeText::hasControlCharacters(c.value)) {
+            // Asked with the exact text, No by default; only Yes keeps it.
+            for (const Prompt::Answer answer : {Prompt::Answer::No, Prompt::Answer::Yes}) {
+                RecordingPrompter prompter;
+                prompter.script({answer, Prompt::Answer::Ok});
+                const qint32 imported = ProjectExchange::importFile(m_shop, path, true, QString(), ImportNew);
+                ASSERT_GT(imported, 0);
+                ASSERT_FALSE(prompter.requests.isEmpty());
+                EXPECT_EQ(
+                    prompter.requests[0].text,
+                    Strings::replaceParams(Translator::text(c.question), QLatin1String(c.column), c.value));
+                EXPECT_EQ(prompter.requests[0].defaultAnswer, Prompt::Answer::No);
+                EXPECT_EQ(mainValue(stored, {imported}).toString(),
+                          answer == Prompt::Answer::Yes ? c.value : QString());
+            }
         }
+        // The places a case's projects took belong to nobody in the next case.
+        Connections::execute(QStringLiteral("DELETE FROM Projects WHERE ProjectId > ?"), {m_other});
+        ASSERT_EQ(projectCount(), projectsBefore);
     }
 }
 

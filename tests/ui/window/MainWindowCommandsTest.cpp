@@ -808,6 +808,100 @@ TEST_F(MainWindowCommandsTest, WithoutADesktopOpenerTheCommandsNameWhatTheyWould
     EXPECT_TRUE(m_prompter.requests[0].text.startsWith(Translator::text(6470).section(u"%1%"_s, 0, 0)));
 }
 
+TEST_F(MainWindowCommandsTest, ImportingAFileOfTheOpenDatabaseSaysThatItBelongsToIt)
+{
+    struct Row
+    {
+        QString key;
+        QString file;
+        /// The texts shown, in order.
+        QStringList texts;
+    };
+
+    const QString database = m_db.mainPath();
+    const QString log = database + u"-wal"_s;
+    const QString queue = m_db.queuePath();
+    const Row kRows[] = {
+        // Added or queued: asked first. The file was never opened, so no error number is shown.
+        {u"IMPORT_LOG"_s,
+         log,
+         {Translator::text(139),
+          Strings::replaceParams(Translator::text(127), log) + u" - "_s + Connections::readRefusal(log)}},
+        {u"PROJ_IMPORT_ALL"_s, database, {Strings::replaceParams(Translator::text(6377), database)}},
+        {u"PROJ_IMPORT_EDIT"_s, queue, {Strings::replaceParams(Translator::text(6377), queue)}},
+    };
+    const QStringList listsBefore = lists(kProject);
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.key.toStdString());
+        ASSERT_TRUE(Connections::holds(row.file));
+        m_prompter.requests.clear();
+        {
+            ModalAnswers answers({choose(row.file)});
+            trigger(row.key);
+            EXPECT_EQ(answers.pending(), 0U) << "a dialog did not open";
+        }
+        EXPECT_EQ(m_prompter.texts(), row.texts);
+        EXPECT_EQ(projects(), 1);
+        EXPECT_EQ(lists(kProject), listsBefore);
+        EXPECT_EQ(m_window->currentProjectId(), kProject);
+    }
+}
+
+TEST_F(MainWindowCommandsTest, ImportingAnExportAsANewProjectAsksOnlyForASitemapInAnotherProjectsFolder)
+{
+    struct Row
+    {
+        const char* name;
+        /// The sitemap file typed into the settings before the export.
+        QString sitemap;
+        /// The questions of the import as a new project.
+        QStringList questions;
+    };
+
+    const QString inOwnFolder = inProject(u"sitemap.xml"_s);
+    const Row kRows[] = {
+        {"the default, which follows the project folder", QString(), {}},
+        {"a file of the project folder", u"maps/sitemap.xml"_s, {}},
+        // A whole path is taken only when the user agrees: it leads into the exported project's folder.
+        {"the exported project's own folder by its whole path",
+         inOwnFolder,
+         {Strings::replaceParams(Translator::text(6378), u"SitemapFile"_s, inOwnFolder)}},
+    };
+    int exports = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        // A file of its own: the save dialog would ask before it replaced one.
+        const QString exchange = m_db.file(u"exchange%1.txt"_s.arg(++exports));
+        m_window->findChild<QLineEdit*>(u"txtSitemapFile"_s)->setText(row.sitemap);
+        {
+            ModalAnswers answers({choose(exchange)});
+            trigger(u"PROJ_EXPORT_ALL"_s);
+        }
+        ASSERT_EQ(project().sitemapFile(), row.sitemap.isEmpty() ? inOwnFolder : inProject(row.sitemap));
+        m_prompter.requests.clear();
+        {
+            ModalAnswers answers({choose(exchange)});
+            trigger(u"PROJ_IMPORT_ALL"_s);
+        }
+        // A question is asked with No as its default, and No leaves the place out.
+        const qint32 imported = m_window->currentProjectId();
+        ASSERT_NE(imported, kProject);
+        EXPECT_EQ(m_prompter.texts(), QStringList(row.questions) << Translator::text(155));
+        for (int question = 0; question < row.questions.size(); ++question)
+            EXPECT_EQ(m_prompter.requests[question].defaultAnswer, Prompt::Answer::No);
+        EXPECT_EQ(Connections::scalar(Connections::main(),
+                                      u"SELECT SitemapFile FROM Projects WHERE ProjectId = ?"_s,
+                                      {imported})
+                      .toString(),
+                  row.questions.isEmpty() ? row.sitemap : QString());
+        // Two projects of one name now; the next row exports the first again.
+        EXPECT_EQ(projects(), 2);
+        Connections::execute(u"DELETE FROM Projects WHERE ProjectId = ?"_s, {imported});
+        m_window->reloadProjects(kProject);
+        ASSERT_EQ(m_window->currentProjectId(), kProject);
+    }
+}
+
 TEST_F(MainWindowCommandsTest, EscOnTheAddQuestionAddsNoProject)
 {
     const WidgetPrompts prompts(m_prompter);
