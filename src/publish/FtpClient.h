@@ -35,7 +35,8 @@ struct FtpLoginRequest
     /// accepted, whatever its chain, dates or host name.
     QString pinnedKey;
     /// The log-in goes on by commands on its connection (an FTP proxy's USER user@host or SITE host): a
-    /// fresh log-in would reach the proxy only, so a dropped connection ends the session.
+    /// fresh log-in would reach the proxy only, so every later step runs on the log-in's connection, and
+    /// a lost connection ends the session.
     bool continuedByCommands = false;
 };
 
@@ -115,7 +116,9 @@ Q_DECLARE_METATYPE(FtpClientCertificate)
 /// operation ends before its reply came (Abort, the stall watch, a reply time-out), that connection is
 /// dropped and the session stays Connected: the next operation logs in afresh with the same request, and a
 /// log-out with no log-in since ends the session without connecting. A log-in that went on by commands
-/// (`FtpLoginRequest::continuedByCommands`) is not repeated: there a dropped connection ends the session.
+/// (`FtpLoginRequest::continuedByCommands`) is not repeated: there a connection lost in any way (dropped
+/// here, or closed by the server or by libcurl) ends the session, and the step that finds it gone fails
+/// before it sends anything.
 /// Each operation ends with one `finished`; none of them waits. libcurl runs on a thread of the client's
 /// own, since it waits inside its own calls for some replies; the signals come on the client's thread, in
 /// the order things happened there.

@@ -262,8 +262,30 @@ struct FtpSessionCallbacks
     static curl_socket_t openSocket(void* client, curlsocktype, curl_sockaddr* address)
     {
         auto* self = static_cast<FtpSession*>(client);
+        // Before a step's own commands begin, a socket is a new control connection (its data connections
+        // come later): libcurl found the old one closed.
+        if (!self->m_requestBegun && self->boundToLoginConnection()) {
+            self->m_loginConnectionGone = true;
+            return CURL_SOCKET_BAD;
+        }
+        self->m_stepOpenedSocket = true;
         const int made = self->m_link->sockets.open(address->family, address->socktype, address->protocol);
         return made < 0 ? CURL_SOCKET_BAD : curl_socket_t(made);
+    }
+
+    /// libcurl calls here when the step's connection is ready (logged in, when it is new), before the
+    /// step's own commands.
+    static int beforeRequest(void* client, char*, char*, int, int)
+    {
+        auto* self = static_cast<FtpSession*>(client);
+        // A socket opened for this step by now made a new connection: libcurl tries a step again on one
+        // when its reused connection died as the step began.
+        if (self->m_stepOpenedSocket && self->boundToLoginConnection()) {
+            self->m_loginConnectionGone = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        self->m_requestBegun = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     static int closeSocket(void* client, curl_socket_t socket)
@@ -487,6 +509,12 @@ FtpClient::State FtpSession::stateAfterDrop(Operation dropped) const
     return FtpClient::State::Connected;
 }
 
+bool FtpSession::boundToLoginConnection() const
+{
+    // A new connection would log in to the proxy only, and the step would go to the proxy's own session.
+    return m_loginRequest.continuedByCommands && m_operation != Operation::Login;
+}
+
 void FtpSession::closeConnections()
 {
     dropConnections();
@@ -565,6 +593,8 @@ bool FtpSession::begin(Operation operation, const QString& path)
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &FtpSessionCallbacks::closeSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &FtpSessionCallbacks::beforeRequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     // Every operation hears of an abort or a close through the progress callback.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpSessionCallbacks::transferInfo);
@@ -662,6 +692,9 @@ bool FtpSession::begin(Operation operation, const QString& path)
     m_collectingReply = false;
     m_awaitingSize = false;
     m_sizeReply.clear();
+    m_requestBegun = false;
+    m_stepOpenedSocket = false;
+    m_loginConnectionGone = false;
     if (m_state == FtpClient::State::Connected)
         setState(FtpClient::State::Busy);
     m_running = true;
@@ -720,6 +753,8 @@ void FtpSession::complete(int curlCode)
     result.reply = operation == Operation::Command ? m_commandReply : m_lastReply;
     if (!sizeProblem.isEmpty()) {
         result.errorText = sizeProblem;
+    } else if (m_loginConnectionGone) {
+        result.errorText = QStringLiteral("the connection to the proxy was lost; the session has ended");
     } else if (curlCode == CURLE_LOGIN_DENIED && operation != Operation::Login && !m_lastReply.isEmpty()) {
         // The step logged in afresh (its connection had been dropped) and the server said no: its words.
         result.errorText = QStringLiteral("log-in refused: ") + m_lastReply;
@@ -735,9 +770,10 @@ void FtpSession::complete(int curlCode)
     }
 
     // A step ended before its reply came (the stall watch, a time-out) leaves that reply on its way: the
-    // connection is never used again.
+    // connection is never used again. A step refused a connection other than the log-in's has none left.
     const bool replyOwed = curlCode == CURLE_ABORTED_BY_CALLBACK || curlCode == CURLE_OPERATION_TIMEDOUT;
-    if (replyOwed)
+    const bool dropped = replyOwed || m_loginConnectionGone;
+    if (dropped)
         dropConnections();
     switch (operation) {
     case Operation::Login:
@@ -751,7 +787,7 @@ void FtpSession::complete(int curlCode)
             m_directory = m_pendingDirectory;
         [[fallthrough]];
     default:
-        if (replyOwed) {
+        if (dropped) {
             setState(stateAfterDrop(operation));
             break;
         }
@@ -764,7 +800,7 @@ void FtpSession::complete(int curlCode)
         break;
     }
     // A step that ended in the session was logged in, on a new connection when the last one was dropped.
-    if (!replyOwed && m_state == FtpClient::State::Connected)
+    if (!dropped && m_state == FtpClient::State::Connected)
         m_connectionLost = false;
     if (m_serverCertificateSeen && operation == Operation::Login) {
         FtpCertificateInfo certificate = m_serverCertificate;

@@ -127,6 +127,8 @@ private:
     /// dropped step was the log-in or the log-out, or the log-in went on by commands that a fresh log-in
     /// does not repeat.
     FtpClient::State stateAfterDrop(Operation dropped) const;
+    /// The running step may use only the log-in's connection: the log-in went on by commands.
+    bool boundToLoginConnection() const;
     void closeConnections();
     /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put
     /// failed.
@@ -170,6 +172,12 @@ private:
     bool m_running = false;
     /// The session's connection was dropped and no step has logged in since.
     bool m_connectionLost = false;
+    /// libcurl has begun the running step's own commands on its connection.
+    bool m_requestBegun = false;
+    /// libcurl opened a socket for the running step.
+    bool m_stepOpenedSocket = false;
+    /// The running step found the log-in's connection gone and was refused another one.
+    bool m_loginConnectionGone = false;
     QString m_directory;
     QString m_pendingDirectory;
     QString m_commandLine;

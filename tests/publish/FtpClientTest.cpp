@@ -698,6 +698,61 @@ TEST_F(FtpClientTest, AProxySessionWhoseLogInWentOnByCommandsEndsWithItsConnecti
     }
 }
 
+// A server that closes an idle connection leaves libcurl to connect anew for the next step. Directly, that
+// step logs in afresh and goes on. Through a proxy whose log-in went on by commands, a new connection would
+// log in to the proxy only and hand the step to the proxy's own session: the step fails before anything
+// goes out, and the session ends.
+TEST_F(FtpClientTest, AConnectionTheServerClosedIsReplacedOnlyWhereTheLogInRepeats)
+{
+    struct Case
+    {
+        int kind; ///< 0: directly to the server
+        bool goesOn;
+    };
+
+    const Case kCases[] = {{0, true}, {2, false}, {4, false}};
+    const QByteArray bytes = randomBytes(64 * 1024);
+    const QString local = writeLocal(QStringLiteral("a.bin"), bytes);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        FtpTestServer server;
+        FtpTestServer::Options impatient =
+            options(c.kind == 0 ? FtpTestServer::Mode::Plain : FtpTestServer::Mode::Gateway);
+        impatient.idleCloseMs = 1000;
+        ASSERT_TRUE(server.start(impatient)) << qPrintable(server.error());
+        auto s = session();
+        ASSERT_TRUE(s->login(c.kind == 0 ? settingsText(server.port(), 0, false)
+                                         : proxySettingsText(server.port(), c.kind)))
+            << qPrintable(s->allText());
+        // Past the server's patience: the connection is closed.
+        ASSERT_TRUE(EventLoopWait::wait(2.0));
+        const qsizetype atClose = server.commands().size();
+
+        const FtpResult put = s->run([&] { s->client.put(QStringLiteral("a.bin"), local); });
+        if (c.goesOn) {
+            EXPECT_TRUE(put.ok) << qPrintable(put.errorText + s->allText());
+            EXPECT_TRUE(readBytes(QDir(serverHome()).filePath(QStringLiteral("a.bin"))) == bytes);
+            EXPECT_EQ(s->client.state(), FtpClient::State::Connected);
+            const QStringList later = server.commands().mid(atClose);
+            EXPECT_EQ(later.filter(QRegularExpression(QStringLiteral("^(USER|PASS) "))).join(u'|'),
+                      QStringLiteral("USER user|PASS ") + kPassword);
+            continue;
+        }
+        EXPECT_FALSE(put.ok);
+        EXPECT_EQ(put.errorText,
+                  QStringLiteral("the connection to the proxy was lost; the session has ended"));
+        EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+        EXPECT_EQ(s->run([&] { s->client.put(QStringLiteral("b.bin"), local); }).errorText,
+                  QStringLiteral("not logged in"));
+        EXPECT_EQ(s->run([&] { s->client.command(QStringLiteral("PWD")); }).errorText,
+                  QStringLiteral("not logged in"));
+        (void)s->run([&] { s->client.logout(); });
+        // Nothing reached the proxy after it closed the connection: no log-in, no folder, no file, no
+        // goodbye.
+        EXPECT_EQ(server.commands().mid(atClose), QStringList());
+    }
+}
+
 // Where the new log-in is refused, the step fails with the server's words and the session ends.
 TEST_F(FtpClientTest, AStepWhoseFreshLogInIsRefusedFailsWithTheServersWords)
 {

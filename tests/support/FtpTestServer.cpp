@@ -71,6 +71,8 @@ bool FtpTestServer::start(const Options& options, int timeoutMs)
                   << QString::number(options.holdMs / 1000.0);
     if (options.logIns > 0)
         arguments << QStringLiteral("--log-ins") << QString::number(options.logIns);
+    if (options.idleCloseMs > 0)
+        arguments << QStringLiteral("--idle-close") << QString::number(options.idleCloseMs / 1000.0);
 
     m_process = new QProcess(this);
     m_process->setProgram(kPython);

@@ -37,6 +37,7 @@ public:
         int holdMs = 0;
         int logIns =
             0; ///< when set, only this many log-ins are accepted; later ones get "530 Log-ins closed..."
+        int idleCloseMs = 0; ///< when set, a control connection idle this long is closed without a word
         int lifetimeSeconds = 120;
     };
 

@@ -48,6 +48,17 @@ def size_answering(base, reply):
     return SizeAnswering
 
 
+def idle_closing(base, seconds):
+    class IdleClosing(base):
+        timeout = seconds
+
+        def handle_timeout(self):
+            # Without a word, as a server or a firewall that has lost patience.
+            self.close()
+
+    return IdleClosing
+
+
 def slow(base, args):
     """A server on a slow line: it reads uploads at --read-limit bytes a second, and sends the first reply
     that starts with --hold-reply only --hold-seconds late."""
@@ -148,7 +159,8 @@ def silent(lifetime):
 def gateway(args):
     """An FTP proxy's dialogue without the far server: it answers USER user@host, SITE host and OPEN host
     as a gateway would, and records the order of the commands. The first reply that starts with
-    --hold-reply comes only --hold-seconds late."""
+    --hold-reply comes only --hold-seconds late; a connection idle for --idle-close seconds is closed
+    without a word."""
     import socketserver
 
     held = []
@@ -163,9 +175,17 @@ def gateway(args):
         time.sleep(args.hold_seconds)
 
     class Dialogue(socketserver.StreamRequestHandler):
+        timeout = args.idle_close or None
+
         def handle(self):
             self.wfile.write(b"220 gateway ready\r\n")
-            for raw in self.rfile:
+            while True:
+                try:
+                    raw = self.rfile.readline()
+                except TimeoutError:
+                    return  # idle too long
+                if not raw:
+                    return
                 line = raw.decode("utf-8", "replace").rstrip("\r\n")
                 say("CMD " + line)
                 verb = line.split(" ", 1)[0].upper()
@@ -209,6 +229,7 @@ def main():
     parser.add_argument("--hold-reply", help="the first reply starting with this comes late")
     parser.add_argument("--hold-seconds", type=float, default=0)
     parser.add_argument("--log-ins", type=int, default=0, help="only this many log-ins are accepted")
+    parser.add_argument("--idle-close", type=float, default=0, help="seconds a control connection may idle")
     args = parser.parse_args()
 
     if args.mode == "silent":
@@ -228,6 +249,8 @@ def main():
         handler = tls_handler(args)
     if args.size_reply:
         handler = size_answering(handler, args.size_reply)
+    if args.idle_close:
+        handler = idle_closing(handler, args.idle_close)
     if args.read_limit or args.hold_reply:
         handler = slow(handler, args)
     handler.authorizer = authorizer
