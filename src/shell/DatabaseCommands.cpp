@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -139,8 +138,8 @@ bool holdsNoProject()
 }
 
 /// The project database whose queue file `path` is, or empty: the open database when it is the open queue
-/// file under any name, or the file beside it whose queue-file name it has ("Shop-Queue.db3" beside
-/// "Shop.db3"), whether `path` exists yet or not.
+/// file under any name, or "Shop.db3" beside a file named "Shop-Queue.db3", whether `path` exists yet or
+/// not.
 QString databaseOfQueue(const QString& path)
 {
     if (FileIdentity::same(path, Connections::queueFile(true)))
@@ -149,16 +148,8 @@ QString databaseOfQueue(const QString& path)
     const QString ending = QStringLiteral("-Queue") + kDbExtension;
     if (!queue.fileName().endsWith(ending))
         return {};
-    // The queue file's name drops the database name's last four characters, whatever they are.
-    const QString stem = queue.fileName().chopped(ending.size());
-    const QDir folder(queue.absolutePath());
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        const QString database = folder.filePath(name);
-        if (name.size() == stem.size() + 4 && name.startsWith(stem)
-            && Connections::queueFileFor(database) == queue.absoluteFilePath())
-            return database;
-    }
-    return {};
+    const QString database = queue.absoluteFilePath().chopped(ending.size()) + kDbExtension;
+    return QFileInfo(database).isFile() ? database : QString();
 }
 
 /// Why a file is not opened as a project database, or empty: it is a database's queue file, or a file
