@@ -66,13 +66,19 @@ QSqlDatabase SqlDatabase::open(const QString& connectionName, const QString& pat
     if (path.isEmpty())
         return db;
     // A URI with mode=ro/rw keeps SQLite from creating a missing file.
-    const char* uriMode = mode == DbOpenMode::ReadOnly ? "ro" : mode == DbOpenMode::ReadWrite ? "rw" : "rwc";
+    const char* uriMode = mode == DbOpenMode::ReadOnly ? "ro" : mode == DbOpenMode::Create ? "rwc" : "rw";
     db.setDatabaseName(fileUri(path, uriMode));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000");
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=")
+                      + (mode == DbOpenMode::Sole ? QStringLiteral("0") : QStringLiteral("5000"));
     if (mode == DbOpenMode::ReadOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
-    if (db.open() && mode != DbOpenMode::ReadOnly) {
+    if (!db.open())
+        return db;
+    if (mode == DbOpenMode::Sole) {
+        // Set before anything is read: the lock is taken by the first read.
+        exec(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    } else if (mode != DbOpenMode::ReadOnly) {
         exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
         exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
     }

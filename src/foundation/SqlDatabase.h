@@ -16,6 +16,10 @@ enum class DbOpenMode
     ReadOnly,  ///< never writes, never creates
     ReadWrite, ///< the file must exist; it is never created
     Create,    ///< creates the file when missing
+    /// Read-write, never creates, in exclusive locking mode from before the first read and without waiting
+    /// for a lock: the first read takes the file for this connection alone, or fails as busy when another
+    /// connection of any process holds it. The file's journal mode is left as it is.
+    Sole,
 };
 
 namespace SqlDatabase {

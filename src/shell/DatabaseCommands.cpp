@@ -25,7 +25,9 @@
 #include "store/Connections.h"
 #include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
+#include "store/DbSideFiles.h"
 #include "store/SchemaUpgrade.h"
+#include "store/SoleDbConnection.h"
 #include "store/StoreHost.h"
 
 namespace {
@@ -33,6 +35,8 @@ namespace {
 const QString kDbExtension = QStringLiteral(".db3");
 constexpr int kTextQueueFile = 743;
 constexpr int kTextHeldFile = 744;
+constexpr int kTextNameOfAQueueFile = 745;
+constexpr int kTextQueueIsADatabase = 746;
 
 QString fileFilter()
 {
@@ -88,40 +92,40 @@ QStringList integrityProblems(const QSqlDatabase& db)
     return problems;
 }
 
-/// Keeps the old file as backup and puts the compacted copy in its place. Each step is one rename or a
-/// copy beside the target, so the database file exists at every moment.
-void replaceWithCompacted(const QString& path, const QString& work)
+/// Keeps the old content as backup and puts the compacted copy's content in its place, while `db` has the
+/// file to itself. The backup is written beside it and renamed; the database file itself is never renamed
+/// or replaced: its content is replaced in one transaction, so that it exists whole at every moment and a
+/// connection that waits for the file reads the new content, not a file that is gone.
+void replaceWithCompacted(const SoleDbConnection& db, const QString& path, const QString& work)
 {
     const QString place = QStringLiteral("Db_RepairCompact");
-    // A log of committed changes beside the file would belong to the old file, not to the copy.
-    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
-        Log::write(place, QStringLiteral("Still in use, not replaced: ") + path);
-        removeWithCompanions(work);
-        return;
-    }
     const QString backup = DatabaseCommands::compactBackupFile(path);
     const QString backupWork = backup + QStringLiteral(".new");
-    QFile::remove(backupWork);
-    std::error_code error;
-    if (!QFile::copy(path, backupWork)) {
-        Log::write(place, QStringLiteral("Cannot copy to ") + backupWork);
-        QFile::remove(backupWork);
+    removeWithCompanions(backupWork);
+    if (const Result<void> copied = db.copyTo(backupWork); !copied) {
+        Log::write(place,
+                   QStringLiteral("Cannot copy to ") + backupWork + QStringLiteral(": ")
+                       + copied.error().detail);
+        removeWithCompanions(backupWork);
         return;
     }
+    std::error_code error;
     std::filesystem::rename(backupWork.toStdString(), backup.toStdString(), error);
     if (error) {
         Log::write(place,
                    QStringLiteral("Cannot rename to ") + backup + QStringLiteral(": ")
                        + QString::fromStdString(error.message()));
-        QFile::remove(backupWork);
+        removeWithCompanions(backupWork);
         return;
     }
-    QFile::setPermissions(work, QFile::permissions(path));
-    std::filesystem::rename(work.toStdString(), path.toStdString(), error);
-    if (error)
+    QFile::setPermissions(backup, QFile::permissions(path));
+    if (const Result<void> taken = db.takeContentOf(work); !taken) {
         Log::write(place,
-                   QStringLiteral("Cannot rename to ") + path + QStringLiteral(": ")
-                       + QString::fromStdString(error.message()));
+                   QStringLiteral("Cannot replace ") + path + QStringLiteral(": ") + taken.error().detail);
+        return;
+    }
+    // The new content moves from the log into the file, which shrinks to its size.
+    Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void warnWhenTooLarge()
@@ -137,19 +141,54 @@ bool holdsNoProject()
            == 0;
 }
 
+/// The project database beside `path` whose queue file it is by name: "Shop.db3" (the ending in any letter
+/// case, as a new database may have it) beside "Shop-Queue.db3"; empty when there is none.
+QString databaseBeside(const QString& path)
+{
+    const QString ending = QStringLiteral("-Queue") + kDbExtension;
+    const QFileInfo queue(path);
+    if (!queue.fileName().endsWith(ending))
+        return {};
+    const QString stem = queue.absoluteFilePath().chopped(ending.size());
+    for (const char* extension : {".db3", ".DB3", ".Db3", ".dB3"}) {
+        const QString database = stem + QLatin1String(extension);
+        if (QFileInfo(database).isFile())
+            return database;
+    }
+    return {};
+}
+
 /// The project database whose queue file `path` is, or empty: the open database when it is the open queue
-/// file under any name, or "Shop.db3" beside a file named "Shop-Queue.db3", whether `path` exists yet or
-/// not.
+/// file under any name, or a database beside the name chosen or beside the file that it leads to, whether
+/// `path` exists yet or not.
 QString databaseOfQueue(const QString& path)
 {
     if (FileIdentity::same(path, Connections::queueFile(true)))
         return Connections::dbFile(true);
-    const QFileInfo queue(path);
-    const QString ending = QStringLiteral("-Queue") + kDbExtension;
-    if (!queue.fileName().endsWith(ending))
-        return {};
-    const QString database = queue.absoluteFilePath().chopped(ending.size()) + kDbExtension;
-    return QFileInfo(database).isFile() ? database : QString();
+    for (const QString& name : {path, RealPath::resolve(path)}) {
+        const QString database = name.isEmpty() ? QString() : databaseBeside(name);
+        if (!database.isEmpty())
+            return database;
+    }
+    return {};
+}
+
+/// True when the file is a database that holds projects; it is only read, and what its reading connection
+/// made beside it goes again.
+bool holdsProjects(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const DbSideFiles sideFiles(path);
+    long projects = 0;
+    {
+        const DbFileConnection db(path, DbOpenMode::ReadOnly);
+        if (db.isOpen())
+            projects = SqlValues::nzLong(
+                Connections::scalar(db.db(), QStringLiteral("SELECT COUNT(*) FROM [TAB]Projects")));
+    }
+    sideFiles.removeCreated();
+    return projects > 0;
 }
 
 /// Why a file is not opened as a project database, or empty: it is a database's queue file, or a file
@@ -164,10 +203,25 @@ QString refusalToOpen(const QString& path)
     return {};
 }
 
-/// True when the file may become the project database; else the refusal is logged (at `place`) and shown.
-bool mayOpen(const QString& path, const QString& place)
+/// Why no new database is made under that name, or empty: the name is another database's queue file, its
+/// own queue file would be a project database of its own, or SQLite keeps a file of that name for a
+/// database the program has open. A queue file without projects (left over) is taken as the queue file.
+QString refusalToCreate(const QString& path)
 {
-    const QString refusal = refusalToOpen(path);
+    const QString database = databaseOfQueue(path);
+    if (!database.isEmpty())
+        return Strings::replaceParams(Translator::text(kTextNameOfAQueueFile), path, database);
+    const QString queue = Connections::queueFileFor(path);
+    if (holdsProjects(queue))
+        return Strings::replaceParams(Translator::text(kTextQueueIsADatabase), path, queue);
+    if (Connections::holds(path))
+        return Strings::replaceParams(Translator::text(kTextHeldFile), path);
+    return {};
+}
+
+/// True when there is no refusal; else it is logged (at `place`) and shown.
+bool allowed(const QString& refusal, const QString& place)
+{
     if (refusal.isEmpty())
         return true;
     Log::write(place, refusal);
@@ -212,7 +266,7 @@ void DatabaseCommands::newDatabase()
             Translator::text(144) + QLatin1Char(' ') + Translator::text(183), {}, Prompt::Icon::Critical);
         return;
     }
-    if (!mayOpen(path, QStringLiteral("DbChoose_New")))
+    if (!allowed(refusalToCreate(path), QStringLiteral("DbChoose_New")))
         return;
 
     Log::write(QStringLiteral("DbChoose_New"), QStringLiteral("Creating Database: ") + path);
@@ -248,7 +302,7 @@ void DatabaseCommands::open(int index)
         return;
     }
     // Refused before anything is closed: the open database stays as it is.
-    if (!mayOpen(path, QStringLiteral("DbChoose_Open")))
+    if (!allowed(refusalToOpen(path), QStringLiteral("DbChoose_Open")))
         return;
     switchTo(path, previousPath);
 }
@@ -333,31 +387,38 @@ void DatabaseCommands::compactOnOpen(const QString& path)
 
 void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& progress)
 {
-    // The file a link leads to, as SQLite opens it: its log lies beside it, and the compacted copy takes its
-    // place, not the link's.
+    // The file a link leads to, as SQLite opens it: its log lies beside it, and the work file and the
+    // backup lie beside it too.
     const QString path = RealPath::resolve(chosenPath);
-    if (!QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return; // a queue file that the structure check is about to create
     const QString work = DatabaseCommands::compactWorkFile(path);
-    {
-        progress.setLabel(Strings::replaceParams(Translator::text(257), path));
-        QCoreApplication::processEvents();
-        DbFileConnection db(path, DbOpenMode::ReadWrite);
-        if (!db.isOpen()) {
-            reportFailure(260, path, errorNumber(db.openError()), errorText(db.openError()));
-            return;
-        }
-        // Committed pages still in the write-ahead log go into the file first.
-        Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        const QStringList problems = integrityProblems(db.db());
-        if (!problems.isEmpty()) {
-            reportFailure(260, path, QStringLiteral("11"), problems.mid(0, 5).join(QStringLiteral("; ")));
-            return;
-        }
+    progress.setLabel(Strings::replaceParams(Translator::text(257), path));
+    QCoreApplication::processEvents();
+    // Held from the check to the end: no other connection of any process reads or writes the file
+    // meanwhile, and none that holds it now is ever cut off from its file or its log.
+    SoleDbConnection db(path);
+    if (db.inUse()) {
+        Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
+                   QStringLiteral("In use, not compacted: ") + path);
+        return;
+    }
+    if (!db.isHeld()) {
+        reportFailure(260, path, errorNumber(db.openError()), errorText(db.openError()));
+        return;
+    }
+    // Committed pages still in the write-ahead log go into the file first.
+    Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QStringList problems = integrityProblems(db.db());
+    if (!problems.isEmpty()) {
+        reportFailure(260, path, QStringLiteral("11"), problems.mid(0, 5).join(QStringLiteral("; ")));
+        return;
+    }
 
-        removeWithCompanions(work);
-        progress.setLabel(Strings::replaceParams(Translator::text(258), path));
-        QCoreApplication::processEvents();
+    removeWithCompanions(work);
+    progress.setLabel(Strings::replaceParams(Translator::text(258), path));
+    QCoreApplication::processEvents();
+    {
         QSqlQuery vacuum = Connections::query(db.db(), QStringLiteral("VACUUM INTO ?"), {work});
         if (!vacuum.isActive()) {
             const QSqlError error = vacuum.lastError();
@@ -369,7 +430,8 @@ void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& p
     }
     progress.setLabel(Strings::replaceParams(Translator::text(259), path));
     QCoreApplication::processEvents();
-    replaceWithCompacted(path, work);
+    replaceWithCompacted(db, path, work);
+    removeWithCompanions(work);
 }
 
 QString DatabaseCommands::captionText(const QString& databasePath)

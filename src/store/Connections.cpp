@@ -19,6 +19,7 @@
 #include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/platform/FileIdentity.h"
+#include "foundation/platform/RealPath.h"
 #include "store/SqliteAccess.h"
 
 namespace {
@@ -278,7 +279,9 @@ QString Connections::queueFileFor(const QString& mainPath)
 
 QString Connections::lockFileFor(const QString& mainPath)
 {
-    return mainPath + QStringLiteral(".lock");
+    // Named after the file, not after the name that reached it: two names of one file share one lock.
+    const QString file = RealPath::resolve(mainPath);
+    return file.isEmpty() ? QString() : file + QStringLiteral(".lock");
 }
 
 void Connections::open()

@@ -42,8 +42,9 @@ QString queueFile(bool current);
 /// The queue database of a project database: its last four characters (".db3") replaced by "-Queue.db3".
 QString queueFileFor(const QString& mainPath);
 
-/// The lock file held while a project database is current here; another program instance that finds it
-/// held does not upgrade the file.
+/// The lock file held while a project database is current here, beside the file that the path leads to
+/// (links resolved), so that every name of one file has the same lock; another program instance that finds
+/// it held neither upgrades nor compacts the file. Empty when the path leads nowhere (a loop of links).
 QString lockFileFor(const QString& mainPath);
 
 /// Opens the current project database and its queue database (never creating either) unless the main

@@ -7,18 +7,23 @@
 #include "foundation/Log.h"
 #include "foundation/platform/RealPath.h"
 #include "store/Connections.h"
+#include "store/SoleDbConnection.h"
 
 DbSideFiles::DbSideFiles(const QString& mainPath)
     : m_mainPath(mainPath)
 {
     for (const QString& database : {mainPath, Connections::queueFileFor(mainPath)}) {
-        // SQLite keeps them beside the file that a link leads to.
+        // SQLite keeps them beside the file that a link leads to; a name that leads nowhere has none.
         const QString real = RealPath::resolve(database);
+        if (real.isEmpty())
+            continue;
+        Database entry{real, {}};
         for (const char* ending : {"-wal", "-shm", "-journal"}) {
             const QString side = real + QLatin1String(ending);
             if (!QFileInfo::exists(side))
-                m_missing << side;
+                entry.missing << side;
         }
+        m_databases << entry;
     }
 }
 
@@ -28,8 +33,17 @@ void DbSideFiles::removeCreated() const
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return;
-    for (const QString& side : m_missing) {
-        if (QFileInfo::exists(side) && !QFile::remove(side))
-            Log::write(QStringLiteral("DbSideFiles"), QStringLiteral("Could not remove ") + side);
+    for (const Database& database : m_databases) {
+        // Held while its files go: no other connection can open the database in between and take them.
+        const SoleDbConnection sole(database.file);
+        if (sole.inUse()) {
+            Log::write(QStringLiteral("DbSideFiles"),
+                       QStringLiteral("In use, side files kept: ") + database.file);
+            continue;
+        }
+        for (const QString& side : database.missing) {
+            if (QFileInfo::exists(side) && !QFile::remove(side))
+                Log::write(QStringLiteral("DbSideFiles"), QStringLiteral("Could not remove ") + side);
+        }
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,19 @@ public:
     explicit DbSideFiles(const QString& mainPath);
 
     /// Removes the side files on the list that have appeared since: SQLite keeps what a reading connection
-    /// made, and a refused database must be left as it was. Nothing goes while another program instance has
-    /// the database current (it holds the lock file): the files may be its own by now.
+    /// made, and a refused database must be left as it was. A database's files stay while any other
+    /// connection of any process holds it (they may be its own by now, its log with rows it committed), and
+    /// all of them stay while another program instance has the database current.
     void removeCreated() const;
 
 private:
+    /// One database file (links resolved) and the side files it lacked.
+    struct Database
+    {
+        QString file;
+        QStringList missing;
+    };
+
     QString m_mainPath;
-    QStringList m_missing;
+    QList<Database> m_databases;
 };

@@ -1,5 +1,7 @@
 #include "shell/DatabaseCommands.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRows.h"
 #include "store/StoreOpsFixture.h"
+#include "support/DbPeer.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
 
@@ -130,6 +133,69 @@ TEST_F(DbChooseTest, CompactionThroughALinkReplacesTheFileItLeadsTo)
     EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("real/Shop.BAK"))));
     EXPECT_TRUE(QFileInfo::exists(m_db.file(QStringLiteral("real/Shop-Queue.BAK"))));
     EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Shop.BAK"))));
+}
+
+TEST_F(DbChooseTest, ADatabaseThatAnotherConnectionHoldsIsNeverCompacted)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<DbPeer::Kind> other;
+        bool otherThroughLink;
+        bool thisThroughLink;
+    };
+
+    const Case kCases[] = {
+        {"another instance by the real path, this one through a link", DbPeer::Kind::Instance, false, true},
+        {"another instance through a link, this one by the real path", DbPeer::Kind::Instance, true, false},
+        {"an SQLite process of its own by the real path", DbPeer::Kind::Outside, false, false},
+        {"nobody else", std::nullopt, false, false},
+    };
+    Settings::current().CompressMode = 2;
+    int number = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // A file with room to win: its rows were added and deleted again.
+        const QString folder = QStringLiteral("case%1").arg(++number);
+        ASSERT_TRUE(QDir().mkpath(m_db.file(folder + QStringLiteral("/real"))));
+        const QString real =
+            makePair(folder + QStringLiteral("/real/Shop"),
+                     QStringLiteral(
+                         "INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Shop');"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                         "INSERT INTO URLs (ProjectId, FullURL) SELECT 1, printf('http://x/%d/%0900d', i, i) "
+                         "FROM n; DELETE FROM URLs;"));
+        const QString link = m_db.file(folder + QStringLiteral("/Shop.db3"));
+        ASSERT_TRUE(QFile::link(real, link));
+        ASSERT_TRUE(QFile::link(Connections::queueFileFor(real), Connections::queueFileFor(link)));
+        const QByteArray bytesBefore = readBytes(real);
+        const QString backup = m_db.file(folder + QStringLiteral("/real/Shop.BAK"));
+
+        std::optional<DbPeer> other;
+        if (c.other) {
+            other.emplace(*c.other, c.otherThroughLink ? link : real);
+            ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+        }
+
+        DatabaseCommands::compactOnOpen(c.thisThroughLink ? link : real);
+
+        if (other) {
+            EXPECT_TRUE(readBytes(real) == bytesBefore) << "changed while another connection held it";
+            EXPECT_FALSE(QFileInfo::exists(backup));
+            EXPECT_TRUE(other->writeProject(QStringLiteral("Written after")));
+            EXPECT_TRUE(other->close()) << other->errors().toStdString();
+        } else {
+            EXPECT_LT(QFileInfo(real).size(), bytesBefore.size());
+            EXPECT_EQ(StoreTestDb::rows(backup, QStringLiteral("SELECT ProjectName FROM Projects")),
+                      QStringLiteral("Shop"));
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(StoreTestDb::scalar(real, QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(
+            StoreTestDb::rows(real, QStringLiteral("SELECT ProjectName FROM Projects ORDER BY ProjectId")),
+            other ? QStringLiteral("Shop,Written after") : QStringLiteral("Shop"));
+    }
 }
 
 TEST_F(DbChooseTest, ADamagedFileIsReportedAndLeftAlone)

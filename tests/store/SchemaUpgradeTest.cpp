@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "foundation/Translator.h"
 #include "store/Connections.h"
 #include "store/StartupRepair.h"
+#include "support/DbPeer.h"
 #include "support/ReadOnlyMount.h"
 #include "support/RecordingPrompter.h"
 
@@ -560,6 +562,12 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
         Prompt::Answer answer;
         /// A side file there before the open: it stays.
         const char* earlierSideFile;
+        /// Another process that opens the database while the question is up and writes a row, and the
+        /// name it opens it by; its files stay.
+        std::optional<DbPeer::Kind> other = std::nullopt;
+        const char* otherName = nullptr;
+        /// The name this check opens the database by, when not the test database's own.
+        const char* openedName = nullptr;
     };
 
     const auto damage = [](const StoreTestDb& db) {
@@ -596,6 +604,20 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
         {"a crafted file", triggerIn(false), Prompt::Answer::Ok, nullptr},
         {"a crafted queue file", triggerIn(true), Prompt::Answer::Ok, nullptr},
         {"a newer file beside a shared-memory file of before", newer, Prompt::Answer::No, "-shm"},
+        {"a newer file that another instance opens through a link while asked",
+         newerThroughLinks,
+         Prompt::Answer::No,
+         nullptr,
+         DbPeer::Kind::Instance,
+         "Test.db3",
+         "real/Test.db3"},
+        {"a newer file that an SQLite process opens by its real path while asked",
+         newerThroughLinks,
+         Prompt::Answer::No,
+         nullptr,
+         DbPeer::Kind::Outside,
+         "real/Test.db3",
+         "Test.db3"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -610,11 +632,35 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
         const QStringList before = filesBeside(folder) + filesBeside(linkedFolder);
         RecordingPrompter prompter;
         prompter.script({c.answer});
+        std::optional<DbPeer> other;
+        if (c.other) {
+            prompter.whileAsked = [&other, &c, &db](const Prompt::Request&) {
+                other.emplace(*c.other, db.file(QLatin1String(c.otherName)));
+                ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+                EXPECT_TRUE(other->writeProject(QStringLiteral("Written meanwhile")));
+            };
+        }
         EndCounter end;
+        const QString opened = c.openedName ? db.file(QLatin1String(c.openedName)) : db.mainPath();
 
-        EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
+        EXPECT_FALSE(SchemaUpgrade::testVersion(opened, Connections::dbFile(false), end.hooks()));
 
-        EXPECT_EQ(filesBeside(folder) + filesBeside(linkedFolder), before);
         EXPECT_EQ(end.calls, 0);
+        if (!other) {
+            EXPECT_EQ(filesBeside(folder) + filesBeside(linkedFolder), before);
+            continue;
+        }
+        // The other process's log and shared memory are its own: they stay, and so does its row.
+        const QString real = db.file(QStringLiteral("real/Test.db3"));
+        EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("-wal")));
+        EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("-shm")));
+        EXPECT_TRUE(other->close()) << other->errors().toStdString();
+        EXPECT_EQ(StoreTestDb::scalar(real, QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(StoreTestDb::scalar(real,
+                                      QStringLiteral("SELECT COUNT(*) FROM Projects WHERE ProjectName = ?"),
+                                      {QStringLiteral("Written meanwhile")})
+                      .toInt(),
+                  1);
     }
 }

@@ -13,6 +13,8 @@ RecordingPrompter::~RecordingPrompter()
 Prompt::Answer RecordingPrompter::ask(const Prompt::Request& request)
 {
     requests.append(request);
+    if (whileAsked)
+        whileAsked(request);
     if (m_answers.empty())
         return request.defaultAnswer;
     const Prompt::Answer answer = m_answers.front();

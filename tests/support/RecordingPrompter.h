@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,8 @@ public:
     void scriptInput(std::optional<QString> value);
 
     QList<Prompt::Request> requests;
+    /// Runs while a question is up, before it is answered (what happens meanwhile elsewhere).
+    std::function<void(const Prompt::Request&)> whileAsked;
     QStringList texts() const;
 
 private:

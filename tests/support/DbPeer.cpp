@@ -1,0 +1,62 @@
+#include "support/DbPeer.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+} // namespace
+
+DbPeer::DbPeer(Kind kind, const QString& path)
+{
+    m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel_db_peer"),
+                    {kind == Kind::Instance ? QStringLiteral("instance") : QStringLiteral("outside"), path});
+    if (!m_process.waitForStarted(kWaitMs)) {
+        m_errors = m_process.errorString();
+        return;
+    }
+    const QString line = readLine();
+    m_holding = line == QStringLiteral("held");
+    if (!m_holding)
+        m_errors += line;
+}
+
+DbPeer::~DbPeer()
+{
+    close();
+}
+
+bool DbPeer::writeProject(const QString& name)
+{
+    m_process.write(QStringLiteral("write %1\n").arg(name).toUtf8());
+    const QString line = readLine();
+    if (line == QStringLiteral("written"))
+        return true;
+    m_errors += line;
+    return false;
+}
+
+bool DbPeer::close()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    m_process.write("close\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(kWaitMs)) {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+        return false;
+    }
+    m_errors += QString::fromUtf8(m_process.readAllStandardError());
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+QString DbPeer::readLine()
+{
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(kWaitMs))
+            return QStringLiteral("no answer: ") + QString::fromUtf8(m_process.readAllStandardError());
+    }
+    return QString::fromUtf8(m_process.readLine()).trimmed();
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+
+/// Another process that holds a project database beside the test, in WAL mode: another instance of the
+/// program (its lock file taken, the database and its queue file open) or any other SQLite process (the
+/// database alone). Started holding the file; closed when the object goes, if not before.
+class DbPeer final
+{
+public:
+    enum class Kind
+    {
+        Instance,
+        Outside,
+    };
+
+    DbPeer(Kind kind, const QString& path);
+    ~DbPeer();
+    DbPeer(const DbPeer&) = delete;
+    DbPeer& operator=(const DbPeer&) = delete;
+
+    /// True once the process holds the file (it has read it).
+    bool isHolding() const { return m_holding; }
+
+    /// Adds a project of that name through the process's own connection; true when it was committed.
+    bool writeProject(const QString& name);
+
+    /// Closes its connections and ends the process; true when it ended well.
+    bool close();
+
+    /// What the process said that it should not have (for failure messages).
+    QString errors() const { return m_errors; }
+
+private:
+    QString readLine();
+
+    QProcess m_process;
+    bool m_holding = false;
+    QString m_errors;
+};
