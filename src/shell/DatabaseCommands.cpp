@@ -93,39 +93,35 @@ QStringList integrityProblems(const QSqlDatabase& db)
 }
 
 /// Keeps the old content as backup and puts the compacted copy's content in its place, while `db` has the
-/// file to itself. The backup is written beside it and renamed; the database file itself is never renamed
-/// or replaced: its content is replaced in one transaction, so that it exists whole at every moment and a
-/// connection that waits for the file reads the new content, not a file that is gone.
-void replaceWithCompacted(const SoleDbConnection& db, const QString& path, const QString& work)
+/// file to itself; false (reported) when that failed, and the file keeps its content. The backup is written
+/// beside it and renamed; the database file itself is never renamed or replaced: its content is replaced in
+/// one transaction, so that it exists whole at every moment and a connection that waits for the file reads
+/// the new content, not a file that is gone.
+bool replaceWithCompacted(const SoleDbConnection& db, const QString& path, const QString& work)
 {
-    const QString place = QStringLiteral("Db_RepairCompact");
     const QString backup = DatabaseCommands::compactBackupFile(path);
     const QString backupWork = backup + QStringLiteral(".new");
     removeWithCompanions(backupWork);
     if (const Result<void> copied = db.copyTo(backupWork); !copied) {
-        Log::write(place,
-                   QStringLiteral("Cannot copy to ") + backupWork + QStringLiteral(": ")
-                       + copied.error().detail);
         removeWithCompanions(backupWork);
-        return;
+        reportFailure(261, path, QString::number(copied.error().code), copied.error().detail);
+        return false;
     }
     std::error_code error;
     std::filesystem::rename(backupWork.toStdString(), backup.toStdString(), error);
     if (error) {
-        Log::write(place,
-                   QStringLiteral("Cannot rename to ") + backup + QStringLiteral(": ")
-                       + QString::fromStdString(error.message()));
         removeWithCompanions(backupWork);
-        return;
+        reportFailure(261, path, QString::number(error.value()), QString::fromStdString(error.message()));
+        return false;
     }
     QFile::setPermissions(backup, QFile::permissions(path));
     if (const Result<void> taken = db.takeContentOf(work); !taken) {
-        Log::write(place,
-                   QStringLiteral("Cannot replace ") + path + QStringLiteral(": ") + taken.error().detail);
-        return;
+        reportFailure(261, path, QString::number(taken.error().code), taken.error().detail);
+        return false;
     }
     // The new content moves from the log into the file, which shrinks to its size.
     Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return true;
 }
 
 void warnWhenTooLarge()
@@ -385,13 +381,15 @@ void DatabaseCommands::compactOnOpen(const QString& path)
     QCoreApplication::processEvents();
 }
 
-void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& progress)
+DatabaseCommands::CompactOutcome DatabaseCommands::repairCompact(const QString& chosenPath,
+                                                                 StoreProgress& progress)
 {
     // The file a link leads to, as SQLite opens it: its log lies beside it, and the work file and the
     // backup lie beside it too.
     const QString path = RealPath::resolve(chosenPath);
+    // A queue file that the structure check is about to create is not there yet.
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return; // a queue file that the structure check is about to create
+        return DatabaseCommands::CompactOutcome::NoFile;
     const QString work = DatabaseCommands::compactWorkFile(path);
     progress.setLabel(Strings::replaceParams(Translator::text(257), path));
     QCoreApplication::processEvents();
@@ -401,18 +399,18 @@ void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& p
     if (db.inUse()) {
         Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
                    QStringLiteral("In use, not compacted: ") + path);
-        return;
+        return DatabaseCommands::CompactOutcome::InUse;
     }
     if (!db.isHeld()) {
         reportFailure(260, path, errorNumber(db.openError()), errorText(db.openError()));
-        return;
+        return DatabaseCommands::CompactOutcome::Failed;
     }
     // Committed pages still in the write-ahead log go into the file first.
     Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const QStringList problems = integrityProblems(db.db());
     if (!problems.isEmpty()) {
         reportFailure(260, path, QStringLiteral("11"), problems.mid(0, 5).join(QStringLiteral("; ")));
-        return;
+        return DatabaseCommands::CompactOutcome::Failed;
     }
 
     removeWithCompanions(work);
@@ -425,13 +423,14 @@ void DatabaseCommands::repairCompact(const QString& chosenPath, StoreProgress& p
             vacuum.finish();
             removeWithCompanions(work);
             reportFailure(261, path, errorNumber(error), errorText(error));
-            return;
+            return DatabaseCommands::CompactOutcome::Failed;
         }
     }
     progress.setLabel(Strings::replaceParams(Translator::text(259), path));
     QCoreApplication::processEvents();
-    replaceWithCompacted(db, path, work);
+    const bool replaced = replaceWithCompacted(db, path, work);
     removeWithCompanions(work);
+    return replaced ? DatabaseCommands::CompactOutcome::Compacted : DatabaseCommands::CompactOutcome::Failed;
 }
 
 QString DatabaseCommands::captionText(const QString& databasePath)

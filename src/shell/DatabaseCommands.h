@@ -33,10 +33,22 @@ bool openDatabase(const QString& path);
 /// except in an unattended run; 2 always; anything else never).
 void compactOnOpen(const QString& path);
 
-/// Checks one closed database file and, when it is sound, compacts it, keeping the old file as backup.
-/// A path through a link stands for the file it leads to: the work file and the backup lie beside that
-/// file. A missing file is left alone; a failed check or compaction is reported and changes nothing.
-void repairCompact(const QString& chosenPath, StoreProgress& progress);
+/// What became of a file given to `repairCompact`.
+enum class CompactOutcome
+{
+    Compacted,
+    NoFile,
+    /// Another connection, of this process or another one, holds the file: left alone (logged).
+    InUse,
+    /// The check or the compaction failed (reported): the file is unchanged.
+    Failed,
+};
+
+/// Checks one closed database file and, when it is sound and no other connection holds it, compacts it,
+/// keeping the old content as backup. A path through a link stands for the file it leads to: the work file
+/// and the backup lie beside that file. A missing file is left alone; a failed check or compaction is
+/// reported and changes nothing.
+CompactOutcome repairCompact(const QString& chosenPath, StoreProgress& progress);
 
 /// The work file and the backup of a compaction: the path without its last three characters followed by
 /// "$" or "BAK".

@@ -154,6 +154,7 @@ TEST(LanguageFileTest, TextsHoldThePlaceholdersTheCodeFills)
         {744, "%1%"},
         {745, "%1% %2%"},
         {746, "%1% %2%"},
+        {747, "%1%"},
         {6376, "%1% %2%"},
         {6377, "%1%"},
         {6378, "%1% %2%"},

@@ -296,18 +296,29 @@ void ProgramCommands::compactDatabase()
     const QString path = Connections::dbFile(true);
     Log::write(QStringLiteral("frmMain:FILE_COMPRESS"), QStringLiteral("Compacting ") + path, 1);
     DatabaseCommands::closeCurrent();
+    QString heldElsewhere;
+    bool failed = false;
     {
         std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
         progress->setBarVisible(false);
-        DatabaseCommands::repairCompact(path, *progress);
-        DatabaseCommands::repairCompact(Connections::queueFileFor(path), *progress);
+        for (const QString& file : {path, Connections::queueFileFor(path)}) {
+            const DatabaseCommands::CompactOutcome outcome = DatabaseCommands::repairCompact(file, *progress);
+            if (outcome == DatabaseCommands::CompactOutcome::InUse && heldElsewhere.isEmpty())
+                heldElsewhere = file;
+            failed = failed || outcome == DatabaseCommands::CompactOutcome::Failed;
+        }
     }
     // The file was current a moment ago: it opens again as it was, views and caption included.
     Connections::open();
     StoreHost::current().bindDataViews();
     DatabaseCommands::setCaption();
-    StoreHost::current().showNotice(
-        Translator::text(256), Strings::replaceParams(Translator::text(742), path), 5);
+    // A failure has been reported already; a file that another connection holds was left alone.
+    if (!heldElsewhere.isEmpty())
+        Prompt::message(
+            Strings::replaceParams(Translator::text(747), heldElsewhere), {}, Prompt::Icon::Information);
+    else if (!failed)
+        StoreHost::current().showNotice(
+            Translator::text(256), Strings::replaceParams(Translator::text(742), path), 5);
 }
 
 void ProgramCommands::setBusyPointer(bool busy)

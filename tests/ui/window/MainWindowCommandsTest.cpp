@@ -106,6 +106,12 @@ public slots:
 };
 
 /// Chooses `path` in the file dialog that opened (its title noted), or cancels it when `path` is empty.
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 ModalAnswers::Action choose(const QString& path, QString* title = nullptr)
 {
     return [path, title](QWidget* widget) {
@@ -1276,6 +1282,19 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
     ASSERT_TRUE(QFileInfo::exists(log));
     const QString queueText = Translator::text(743).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
     const QString heldText = Translator::text(744).replace(u"%1%"_s, u"%1"_s);
+    const QString takenNameText = Translator::text(745).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
+    const QString queueIsADatabaseText =
+        Translator::text(746).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
+    // A database whose ending "New database" takes in capitals, and a link to another database's queue.
+    const QString upper = m_db.file(u"Up.DB3"_s);
+    StoreTestDb::make(upper, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Up')"_s);
+    StoreTestDb::make(Connections::queueFileFor(upper));
+    const QString alias = m_db.file(u"Alias.db3"_s);
+    ASSERT_TRUE(QFile::link(otherQueue, alias));
+    // A project database of the user's that a new database "Fresh.db3" would take for its queue file.
+    const QString freshQueue = m_db.file(u"Fresh-Queue.db3"_s);
+    StoreTestDb::make(freshQueue, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Mine')"_s);
+    const QByteArray freshQueueBytes = readBytes(freshQueue);
     Settings::current().CompressMode = 0;
     Settings::current().DatabaseFileLast.at(3) = m_db.queuePath();
     const auto recent = Settings::current().DatabaseFileLast;
@@ -1303,10 +1322,19 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
          u"DB_03"_s,
          {},
          queueText.arg(m_db.queuePath(), m_db.mainPath())},
+        {"the queue file of a database ending in capitals",
+         u"DB_PICK"_s,
+         Connections::queueFileFor(upper),
+         queueText.arg(Connections::queueFileFor(upper), upper)},
+        {"a link to another database's queue file", u"DB_PICK"_s, alias, queueText.arg(alias, other)},
         {"a new database by another database's queue-file name",
          u"DB_NEW"_s,
          m_db.file(u"New-Queue.db3"_s),
-         {}},
+         takenNameText.arg(m_db.file(u"New-Queue.db3"_s), m_db.file(u"New.db3"_s))},
+        {"a new database whose queue-file name is a project database",
+         u"DB_NEW"_s,
+         m_db.file(u"Fresh.db3"_s),
+         queueIsADatabaseText.arg(m_db.file(u"Fresh.db3"_s), freshQueue)},
     };
     StoreTestDb::make(m_db.file(u"New.db3"_s));
     const QString caption = m_window->windowTitle();
@@ -1319,9 +1347,7 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
             trigger(row.key);
             EXPECT_EQ(answers.pending(), 0U);
         }
-        const QString refusal =
-            row.refusal.isEmpty() ? queueText.arg(row.chosen, m_db.file(u"New.db3"_s)) : row.refusal;
-        EXPECT_EQ(m_prompter.texts(), QStringList{refusal});
+        EXPECT_EQ(m_prompter.texts(), QStringList{row.refusal});
         // Nothing was closed, asked, created or remembered.
         EXPECT_TRUE(Connections::main().isOpen());
         EXPECT_EQ(Connections::dbFile(true), m_db.mainPath());
@@ -1331,6 +1357,22 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
         EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Test-Queue-Queue.db3"_s)));
         EXPECT_FALSE(QFileInfo::exists(m_db.file(u"New-Queue.db3"_s)));
         EXPECT_EQ(StoreTestDb::scalar(otherQueue, u"SELECT count(*) FROM Projects"_s).toInt(), 0);
+        EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Fresh.db3"_s)));
+        EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Alias-Queue.db3"_s)));
     }
     EXPECT_EQ(Connections::scalar(Connections::queue(), u"SELECT count(*) FROM Projects"_s).toInt(), 0);
+    EXPECT_TRUE(readBytes(freshQueue) == freshQueueBytes) << "the user's database was changed";
+
+    // A file named like a queue file with no database beside it is a project database like any other.
+    const QString mine = m_db.file(u"Mine-Queue.db3"_s);
+    StoreTestDb::make(mine, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Mine')"_s);
+    m_prompter.requests.clear();
+    {
+        ModalAnswers answers({choose(mine)});
+        trigger(u"DB_PICK"_s);
+        EXPECT_EQ(answers.pending(), 0U);
+    }
+    EXPECT_EQ(Connections::dbFile(true), mine);
+    EXPECT_TRUE(Connections::main().isOpen());
+    EXPECT_EQ(projects(), 1);
 }

@@ -28,6 +28,7 @@
 #include "foundation/KeyedList.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/Strings.h"
 #include "foundation/Translator.h"
 #include "foundation/ui/CodeComboBox.h"
 #include "shell/StartupSequence.h"
@@ -36,6 +37,7 @@
 #include "store/StoreHost.h"
 #include "store/StoreTestDb.h"
 #include "store/UrlStore.h"
+#include "support/DbPeer.h"
 #include "support/LayoutCheck.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
@@ -406,6 +408,28 @@ TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsA
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(window->currentProjectId(), 2);
     EXPECT_EQ(m_programEnds, 0);
+
+    // Another process that has the database open keeps it as it is, and the user is told so.
+    for (const char* backup : {"Test.BAK", "Test-Queue.BAK"})
+        ASSERT_TRUE(QFile::remove(m_db.file(QLatin1String(backup))));
+    m_prompter.requests.clear();
+    DbPeer other(DbPeer::Kind::Outside, m_db.mainPath());
+    ASSERT_TRUE(other.isHolding()) << other.errors().toStdString();
+    window->runCommand(QStringLiteral("FILE_COMPRESS"));
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList{Strings::replaceParams(Translator::text(747), m_db.mainPath())});
+    EXPECT_FALSE(QFileInfo::exists(m_db.file(QStringLiteral("Test.BAK"))));
+    EXPECT_TRUE(Connections::main().isOpen());
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_TRUE(other.writeProject(QStringLiteral("Written beside")));
+    EXPECT_TRUE(other.close()) << other.errors().toStdString();
+    EXPECT_EQ(Connections::scalar(Connections::main(), QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+    EXPECT_EQ(Connections::scalar(Connections::main(),
+                                  QStringLiteral("SELECT COUNT(*) FROM Projects WHERE ProjectName = ?"),
+                                  {QStringLiteral("Written beside")})
+                  .toInt(),
+              1);
     window->close();
 }
 
