@@ -114,8 +114,9 @@ Q_DECLARE_METATYPE(FtpClientCertificate)
 
 /// An FTP/FTPS session: the log-in's connection serves the later operations while it lasts. When an
 /// operation ends before its reply came (Abort, the stall watch, a reply time-out), that connection is
-/// dropped and the session stays Connected: the next operation logs in afresh with the same request, and a
-/// log-out with no log-in since ends the session without connecting. A log-in that went on by commands
+/// dropped and the session stays Connected: the next operation logs in afresh with the same request. The
+/// log-out never connects: with the connection gone (dropped here or closed by the server) it ends the
+/// session at once, as after a goodbye. A log-in that went on by commands
 /// (`FtpLoginRequest::continuedByCommands`) is not repeated: there a connection lost in any way (dropped
 /// here, or closed by the server or by libcurl) ends the session, and the step that finds it gone fails
 /// before it sends anything.
@@ -159,7 +160,8 @@ public:
     /// Uploads the local file unchanged, streamed, under `remoteName` into the current folder. Where the
     /// server tells the file's size (SIZE), a size other than the local one fails the put.
     void put(const QString& remoteName, const QString& localFile);
-    /// Says goodbye (QUIT) and closes the session; with no connection left since a drop, closes at once.
+    /// Says goodbye (QUIT) on the session's connection and closes the session; with that connection gone,
+    /// closes at once and succeeds.
     void logout();
     /// Abandons the operation under way (it finishes as failed), within a second also while libcurl waits
     /// for a reply; the session stays open when it can.

@@ -447,7 +447,8 @@ void FtpSession::put(const QString& remoteName, const QString& localFile)
 void FtpSession::logout()
 {
     if (m_connectionLost && !m_running && m_state == FtpClient::State::Connected) {
-        // Nothing is left to say goodbye on: a new connection would log in only to send QUIT.
+        // Nothing is left to say goodbye on: a new connection would log in only to send QUIT. A connection
+        // the server closed is found by libcurl, which is refused another one (`boundToLoginConnection`).
         setState(FtpClient::State::Closed);
         finishNow({true, CURLE_OK, QString(), QString()});
         return;
@@ -511,6 +512,9 @@ FtpClient::State FtpSession::stateAfterDrop(Operation dropped) const
 
 bool FtpSession::boundToLoginConnection() const
 {
+    // A log-out only says goodbye on the connection there is: a new one would log in just to send QUIT.
+    if (m_operation == Operation::Logout)
+        return true;
     // A new connection would log in to the proxy only, and the step would go to the proxy's own session.
     return m_loginRequest.continuedByCommands && m_operation != Operation::Login;
 }
@@ -743,6 +747,10 @@ void FtpSession::complete(int curlCode)
     m_operation = Operation::None;
     m_upload.reset();
 
+    // A log-out that found the log-in's connection gone (the server closed it) has nothing left to say
+    // goodbye on: the session ends as after a goodbye.
+    if (operation == Operation::Logout && m_loginConnectionGone)
+        curlCode = CURLE_OK;
     FtpResult result;
     const QString sizeProblem =
         operation == Operation::Put && curlCode == CURLE_OK ? uploadSizeProblem() : QString();
@@ -753,7 +761,7 @@ void FtpSession::complete(int curlCode)
     result.reply = operation == Operation::Command ? m_commandReply : m_lastReply;
     if (!sizeProblem.isEmpty()) {
         result.errorText = sizeProblem;
-    } else if (m_loginConnectionGone) {
+    } else if (!result.ok && m_loginConnectionGone) {
         result.errorText = QStringLiteral("the connection to the proxy was lost; the session has ended");
     } else if (curlCode == CURLE_LOGIN_DENIED && operation != Operation::Login && !m_lastReply.isEmpty()) {
         // The step logged in afresh (its connection had been dropped) and the server said no: its words.

@@ -127,7 +127,8 @@ private:
     /// dropped step was the log-in or the log-out, or the log-in went on by commands that a fresh log-in
     /// does not repeat.
     FtpClient::State stateAfterDrop(Operation dropped) const;
-    /// The running step may use only the log-in's connection: the log-in went on by commands.
+    /// The running step may use only the log-in's connection: it is the log-out, or the log-in went on by
+    /// commands.
     bool boundToLoginConnection() const;
     void closeConnections();
     /// Empty when the server holds the whole upload or does not know SIZE (500, 502, 504); else why the put

@@ -520,6 +520,56 @@ TEST_F(FtpClientTest, ProxyKindsSendTheirCommandsInOrder)
     }
 }
 
+// Through a proxy whose log-in went on by commands, the steps run on the log-in's connection and their data
+// connections reach the far server, passive or active: the gateway relays the control connection to the
+// plain test server once its own log-in is done.
+TEST_F(FtpClientTest, PutsThroughAProxyWhoseLogInWentOnByCommandsReachTheFarServer)
+{
+    struct Case
+    {
+        int kind;
+        bool active;
+    };
+
+    const Case kCases[] = {{2, false}, {2, true}, {4, false}, {4, true}};
+    const QByteArray bytes = randomBytes(300 * 1024 + 5);
+    const QString local = writeLocal(QStringLiteral("sitemap.xml.gz"), bytes);
+    const QString arrived = serverHome() + QStringLiteral("/htdocs/sitemap.xml.gz");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind * 10 + int(c.active));
+        QFile::remove(arrived);
+        FtpTestServer far;
+        ASSERT_TRUE(far.start(options(FtpTestServer::Mode::Plain))) << qPrintable(far.error());
+        FtpTestServer gateway;
+        FtpTestServer::Options relaying = options(FtpTestServer::Mode::Gateway);
+        relaying.farPort = far.port();
+        ASSERT_TRUE(gateway.start(relaying)) << qPrintable(gateway.error());
+        KeyedList settings;
+        settings.setSerialText(proxySettingsText(gateway.port(), c.kind));
+        settings.add(QStringLiteral("FtpActive"), c.active ? QStringLiteral("1") : QStringLiteral("0"));
+        auto s = session();
+        ASSERT_TRUE(s->login(settings.serialText())) << qPrintable(s->allText());
+
+        ASSERT_TRUE(s->run([&] { s->client.changeDirectory(QStringLiteral("htdocs")); }).ok)
+            << qPrintable(s->allText());
+        const FtpResult put = s->run([&] { s->client.put(QStringLiteral("sitemap.xml.gz"), local); });
+        EXPECT_TRUE(put.ok) << qPrintable(put.errorText + s->allText());
+        EXPECT_TRUE(put.reply.startsWith(QStringLiteral("226 "))) << qPrintable(put.reply);
+        EXPECT_TRUE(s->run([&] { s->client.logout(); }).ok) << qPrintable(s->allText());
+        EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+
+        EXPECT_TRUE(readBytes(arrived) == bytes);
+        // One log-in at the far server, its file put on that connection and the goodbye said there.
+        const QStringList commands = far.commands();
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^(USER|PASS) "))).join(u'|'),
+                  QStringLiteral("USER user|PASS ") + kPassword)
+            << qPrintable(commands.join(QLatin1Char('\n')));
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^(PORT|EPRT) "))).isEmpty(), !c.active);
+        EXPECT_TRUE(commands.contains(QStringLiteral("STOR sitemap.xml.gz")));
+        EXPECT_EQ(commands.last(), QStringLiteral("QUIT"));
+    }
+}
+
 TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
 {
     FtpTestServer server;
@@ -701,20 +751,28 @@ TEST_F(FtpClientTest, AProxySessionWhoseLogInWentOnByCommandsEndsWithItsConnecti
 // A server that closes an idle connection leaves libcurl to connect anew for the next step. Directly, that
 // step logs in afresh and goes on. Through a proxy whose log-in went on by commands, a new connection would
 // log in to the proxy only and hand the step to the proxy's own session: the step fails before anything
-// goes out, and the session ends.
-TEST_F(FtpClientTest, AConnectionTheServerClosedIsReplacedOnlyWhereTheLogInRepeats)
+// goes out, and the session ends. A log-out has nothing left to say goodbye on, whatever the log-in: it
+// ends the session without a connection of its own.
+TEST_F(FtpClientTest, AConnectionTheServerClosedIsReplacedOnlyWhereTheLogInRepeatsAndNeverForTheLogOut)
 {
+    enum class Next
+    {
+        Put,
+        LogOut,
+    };
+
     struct Case
     {
         int kind; ///< 0: directly to the server
-        bool goesOn;
+        Next next;
     };
 
-    const Case kCases[] = {{0, true}, {2, false}, {4, false}};
+    const Case kCases[] = {
+        {0, Next::Put}, {2, Next::Put}, {4, Next::Put}, {0, Next::LogOut}, {4, Next::LogOut}};
     const QByteArray bytes = randomBytes(64 * 1024);
     const QString local = writeLocal(QStringLiteral("a.bin"), bytes);
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.kind * 10 + int(c.next));
         FtpTestServer server;
         FtpTestServer::Options impatient =
             options(c.kind == 0 ? FtpTestServer::Mode::Plain : FtpTestServer::Mode::Gateway);
@@ -728,8 +786,18 @@ TEST_F(FtpClientTest, AConnectionTheServerClosedIsReplacedOnlyWhereTheLogInRepea
         ASSERT_TRUE(EventLoopWait::wait(2.0));
         const qsizetype atClose = server.commands().size();
 
+        if (c.next == Next::LogOut) {
+            QSignalSpy errors(&s->client, &FtpClient::error);
+            const FtpResult logout = s->run([&] { s->client.logout(); });
+            EXPECT_TRUE(logout.ok) << qPrintable(logout.errorText);
+            EXPECT_TRUE(errors.isEmpty());
+            EXPECT_EQ(s->client.state(), FtpClient::State::Closed);
+            // Nothing reached the server after it closed the connection: no log-in, no goodbye.
+            EXPECT_EQ(server.commands().mid(atClose), QStringList());
+            continue;
+        }
         const FtpResult put = s->run([&] { s->client.put(QStringLiteral("a.bin"), local); });
-        if (c.goesOn) {
+        if (c.kind == 0) {
             EXPECT_TRUE(put.ok) << qPrintable(put.errorText + s->allText());
             EXPECT_TRUE(readBytes(QDir(serverHome()).filePath(QStringLiteral("a.bin"))) == bytes);
             EXPECT_EQ(s->client.state(), FtpClient::State::Connected);

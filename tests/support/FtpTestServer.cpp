@@ -73,6 +73,8 @@ bool FtpTestServer::start(const Options& options, int timeoutMs)
         arguments << QStringLiteral("--log-ins") << QString::number(options.logIns);
     if (options.idleCloseMs > 0)
         arguments << QStringLiteral("--idle-close") << QString::number(options.idleCloseMs / 1000.0);
+    if (options.farPort > 0)
+        arguments << QStringLiteral("--far-port") << QString::number(options.farPort);
 
     m_process = new QProcess(this);
     m_process->setProgram(kPython);

@@ -18,7 +18,7 @@ public:
         Explicit,   ///< AUTH TLS required on control and data connections
         Implicit,   ///< TLS from the first byte
         Silent,     ///< accepts connections and never says a word
-        Gateway,    ///< an FTP proxy's replies to USER user@host, SITE host and OPEN host, no far server
+        Gateway,    ///< an FTP proxy's replies to USER user@host, SITE host and OPEN host (`farPort`)
         Truncating, ///< plain FTP that answers 226 to an upload but keeps only its first half
     };
 
@@ -38,6 +38,9 @@ public:
         int logIns =
             0; ///< when set, only this many log-ins are accepted; later ones get "530 Log-ins closed..."
         int idleCloseMs = 0; ///< when set, a control connection idle this long is closed without a word
+        /// Gateway: when set, the FTP server on this port of 127.0.0.1 is the far server, to which the
+        /// control connection is relayed after the proxy's log-in; else the gateway answers alone.
+        quint16 farPort = 0;
         int lifetimeSeconds = 120;
     };
 

@@ -156,11 +156,27 @@ def silent(lifetime):
             pass
 
 
+def far_reply(far_in):
+    """One whole reply of the far server, "<code>-" lines and all."""
+    lines = []
+    while True:
+        line = far_in.readline()
+        if not line:
+            raise OSError("the far server closed the connection")
+        lines.append(line)
+        if len(line) >= 4 and line[3:4] == b" " and line[:3] == lines[0][:3]:
+            return b"".join(lines)
+
+
 def gateway(args):
-    """An FTP proxy's dialogue without the far server: it answers USER user@host, SITE host and OPEN host
-    as a gateway would, and records the order of the commands. The first reply that starts with
-    --hold-reply comes only --hold-seconds late; a connection idle for --idle-close seconds is closed
-    without a word."""
+    """An FTP proxy's dialogue: it answers USER user@host, SITE host and OPEN host as a gateway would, and
+    records the order of the commands. Without --far-port there is no far server: every later command gets
+    "200 OK.". With it, the FTP server on that port of 127.0.0.1 is the far server, whatever the host's
+    name: USER user@host goes on there as USER user, SITE host and OPEN host get its banner, and from then
+    on the control connection is relayed both ways. Data connections go straight to the far server: its
+    passive replies and the client's PORT and EPRT pass unchanged, all on 127.0.0.1. The first reply that
+    starts with --hold-reply comes only --hold-seconds late; a connection idle for --idle-close seconds is
+    closed without a word."""
     import socketserver
 
     held = []
@@ -177,18 +193,29 @@ def gateway(args):
     class Dialogue(socketserver.StreamRequestHandler):
         timeout = args.idle_close or None
 
+        def read_line(self):
+            """The client's next line without its line end, or None when it has gone or idled too long."""
+            try:
+                raw = self.rfile.readline()
+            except (TimeoutError, OSError):
+                return None
+            if not raw:
+                return None
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            say("CMD " + line)
+            return line
+
         def handle(self):
             self.wfile.write(b"220 gateway ready\r\n")
             while True:
-                try:
-                    raw = self.rfile.readline()
-                except TimeoutError:
-                    return  # idle too long
-                if not raw:
+                line = self.read_line()
+                if line is None:
                     return
-                line = raw.decode("utf-8", "replace").rstrip("\r\n")
-                say("CMD " + line)
-                verb = line.split(" ", 1)[0].upper()
+                verb, _, argument = line.partition(" ")
+                verb = verb.upper()
+                if args.far_port and (verb in ("SITE", "OPEN") or (verb == "USER" and "@" in argument)):
+                    self.relay(verb, argument)
+                    return
                 reply = {
                     "USER": "331 Password required.",
                     "PASS": "230 Logged in.",
@@ -204,6 +231,57 @@ def gateway(args):
                     return  # the client has gone
                 if verb == "QUIT":
                     return
+
+        def relay(self, verb, argument):
+            try:
+                far = socket.create_connection(("127.0.0.1", args.far_port), timeout=10)
+            except OSError:
+                self.wfile.write(b"421 The far server cannot be reached.\r\n")
+                return
+            far.settimeout(None)
+            far_in = far.makefile("rb")
+            try:
+                banner = far_reply(far_in)
+                if verb == "USER":
+                    far.sendall(("USER " + argument.rpartition("@")[0] + "\r\n").encode())
+                    self.wfile.write(far_reply(far_in))
+                else:
+                    self.wfile.write(banner)
+            except OSError:
+                far.close()
+                return
+
+            def back():
+                # The far server's replies, until it closes; then the client's connection ends too.
+                try:
+                    while True:
+                        data = far_in.read1(65536)
+                        if not data:
+                            break
+                        self.wfile.write(data)
+                except OSError:
+                    pass
+                try:
+                    self.connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+            replies = threading.Thread(target=back, daemon=True)
+            replies.start()
+            while True:
+                line = self.read_line()
+                if line is None:
+                    break
+                try:
+                    far.sendall((line + "\r\n").encode())
+                except OSError:
+                    break
+            try:
+                far.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            replies.join(5)
+            far.close()
 
     class Server(socketserver.ThreadingTCPServer):
         daemon_threads = True
@@ -230,6 +308,7 @@ def main():
     parser.add_argument("--hold-seconds", type=float, default=0)
     parser.add_argument("--log-ins", type=int, default=0, help="only this many log-ins are accepted")
     parser.add_argument("--idle-close", type=float, default=0, help="seconds a control connection may idle")
+    parser.add_argument("--far-port", type=int, default=0, help="the gateway's far server on 127.0.0.1")
     args = parser.parse_args()
 
     if args.mode == "silent":
