@@ -46,9 +46,16 @@ TEST(RealPath, WalksLinksStepByStepAsTheSystemDoes)
          site + QStringLiteral("/new/../up/x.xml"),
          root + QStringLiteral("/data/projects/x.xml")},
         {"a loop of links", site + QStringLiteral("/loop/x"), QString()},
+        {"\"..\" as the last step after a link",
+         site + QStringLiteral("/up/.."),
+         root + QStringLiteral("/data")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RealPath::resolve(c.path), c.expected);
+        // The same path as a name in its resolved folder.
+        const qsizetype slash = c.path.lastIndexOf(QLatin1Char('/'));
+        EXPECT_EQ(RealPath::resolveIn(RealPath::resolve(c.path.left(slash)), c.path.mid(slash + 1)),
+                  c.expected);
     }
 }

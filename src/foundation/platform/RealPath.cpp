@@ -20,6 +20,15 @@ QStringList stepsOf(const QString& path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+/// True when `path` itself (not what it leads to) is a link.
+bool isLink(const QString& path)
+{
+    struct stat info
+    {};
+
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 /// The destination of the link at `path`; empty when it cannot be read.
 QString linkDestination(const QString& path)
 {
@@ -52,11 +61,7 @@ QString RealPath::resolve(const QString& path)
             continue;
         }
         const QString here = QLatin1Char('/') + (reached + QStringList{step}).join(QLatin1Char('/'));
-
-        struct stat info
-        {};
-
-        if (::lstat(QFile::encodeName(here).constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        if (!isLink(here)) {
             reached << step;
             continue;
         }
@@ -68,4 +73,17 @@ QString RealPath::resolve(const QString& path)
         pending = stepsOf(destination) + pending;
     }
     return QLatin1Char('/') + reached.join(QLatin1Char('/'));
+}
+
+QString RealPath::resolveIn(const QString& resolvedFolder, const QString& name)
+{
+    // A folder that resolves to nothing is a loop of links, which no step after it leaves.
+    if (resolvedFolder.isEmpty())
+        return {};
+    const QString path = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder + name
+                                                                   : resolvedFolder + QLatin1Char('/') + name;
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")
+        || name.contains(QLatin1Char('/')) || isLink(path))
+        return RealPath::resolve(path);
+    return path;
 }

@@ -11,4 +11,9 @@ namespace RealPath {
 /// links (a loop).
 QString resolve(const QString& path);
 
+/// `resolve(folder + "/" + name)` for a folder that `resolve` gave, with one look at the name alone unless
+/// it is a link, a "." or ".." step or more than one step, which take the whole walk. For many names in
+/// one folder.
+QString resolveIn(const QString& resolvedFolder, const QString& name);
+
 } // namespace RealPath
