@@ -85,22 +85,26 @@ ProgramFileSet::ProgramFileSet()
     }
 }
 
-QString ProgramFileSet::resolvedPath(const QString& path) const
+QString ProgramFileSet::resolvedPath(const QString& path, std::optional<FileIdentity::Id>& identity) const
 {
     const QString text = cleaned(path);
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0 || !QDir::isAbsolutePath(text))
-        return RealPath::resolve(text);
+    if (slash <= 0 || !QDir::isAbsolutePath(text)) {
+        const QString target = RealPath::resolve(text);
+        identity = FileIdentity::of(target);
+        return target;
+    }
     const QString folder = text.left(slash);
     auto known = m_resolvedFolders.constFind(folder);
     if (known == m_resolvedFolders.cend())
         known = m_resolvedFolders.insert(folder, RealPath::resolve(folder));
-    return RealPath::resolveIn(*known, text.mid(slash + 1));
+    return RealPath::resolveIn(*known, text.mid(slash + 1), &identity);
 }
 
 bool ProgramFileSet::isProgramFile(const QString& path) const
 {
-    const QString target = resolvedPath(path);
+    std::optional<FileIdentity::Id> identity;
+    const QString target = resolvedPath(path, identity);
     if (target.isEmpty())
         return false;
     // Folders whose every file is the program's: languages and templates, certificates.
@@ -122,8 +126,7 @@ bool ProgramFileSet::isProgramFile(const QString& path) const
     // The open database wherever it lies, by its name, or a file SQLite holds under any name or link.
     if (m_databaseFiles.contains(target))
         return true;
-    const std::optional<FileIdentity::Id> id = FileIdentity::of(target);
-    return id && m_heldFiles.contains(*id);
+    return identity && m_heldFiles.contains(*identity);
 }
 
 bool ProgramFileSet::mayWrite(const QString& path, QString* reason) const

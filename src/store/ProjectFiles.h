@@ -49,8 +49,8 @@ public:
     [[nodiscard]] bool mayWrite(const QString& path, QString* reason = nullptr) const;
 
 private:
-    /// `ProjectFiles::resolved`, each folder walked once.
-    QString resolvedPath(const QString& path) const;
+    /// `ProjectFiles::resolved`, each folder walked once; `identity` gets the identity of the file it names.
+    QString resolvedPath(const QString& path, std::optional<FileIdentity::Id>& identity) const;
 
     /// The folders the paths so far lay in, resolved.
     mutable QHash<QString, QString> m_resolvedFolders;

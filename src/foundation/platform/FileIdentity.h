@@ -20,6 +20,17 @@ struct Id
 /// The identity of the file the path leads to; none when the path is empty or leads to nothing.
 std::optional<Id> of(const QString& path);
 
+/// What stands at a path itself, a link not followed.
+struct Entry
+{
+    /// The link's own identity when `link`.
+    Id id;
+    bool link = false;
+};
+
+/// What stands at the path; none when the path is empty or nothing is there.
+std::optional<Entry> entry(const QString& path);
+
 /// True when both paths exist and name the same file (hard links and links to it included).
 bool same(const QString& a, const QString& b);
 

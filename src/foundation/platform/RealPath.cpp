@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -18,15 +17,6 @@ constexpr int kMaxLinks = 40;
 QStringList stepsOf(const QString& path)
 {
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-/// True when `path` itself (not what it leads to) is a link.
-bool isLink(const QString& path)
-{
-    struct stat info
-    {};
-
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 /// The destination of the link at `path`; empty when it cannot be read.
@@ -61,7 +51,8 @@ QString RealPath::resolve(const QString& path)
             continue;
         }
         const QString here = QLatin1Char('/') + (reached + QStringList{step}).join(QLatin1Char('/'));
-        if (!isLink(here)) {
+        const std::optional<FileIdentity::Entry> entry = FileIdentity::entry(here);
+        if (!entry || !entry->link) {
             reached << step;
             continue;
         }
@@ -75,15 +66,29 @@ QString RealPath::resolve(const QString& path)
     return QLatin1Char('/') + reached.join(QLatin1Char('/'));
 }
 
-QString RealPath::resolveIn(const QString& resolvedFolder, const QString& name)
+QString RealPath::resolveIn(const QString& resolvedFolder,
+                            const QString& name,
+                            std::optional<FileIdentity::Id>* identity)
 {
+    if (identity)
+        *identity = std::nullopt;
     // A folder that resolves to nothing is a loop of links, which no step after it leaves.
     if (resolvedFolder.isEmpty())
         return {};
     const QString path = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder + name
                                                                    : resolvedFolder + QLatin1Char('/') + name;
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")
-        || name.contains(QLatin1Char('/')) || isLink(path))
-        return RealPath::resolve(path);
+    const bool oneStep = !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+                         && !name.contains(QLatin1Char('/'));
+    const std::optional<FileIdentity::Entry> entry =
+        oneStep ? FileIdentity::entry(path) : std::optional<FileIdentity::Entry>();
+    if (!oneStep || (entry && entry->link)) {
+        const QString resolved = RealPath::resolve(path);
+        if (identity)
+            *identity = FileIdentity::of(resolved);
+        return resolved;
+    }
+    // No link: the entry is the file itself.
+    if (identity && entry)
+        *identity = entry->id;
     return path;
 }
