@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -20,11 +21,9 @@
 #include <QTemporaryDir>
 
 #include "foundation/AppPaths.h"
-#include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
-#include "store/SchemaUpgrade.h"
-#include "store/StartupRepair.h"
+#include "support/BenchHome.h"
 #include "support/CpuTime.h"
 #include "ui/projectlist/ProjectFolderCleanup.h"
 
@@ -81,14 +80,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const double scale = (argc > 1 ? QByteArray(argv[1]).toDouble() : 100.0) / 100.0;
     QTemporaryDir work;
-    qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
-    Settings::read();
-    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
-    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
-        std::fprintf(stderr, "No database: build the target template_db first.\n");
+    if (!useBenchHome(work.path()))
         return 1;
-    }
-    StartupRepair::run();
     Connections::open();
     if (!Connections::main().isOpen()) {
         std::fprintf(stderr, "The database did not open.\n");
