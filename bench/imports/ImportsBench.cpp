@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "foundation/Settings.h"
 #include "generators/SitemapWriter.h"
 #include "sources/FolderTreeImport.h"
 #include "sources/RobotsTxtImport.h"
@@ -24,8 +23,7 @@
 #include "store/Connections.h"
 #include "store/CrawlerQueue.h"
 #include "store/ProjectRows.h"
-#include "store/SchemaUpgrade.h"
-#include "store/StartupRepair.h"
+#include "support/BenchHome.h"
 #include "support/CpuTime.h"
 #include "support/PeakMemory.h"
 
@@ -156,14 +154,8 @@ int main(int argc, char** argv)
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     const auto wanted = [&only](const char* name) { return only.isEmpty() || only == name; };
     QTemporaryDir work;
-    qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
-    Settings::read();
-    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
-    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
-        std::fprintf(stderr, "No database: build the target template_db first.\n");
+    if (!useBenchHome(work.path()))
         return 1;
-    }
-    StartupRepair::run();
     const QDir dir(work.path());
     ImportHost host;
 

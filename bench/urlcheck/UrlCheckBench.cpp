@@ -14,12 +14,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "foundation/Settings.h"
 #include "sources/UrlIndexCheck.h"
 #include "store/Connections.h"
 #include "store/ProjectRows.h"
-#include "store/SchemaUpgrade.h"
-#include "store/StartupRepair.h"
+#include "support/BenchHome.h"
 #include "support/CpuTime.h"
 #include "support/PeakMemory.h"
 
@@ -82,14 +80,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const double scale = (argc > 1 ? QByteArray(argv[1]).toDouble() : 100.0) / 100.0;
     QTemporaryDir work;
-    qputenv("QUARRIMONDEL_HOME", work.path().toUtf8());
-    Settings::read();
-    Settings::current().DatabaseFileNow = Connections::defaultDbFile();
-    if (!SchemaUpgrade::testVersion(Connections::dbFile(true), Connections::dbFile(false))) {
-        std::fprintf(stderr, "No database: build the target template_db first.\n");
+    if (!useBenchHome(work.path()))
         return 1;
-    }
-    StartupRepair::run();
 
     const auto size = qint64(100000 * scale);
     const Run half = makeQueries(size);

@@ -126,13 +126,14 @@ QStringList UploadJobs::sitemapUploadFiles(const QStringList& ownFiles,
     const QStringList candidates = ownFiles
                                    + QStringList{folder.filePath(QStringLiteral("testmap.xml")),
                                                  folder.filePath(QStringLiteral("testmap.xml.gz"))};
+    const ProjectFiles::ProgramFileSet programFiles;
     for (const QString& path : candidates) {
         if (plainFiles.contains(path) || gzipFiles.contains(path))
             continue;
         if (!QFile::exists(path))
             continue;
         // A project that names the program's own files never sends them anywhere.
-        if (ProjectFiles::isProgramFile(path))
+        if (programFiles.isProgramFile(path))
             continue;
         if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
             gzipFiles << path;

@@ -60,6 +60,23 @@ QString cannotReadText(const QString& path, std::optional<int> errorNumber, cons
     return text + QStringLiteral(" - ") + reason;
 }
 
+/// Shows why the log file cannot be read; the failed outcome.
+ImportOutcome cannotRead(const QString& path, std::optional<int> errorNumber, const QString& reason)
+{
+    Prompt::message(cannotReadText(path, errorNumber, reason), {}, Prompt::Icon::Critical);
+    return {ImportStatus::Failed, 0};
+}
+
+/// For a file of the open database, which is never read: the failed outcome after the message that says
+/// so. None for any other file.
+std::optional<ImportOutcome> refusedHeldFile(const QString& path)
+{
+    // The file was never opened, so there is no error number to show.
+    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty())
+        return cannotRead(path, std::nullopt, refusal);
+    return std::nullopt;
+}
+
 /// Crawling is off while the log is read and comes back on when it was on, however the run ends.
 class CrawlPause final
 {
@@ -224,13 +241,8 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
     ProjectRecord project;
     if (!project.load(projectId))
         return {};
-    const auto cannotRead = [&path](std::optional<int> errorNumber, const QString& reason) {
-        Prompt::message(cannotReadText(path, errorNumber, reason), {}, Prompt::Icon::Critical);
-        return ImportOutcome{ImportStatus::Failed, 0};
-    };
-    // The file was never opened, so there is no error number to show.
-    if (const QString refusal = Connections::readRefusal(path); !refusal.isEmpty())
-        return cannotRead(std::nullopt, refusal);
+    if (const std::optional<ImportOutcome> refused = refusedHeldFile(path))
+        return *refused;
     BusyPointer busy;
     QFile file(path);
     errno = 0;
@@ -238,7 +250,7 @@ ServerLogImport::importFile(qint32 projectId, const QString& path, ImportMode mo
         // The system's error number where it gave one, else the file's own error code.
         const int errorNumber = errno != 0 ? errno : int(file.error());
         busy.release();
-        return cannotRead(errorNumber, file.errorString());
+        return cannotRead(path, errorNumber, file.errorString());
     }
 
     LogImportRules rules;
@@ -317,6 +329,9 @@ ImportOutcome ServerLogImport::run(qint32 projectId, ImportHost& host)
         host.chooseFile(Translator::text(133), Translator::text(134) + QStringLiteral(" (*.*)|*.*"));
     if (path.isEmpty())
         return {};
+    // Refused before the question how to import it.
+    if (const std::optional<ImportOutcome> refused = refusedHeldFile(path))
+        return *refused;
     const ImportMode mode = ImportRules::askMode();
     return importFile(projectId, path, mode, host);
 }

@@ -76,7 +76,8 @@ inline constexpr qint64 kProgressLines = 2000;
 [[nodiscard]] ImportOutcome
 importFile(qint32 projectId, const QString& path, ImportMode mode, ImportHost& host);
 
-/// The command: picks the file and the mode, then `importFile`.
+/// The command: picks the file, refuses a file of the open database before anything is asked about it,
+/// asks for the mode, then `importFile`.
 [[nodiscard]] ImportOutcome run(qint32 projectId, ImportHost& host);
 
 } // namespace ServerLogImport

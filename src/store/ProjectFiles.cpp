@@ -24,6 +24,14 @@ bool isSameOrInside(const QString& path, const QString& folder)
     return path.startsWith(prefix);
 }
 
+/// The path trimmed, with "\" as "/".
+QString cleaned(const QString& path)
+{
+    QString text = path.trimmed();
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
+}
+
 /// The open project database and every file the program keeps beside it, and every file SQLite keeps for
 /// an open connection.
 QStringList databaseFiles()
@@ -47,22 +55,61 @@ namespace ProjectFiles {
 
 QString resolved(const QString& path)
 {
-    QString text = path.trimmed();
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return RealPath::resolve(text);
+    return RealPath::resolve(cleaned(path));
 }
 
 bool isProgramFile(const QString& path)
 {
-    const QString target = resolved(path);
+    return ProgramFileSet().isProgramFile(path);
+}
+
+bool mayWrite(const QString& path, QString* reason)
+{
+    return ProgramFileSet().mayWrite(path, reason);
+}
+
+ProgramFileSet::ProgramFileSet()
+    : m_ownFolders({resolved(AppPaths::resourceDir()),
+                    resolved(AppPaths::dataDir() + QStringLiteral("/templates")),
+                    resolved(AppPaths::userCertificatesDir()),
+                    resolved(AppPaths::machineCertificatesDir())})
+    , m_dataFolder(resolved(AppPaths::dataDir()))
+    , m_configFolder(resolved(AppPaths::configDir()))
+{
+    for (const QString& file : databaseFiles())
+        m_databaseFiles.insert(resolved(file));
+    for (const QString& file : Connections::heldFiles()) {
+        if (const std::optional<FileIdentity::Id> id = FileIdentity::of(file);
+            id && !m_heldFiles.contains(*id))
+            m_heldFiles.append(*id);
+    }
+}
+
+QString ProgramFileSet::resolvedPath(const QString& path, std::optional<FileIdentity::Id>& identity) const
+{
+    const QString text = cleaned(path);
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || !QDir::isAbsolutePath(text)) {
+        const QString target = RealPath::resolve(text);
+        identity = FileIdentity::of(target);
+        return target;
+    }
+    const QString folder = text.left(slash);
+    auto known = m_resolvedFolders.constFind(folder);
+    if (known == m_resolvedFolders.cend())
+        known = m_resolvedFolders.insert(folder, RealPath::resolve(folder));
+    return RealPath::resolveIn(*known, text.mid(slash + 1), &identity);
+}
+
+bool ProgramFileSet::isProgramFile(const QString& path) const
+{
+    std::optional<FileIdentity::Id> identity;
+    const QString target = resolvedPath(path, identity);
     if (target.isEmpty())
         return false;
     // Folders whose every file is the program's: languages and templates, certificates.
-    for (const QString& own : {AppPaths::resourceDir(),
-                               AppPaths::dataDir() + QStringLiteral("/templates"),
-                               AppPaths::userCertificatesDir(),
-                               AppPaths::machineCertificatesDir()}) {
-        if (isSameOrInside(target, resolved(own)))
+    for (const QString& own : m_ownFolders) {
+        if (isSameOrInside(target, own))
             return true;
     }
     // Databases with their side files, lock files, logs, settings and key in the data and settings folders.
@@ -70,21 +117,19 @@ bool isProgramFile(const QString& path)
         ".db3", ".db3-wal", ".db3-shm", ".db3-journal", ".lock", ".log", ".ini", ".key"};
     const QFileInfo info(target);
     const QString folder = info.path();
-    if (folder == resolved(AppPaths::dataDir()) || folder == resolved(AppPaths::configDir())) {
+    if (folder == m_dataFolder || folder == m_configFolder) {
         for (const char* ending : kOwnEndings) {
             if (info.fileName().endsWith(QLatin1String(ending), Qt::CaseInsensitive))
                 return true;
         }
     }
-    // The open database wherever it lies, under any name.
-    for (const QString& file : databaseFiles()) {
-        if (target == resolved(file))
-            return true;
-    }
-    return Connections::holds(target);
+    // The open database wherever it lies, by its name, or a file SQLite holds under any name or link.
+    if (m_databaseFiles.contains(target))
+        return true;
+    return identity && m_heldFiles.contains(*identity);
 }
 
-bool mayWrite(const QString& path, QString* reason)
+bool ProgramFileSet::mayWrite(const QString& path, QString* reason) const
 {
     for (const QString& target : {path, path + QStringLiteral(".gz")}) {
         if (isProgramFile(target)) {

@@ -2,9 +2,13 @@
 #include <functional>
 #include <optional>
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "foundation/platform/FileIdentity.h"
 
 /// Where a project may write and delete: every path a project names (folder, sitemap, URL list, other
 /// outputs) is trimmed and resolved as the system resolves it before it is checked, and the program's own
@@ -29,6 +33,36 @@ bool isProgramFile(const QString& path);
 /// True when a project output may be written to the path: it is none of the program's files, nor is the
 /// ".gz" copy beside it. `reason` gets a text for the log when not.
 [[nodiscard]] bool mayWrite(const QString& path, QString* reason = nullptr);
+
+/// The program's own files as they are when it is made, worked out once for `isProgramFile` and `mayWrite`
+/// of many paths. It follows no later change: make one per batch, and none that lives across a change of
+/// the open database or its connections.
+class ProgramFileSet final
+{
+public:
+    ProgramFileSet();
+
+    /// `ProjectFiles::isProgramFile`.
+    bool isProgramFile(const QString& path) const;
+
+    /// `ProjectFiles::mayWrite`.
+    [[nodiscard]] bool mayWrite(const QString& path, QString* reason = nullptr) const;
+
+private:
+    /// `ProjectFiles::resolved`, each folder walked once; `identity` gets the identity of the file it names.
+    QString resolvedPath(const QString& path, std::optional<FileIdentity::Id>& identity) const;
+
+    /// The folders the paths so far lay in, resolved.
+    mutable QHash<QString, QString> m_resolvedFolders;
+    /// The folders whose every file is the program's, resolved.
+    QStringList m_ownFolders;
+    QString m_dataFolder;
+    QString m_configFolder;
+    /// The open database's files and SQLite's files of every open connection, resolved, existing or not.
+    QSet<QString> m_databaseFiles;
+    /// The files of `Connections::heldFiles` that exist, told by identity, whatever name reaches them.
+    QList<FileIdentity::Id> m_heldFiles;
+};
 
 /// `mayWrite` as the check of a `SafeFile`, run on the path that the system really writes.
 std::function<bool(const QString& realTarget, QString& reason)> writeCheck();

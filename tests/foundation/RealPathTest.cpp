@@ -17,6 +17,7 @@ TEST(RealPath, WalksLinksStepByStepAsTheSystemDoes)
     ASSERT_TRUE(QFile::link(QStringLiteral("../.."), site + QStringLiteral("/relative")));
     ASSERT_TRUE(QFile::link(site + QStringLiteral("/gone"), site + QStringLiteral("/dangling")));
     ASSERT_TRUE(QFile::link(site + QStringLiteral("/loop"), site + QStringLiteral("/loop")));
+    ASSERT_TRUE(QFile(site + QStringLiteral("/sitemap.xml")).open(QIODevice::WriteOnly));
 
     struct Case
     {
@@ -27,6 +28,7 @@ TEST(RealPath, WalksLinksStepByStepAsTheSystemDoes)
 
     const Case cases[] = {
         {"a plain file", site + QStringLiteral("/sitemap.xml"), site + QStringLiteral("/sitemap.xml")},
+        {"a link to a folder", site + QStringLiteral("/up"), root + QStringLiteral("/data/projects")},
         {"\"..\" after a link leaves the link's destination",
          site + QStringLiteral("/up/../settings.ini"),
          root + QStringLiteral("/data/settings.ini")},
@@ -46,9 +48,19 @@ TEST(RealPath, WalksLinksStepByStepAsTheSystemDoes)
          site + QStringLiteral("/new/../up/x.xml"),
          root + QStringLiteral("/data/projects/x.xml")},
         {"a loop of links", site + QStringLiteral("/loop/x"), QString()},
+        {"\"..\" as the last step after a link",
+         site + QStringLiteral("/up/.."),
+         root + QStringLiteral("/data")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RealPath::resolve(c.path), c.expected);
+        // The same path as a name in its resolved folder, with the identity of what it names.
+        const qsizetype slash = c.path.lastIndexOf(QLatin1Char('/'));
+        std::optional<FileIdentity::Id> identity;
+        EXPECT_EQ(
+            RealPath::resolveIn(RealPath::resolve(c.path.left(slash)), c.path.mid(slash + 1), &identity),
+            c.expected);
+        EXPECT_TRUE(identity == FileIdentity::of(c.expected));
     }
 }

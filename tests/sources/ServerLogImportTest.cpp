@@ -253,20 +253,25 @@ TEST_F(ServerLogImportRun, UrlsWithControlCharactersAreRefusedAndCounted)
         << m_host.notices[0].toStdString();
 }
 
-TEST_F(ServerLogImportRun, TheOpenDatabasesFilesAreNeverRead)
+TEST_F(ServerLogImportRun, TheOpenDatabasesFilesAreNeverReadNorAskedAbout)
 {
     const QString database = Connections::dbFile(true);
     for (const QString& file : {database, database + QStringLiteral("-shm")}) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(Connections::holds(file));
+        // The file was never opened: no error number stands before the reason.
+        const QStringList refused = {Strings::replaceParams(Translator::text(127), file)
+                                     + QStringLiteral(" - ") + Connections::readRefusal(file)};
+        // The command refuses it before the question whether to add or queue the URLs.
+        m_host.file = file;
+        m_prompter.requests.clear();
+        EXPECT_EQ(ServerLogImport::run(m_project, m_host).status, ImportStatus::Failed);
+        EXPECT_EQ(m_prompter.texts(), refused);
         m_prompter.requests.clear();
         EXPECT_EQ(ServerLogImport::importFile(m_project, file, ImportMode::Queue, m_host).status,
                   ImportStatus::Failed);
+        EXPECT_EQ(m_prompter.texts(), refused);
         EXPECT_TRUE(queued(m_project).isEmpty());
-        ASSERT_EQ(m_prompter.requests.size(), 1);
-        // The file was never opened: no error number stands before the reason.
-        EXPECT_EQ(m_prompter.requests[0].text,
-                  Strings::replaceParams(Translator::text(127), file) + QStringLiteral(" - ")
-                      + Connections::readRefusal(file));
+        EXPECT_TRUE(urls(m_project).isEmpty());
     }
 }

@@ -362,11 +362,14 @@ TEST(CrawlDb, HoldsTheOpenDatabasesFilesUnderAnyName)
         {"scratch database's log", scratch + QStringLiteral("-wal"), true, true},
         {"scratch database's journal", scratch + QStringLiteral("-journal"), false, true},
     };
+    // One set, made once, answers for every path as the single calls do.
+    const ProjectFiles::ProgramFileSet programFiles;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Connections::holds(c.path), c.held);
         EXPECT_EQ(Connections::readRefusal(c.path).isEmpty(), !c.held);
         EXPECT_EQ(ProjectFiles::isProgramFile(c.path), c.programFile);
+        EXPECT_EQ(programFiles.isProgramFile(c.path), c.programFile);
     }
     Connections::close();
     EXPECT_FALSE(Connections::holds(db.mainPath()));
@@ -388,10 +391,12 @@ TEST(CrawlDb, HoldsTheOpenDatabasesFilesUnderAnyName)
         {"the queue target's shared memory", realQueue + QStringLiteral("-shm"), true, true},
         {"the previous database, in the data folder", db.mainPath(), false, true},
     };
+    const ProjectFiles::ProgramFileSet linkedFiles;
     for (const auto& c : kLinked) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Connections::holds(c.path), c.held);
         EXPECT_EQ(Connections::readRefusal(c.path).isEmpty(), !c.held);
         EXPECT_EQ(ProjectFiles::isProgramFile(c.path), c.programFile);
+        EXPECT_EQ(linkedFiles.isProgramFile(c.path), c.programFile);
     }
 }

@@ -6,10 +6,18 @@
 #include <QtGlobal>
 
 /// Notes every message Qt writes, from any thread, while it lives; they still reach the handler before it.
+/// Each log starts empty: what an earlier one noted is gone.
 class QtMessageLog final
 {
 public:
-    QtMessageLog() { s_previous = qInstallMessageHandler(&QtMessageLog::handle); }
+    QtMessageLog()
+    {
+        {
+            const QMutexLocker lock(&s_mutex);
+            s_seen.clear();
+        }
+        s_previous = qInstallMessageHandler(&QtMessageLog::handle);
+    }
 
     ~QtMessageLog() { qInstallMessageHandler(s_previous); }
 

@@ -4,15 +4,37 @@
 
 #include <QFile>
 
+namespace {
+
+FileIdentity::Id idOf(const struct stat& info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+} // namespace
+
+std::optional<FileIdentity::Id> FileIdentity::of(const QString& path)
+{
+    struct stat info
+    {};
+
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return idOf(info);
+}
+
+std::optional<FileIdentity::Entry> FileIdentity::entry(const QString& path)
+{
+    struct stat info
+    {};
+
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Entry{idOf(info), S_ISLNK(info.st_mode)};
+}
+
 bool FileIdentity::same(const QString& a, const QString& b)
 {
-    struct stat first
-    {};
-
-    struct stat second
-    {};
-
-    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &first) == 0
-           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
+    const std::optional<Id> first = FileIdentity::of(a);
+    return first && first == FileIdentity::of(b);
 }

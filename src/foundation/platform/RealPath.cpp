@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -52,11 +51,8 @@ QString RealPath::resolve(const QString& path)
             continue;
         }
         const QString here = QLatin1Char('/') + (reached + QStringList{step}).join(QLatin1Char('/'));
-
-        struct stat info
-        {};
-
-        if (::lstat(QFile::encodeName(here).constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        const std::optional<FileIdentity::Entry> entry = FileIdentity::entry(here);
+        if (!entry || !entry->link) {
             reached << step;
             continue;
         }
@@ -68,4 +64,31 @@ QString RealPath::resolve(const QString& path)
         pending = stepsOf(destination) + pending;
     }
     return QLatin1Char('/') + reached.join(QLatin1Char('/'));
+}
+
+QString RealPath::resolveIn(const QString& resolvedFolder,
+                            const QString& name,
+                            std::optional<FileIdentity::Id>* identity)
+{
+    if (identity)
+        *identity = std::nullopt;
+    // A folder that resolves to nothing is a loop of links, which no step after it leaves.
+    if (resolvedFolder.isEmpty())
+        return {};
+    const QString path = resolvedFolder.endsWith(QLatin1Char('/')) ? resolvedFolder + name
+                                                                   : resolvedFolder + QLatin1Char('/') + name;
+    const bool oneStep = !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+                         && !name.contains(QLatin1Char('/'));
+    const std::optional<FileIdentity::Entry> entry =
+        oneStep ? FileIdentity::entry(path) : std::optional<FileIdentity::Entry>();
+    if (!oneStep || (entry && entry->link)) {
+        const QString resolved = RealPath::resolve(path);
+        if (identity)
+            *identity = FileIdentity::of(resolved);
+        return resolved;
+    }
+    // No link: the entry is the file itself.
+    if (identity && entry)
+        *identity = entry->id;
+    return path;
 }

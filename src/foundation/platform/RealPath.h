@@ -1,5 +1,9 @@
 #pragma once
+#include <optional>
+
 #include <QString>
+
+#include "foundation/platform/FileIdentity.h"
 
 /// Paths as the system follows them when it opens a file.
 namespace RealPath {
@@ -10,5 +14,13 @@ namespace RealPath {
 /// that does not exist the rest is taken as written. Empty for an empty path or a chain of more than 40
 /// links (a loop).
 QString resolve(const QString& path);
+
+/// `resolve(folder + "/" + name)` for a folder that `resolve` gave, with one look at the name alone unless
+/// it is a link, a "." or ".." step or more than one step, which take the whole walk. For many names in
+/// one folder. `identity`, when given, gets the identity of the file the result names (none when nothing
+/// is there), from that same look where it can.
+QString resolveIn(const QString& resolvedFolder,
+                  const QString& name,
+                  std::optional<FileIdentity::Id>* identity = nullptr);
 
 } // namespace RealPath

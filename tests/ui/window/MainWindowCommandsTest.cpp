@@ -828,11 +828,11 @@ TEST_F(MainWindowCommandsTest, ImportingAFileOfTheOpenDatabaseSaysThatItBelongsT
     const QString log = database + u"-wal"_s;
     const QString queue = m_db.queuePath();
     const Row kRows[] = {
-        // Added or queued: asked first. The file was never opened, so no error number is shown.
+        // Refused before the question whether to add or queue the URLs. The file was never opened, so no
+        // error number is shown.
         {u"IMPORT_LOG"_s,
          log,
-         {Translator::text(139),
-          Strings::replaceParams(Translator::text(127), log) + u" - "_s + Connections::readRefusal(log)}},
+         {Strings::replaceParams(Translator::text(127), log) + u" - "_s + Connections::readRefusal(log)}},
         {u"PROJ_IMPORT_ALL"_s, database, {Strings::replaceParams(Translator::text(6377), database)}},
         {u"PROJ_IMPORT_EDIT"_s, queue, {Strings::replaceParams(Translator::text(6377), queue)}},
     };
