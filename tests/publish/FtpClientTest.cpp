@@ -573,7 +573,10 @@ TEST_F(FtpClientTest, PutsThroughAProxyWhoseLogInWentOnByCommandsReachTheFarServ
 TEST_F(FtpClientTest, AbortEndsTheTransferAndForceCloseTheSession)
 {
     FtpTestServer server;
-    ASSERT_TRUE(server.start(options(FtpTestServer::Mode::Plain))) << qPrintable(server.error());
+    // A slow line: the file cannot be all out before the abort lands, however busy the machine is.
+    FtpTestServer::Options slow = options(FtpTestServer::Mode::Plain);
+    slow.readBytesPerSecond = 1024 * 1024;
+    ASSERT_TRUE(server.start(slow)) << qPrintable(server.error());
     const QByteArray big = randomBytes(8 * 1024 * 1024);
     const QString local = writeLocal(QStringLiteral("big.bin"), big);
     auto s = session();
