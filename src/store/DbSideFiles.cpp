@@ -35,7 +35,8 @@ void DbSideFiles::removeCreated() const
         return;
     for (const Database& database : m_databases) {
         // Held while its files go: no other connection can open the database in between and take them.
-        const SoleDbConnection sole(database.file);
+        // A log that was there before stays as it was, and so does the file.
+        const SoleDbConnection sole(database.file, SoleDbConnection::AtClose::LeaveLog);
         if (sole.inUse()) {
             Log::write(QStringLiteral("DbSideFiles"),
                        QStringLiteral("In use, side files kept: ") + database.file);

@@ -57,23 +57,36 @@ Result<void> copyPages(sqlite3* from, sqlite3* to)
 
 } // namespace
 
-SoleDbConnection::SoleDbConnection(const QString& file)
+SoleDbConnection::SoleDbConnection(const QString& file, AtClose atClose)
     : m_name(QStringLiteral("SoleDbConnection-%1").arg(++connectionSerial))
 {
-    m_error = take(file);
+    m_error = take(file, atClose);
     if (m_error.isValid()) {
         m_inUse = primaryCode(m_error) == SQLITE_BUSY || primaryCode(m_error) == SQLITE_LOCKED;
         close();
     }
 }
 
-QSqlError SoleDbConnection::take(const QString& file) const
+QSqlError SoleDbConnection::take(const QString& file, AtClose atClose) const
 {
     const QSqlDatabase db = SqlDatabase::open(m_name, file, DbOpenMode::Sole);
     if (!db.isOpen())
         return db.lastError().isValid()
                    ? db.lastError()
                    : QSqlError(QStringLiteral("no file name"), {}, QSqlError::ConnectionError);
+    // Without exclusive locking mode the transaction below would not keep WAL readers out.
+    QSqlQuery mode = SqlDatabase::run(db, QStringLiteral("PRAGMA locking_mode"));
+    if (!mode.next()
+        || mode.value(0).toString().compare(QStringLiteral("exclusive"), Qt::CaseInsensitive) != 0)
+        return QSqlError(
+            QStringLiteral("exclusive locking mode could not be set"), {}, QSqlError::ConnectionError);
+    sqlite3* handle = SqliteAccess::handleOf(db);
+    if (handle == nullptr
+        || sqlite3_db_config(
+               handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, atClose == AtClose::LeaveLog ? 1 : 0, nullptr)
+               != SQLITE_OK)
+        return QSqlError(
+            QStringLiteral("the connection could not be set up"), {}, QSqlError::ConnectionError);
     // The first read takes the lock, and exclusive locking mode keeps it until the connection closes. An
     // exclusive transaction takes it in either journal mode: in WAL mode the read before it already needs
     // the file to itself, in rollback mode the transaction does.

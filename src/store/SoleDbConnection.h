@@ -15,8 +15,17 @@
 class SoleDbConnection final
 {
 public:
+    /// What closing does with the database's write-ahead log.
+    enum class AtClose
+    {
+        /// SQLite's own way for the last connection: the log goes into the file and is removed.
+        Checkpoint,
+        /// The log and the file stay as they are: for a look that must change nothing.
+        LeaveLog,
+    };
+
     /// `file`: the database file itself, as SQLite opens it (links resolved). Nothing is created.
-    explicit SoleDbConnection(const QString& file);
+    explicit SoleDbConnection(const QString& file, AtClose atClose = AtClose::Checkpoint);
     ~SoleDbConnection();
     SoleDbConnection(const SoleDbConnection&) = delete;
     SoleDbConnection& operator=(const SoleDbConnection&) = delete;
@@ -40,12 +49,12 @@ public:
     /// same file (no rename), so a connection waiting for it reads the new content.
     [[nodiscard]] Result<void> takeContentOf(const QString& source) const;
 
-    /// Closes the connection; SQLite removes the log it kept when no other connection has the file.
+    /// Closes the connection; with `AtClose::Checkpoint` SQLite moves the log into the file and removes it.
     void close();
 
 private:
     /// Opens the connection and takes the file; the failure, if any.
-    QSqlError take(const QString& file) const;
+    QSqlError take(const QString& file, AtClose atClose) const;
 
     QString m_name;
     bool m_inUse = false;

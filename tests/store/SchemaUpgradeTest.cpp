@@ -604,6 +604,7 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
         {"a crafted file", triggerIn(false), Prompt::Answer::Ok, nullptr},
         {"a crafted queue file", triggerIn(true), Prompt::Answer::Ok, nullptr},
         {"a newer file beside a shared-memory file of before", newer, Prompt::Answer::No, "-shm"},
+        {"a newer file beside a log of before", newer, Prompt::Answer::No, "-wal"},
         {"a newer file that another instance opens through a link while asked",
          newerThroughLinks,
          Prompt::Answer::No,
