@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -26,6 +25,7 @@
 #include "store/CrawlControl.h"
 #include "store/CrawlerQueue.h"
 #include "store/DbSideFiles.h"
+#include "store/InstanceLock.h"
 #include "store/SchemaUpgrade.h"
 #include "store/SoleDbConnection.h"
 #include "store/StoreHost.h"
@@ -37,6 +37,12 @@ constexpr int kTextQueueFile = 743;
 constexpr int kTextHeldFile = 744;
 constexpr int kTextNameOfAQueueFile = 745;
 constexpr int kTextQueueIsADatabase = 746;
+constexpr int kTextCompactInUse = 747;
+constexpr int kTextCompactReadOnly = 748;
+constexpr int kTextCompactNotADatabase = 749;
+constexpr int kTextCompactCannotTell = 750;
+/// SQLite's code for a file that another connection holds.
+constexpr int kSqliteBusy = 5;
 
 QString fileFilter()
 {
@@ -71,6 +77,13 @@ void reportFailure(int textNumber, const QString& path, const QString& number, c
     Prompt::message(text, {}, Prompt::Icon::Critical);
 }
 
+/// Logs and shows why a file was not compacted.
+void reportRefusal(const QString& text)
+{
+    Log::write(QStringLiteral("Db_RepairCompact"), text);
+    Prompt::message(text, {}, Prompt::Icon::Critical);
+}
+
 void removeWithCompanions(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -90,6 +103,19 @@ QStringList integrityProblems(const QSqlDatabase& db)
             problems.append(line);
     }
     return problems;
+}
+
+/// Moves what the write-ahead log holds into the held database file and empties the log; nothing to do in
+/// rollback mode.
+Result<void> checkpoint(const SoleDbConnection& db)
+{
+    QSqlQuery query = Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!query.next())
+        return Error{errorNumber(query.lastError()).toInt(), errorText(query.lastError())};
+    // The first column is 1 when the checkpoint could not run to its end.
+    if (query.value(0).toInt() != 0)
+        return Error{kSqliteBusy, QStringLiteral("the log could not be written into the file")};
+    return {};
 }
 
 /// Keeps the old content as backup and puts the compacted copy's content in its place, while `db` has the
@@ -120,7 +146,10 @@ bool replaceWithCompacted(const SoleDbConnection& db, const QString& path, const
         return false;
     }
     // The new content moves from the log into the file, which shrinks to its size.
-    Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (const Result<void> moved = checkpoint(db); !moved) {
+        reportFailure(261, path, QString::number(moved.error().code), moved.error().detail);
+        return false;
+    }
     return true;
 }
 
@@ -365,11 +394,10 @@ void DatabaseCommands::compactOnOpen(const QString& path)
         return;
 
     // Another instance that has the file current keeps it open: it is not touched then.
-    QLockFile lock(Connections::lockFileFor(path));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    const InstanceLock lock(path);
+    if (!lock.isOurs()) {
         Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
-                   QStringLiteral("In use, not compacted: ") + path);
+                   QStringLiteral("In use, not compacted (") + lock.reason() + QStringLiteral("): ") + path);
         return;
     }
     std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
@@ -379,6 +407,37 @@ void DatabaseCommands::compactOnOpen(const QString& path)
     DatabaseCommands::repairCompact(Connections::queueFileFor(path), *progress);
     progress.reset();
     QCoreApplication::processEvents();
+}
+
+void DatabaseCommands::compactCurrent()
+{
+    const QString path = Connections::dbFile(true);
+    Log::write(QStringLiteral("frmMain:FILE_COMPRESS"), QStringLiteral("Compacting ") + path, 1);
+    DatabaseCommands::closeCurrent();
+    QString heldElsewhere;
+    bool failed = false;
+    {
+        std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
+        progress->setBarVisible(false);
+        for (const QString& file : {path, Connections::queueFileFor(path)}) {
+            const CompactOutcome outcome = DatabaseCommands::repairCompact(file, *progress);
+            if (outcome == CompactOutcome::InUse && heldElsewhere.isEmpty())
+                heldElsewhere = file;
+            failed = failed || outcome == CompactOutcome::Failed;
+        }
+    }
+    // The file was current a moment ago: it opens again as it was, views and caption included.
+    Connections::open();
+    StoreHost::current().bindDataViews();
+    DatabaseCommands::setCaption();
+    // A failure has been reported already; a file that another connection holds was left alone.
+    if (!heldElsewhere.isEmpty())
+        Prompt::message(Strings::replaceParams(Translator::text(kTextCompactInUse), heldElsewhere),
+                        {},
+                        Prompt::Icon::Information);
+    else if (!failed)
+        StoreHost::current().showNotice(
+            Translator::text(256), Strings::replaceParams(Translator::text(742), path), 5);
 }
 
 DatabaseCommands::CompactOutcome DatabaseCommands::repairCompact(const QString& chosenPath,
@@ -394,19 +453,34 @@ DatabaseCommands::CompactOutcome DatabaseCommands::repairCompact(const QString& 
     progress.setLabel(Strings::replaceParams(Translator::text(257), path));
     QCoreApplication::processEvents();
     // Held from the check to the end: no other connection of any process reads or writes the file
-    // meanwhile, and none that holds it now is ever cut off from its file or its log.
+    // meanwhile, and none that holds it now is ever cut off from its file or its log. A file that cannot
+    // be held is left as it is, whatever the reason.
     SoleDbConnection db(path);
-    if (db.inUse()) {
+    switch (db.verdict()) {
+    case SoleDbConnection::Verdict::Held:
+        break;
+    case SoleDbConnection::Verdict::Missing:
+    case SoleDbConnection::Verdict::Empty:
+        return DatabaseCommands::CompactOutcome::NoFile;
+    case SoleDbConnection::Verdict::InUse:
         Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
                    QStringLiteral("In use, not compacted: ") + path);
         return DatabaseCommands::CompactOutcome::InUse;
-    }
-    if (!db.isHeld()) {
-        reportFailure(260, path, errorNumber(db.openError()), errorText(db.openError()));
+    case SoleDbConnection::Verdict::ReadOnly:
+        reportRefusal(Strings::replaceParams(Translator::text(kTextCompactReadOnly), path));
+        return DatabaseCommands::CompactOutcome::Failed;
+    case SoleDbConnection::Verdict::NotADatabase:
+        reportRefusal(Strings::replaceParams(Translator::text(kTextCompactNotADatabase), path));
+        return DatabaseCommands::CompactOutcome::Failed;
+    case SoleDbConnection::Verdict::CannotTell:
+        reportFailure(kTextCompactCannotTell, path, errorNumber(db.openError()), errorText(db.openError()));
         return DatabaseCommands::CompactOutcome::Failed;
     }
     // Committed pages still in the write-ahead log go into the file first.
-    Connections::query(db.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (const Result<void> moved = checkpoint(db); !moved) {
+        reportFailure(261, path, QString::number(moved.error().code), moved.error().detail);
+        return DatabaseCommands::CompactOutcome::Failed;
+    }
     const QStringList problems = integrityProblems(db.db());
     if (!problems.isEmpty()) {
         reportFailure(260, path, QStringLiteral("11"), problems.mid(0, 5).join(QStringLiteral("; ")));

@@ -37,18 +37,26 @@ void compactOnOpen(const QString& path);
 enum class CompactOutcome
 {
     Compacted,
+    /// Missing or empty: nothing to compact.
     NoFile,
     /// Another connection, of this process or another one, holds the file: left alone (logged).
     InUse,
-    /// The check or the compaction failed (reported): the file is unchanged.
+    /// Not compacted, and said why (reported): the file cannot be written here, is not a database, could
+    /// not be taken for another reason, failed its check, or the compaction failed. The file is unchanged.
     Failed,
 };
 
-/// Checks one closed database file and, when it is sound and no other connection holds it, compacts it,
-/// keeping the old content as backup. A path through a link stands for the file it leads to: the work file
-/// and the backup lie beside that file. A missing file is left alone; a failed check or compaction is
-/// reported and changes nothing.
+/// Checks one closed database file and, when it is sound and this process can take it for itself,
+/// compacts it, keeping the old content as backup. A path through a link stands for the file it leads to:
+/// the work file and the backup lie beside that file. A missing or empty file is left alone; so is a file
+/// that cannot be taken (another connection holds it, or that cannot be told), and the reason is reported
+/// unless another connection holds it.
 CompactOutcome repairCompact(const QString& chosenPath, StoreProgress& progress);
+
+/// The compact command: closes the current database, compacts it and its queue file, opens it again and
+/// tells the user what became of it (compacted, or left alone because another program holds it; failures
+/// are reported as they happen). The caller makes sure that the crawler is not at work.
+void compactCurrent();
 
 /// The work file and the backup of a compaction: the path without its last three characters followed by
 /// "$" or "BAK".

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "foundation/AppInfo.h"
@@ -16,6 +17,7 @@
 #include "foundation/Translator.h"
 #include "shell/UpdateCheck.h"
 #include "store/Connections.h"
+#include "store/InstanceLock.h"
 #include "store/StartupRepair.h"
 
 namespace {
@@ -47,6 +49,19 @@ void dropPlaceholderAgents(std::array<QString, 11>& recent)
     }
     kept.resize(recent.size() - 1);
     std::copy(kept.begin(), kept.end(), recent.begin() + 1);
+}
+
+/// Why an unattended run does nothing to the database, for its logs.
+QString automationRefusal(const QString& database, const InstanceLock& lock)
+{
+    if (lock.state() == InstanceLock::State::HeldElsewhere)
+        return QStringLiteral("The database '%1' is open in another running instance of Quarrimondel; "
+                              "nothing was done.")
+            .arg(SafeText::singleLine(database));
+    return QStringLiteral(
+               "Whether another running instance of Quarrimondel has the database '%1' open cannot "
+               "be told (%2); nothing was done.")
+        .arg(SafeText::singleLine(database), SafeText::singleLine(lock.reason()));
 }
 
 } // namespace
@@ -119,6 +134,20 @@ bool run(const StartupSteps& steps)
     if (!keepRunning) {
         log(QStringLiteral("Updates found, closing down."));
         return false;
+    }
+
+    // An unattended run empties and crawls the queue: beside an instance that has the database current it
+    // would take that instance's work. It holds the lock from here on, or does nothing at all.
+    std::optional<InstanceLock> claim;
+    if (AppInfo::isAutomated() && QFileInfo::exists(Connections::dbFile(true))) {
+        claim.emplace(Connections::dbFile(true));
+        if (!claim->isOurs()) {
+            const QString reason = automationRefusal(Connections::dbFile(true), *claim);
+            log(QStringLiteral("FAILED: ") + reason);
+            if (steps.automationRefused)
+                steps.automationRefused(reason);
+            return false;
+        }
     }
 
     log(QStringLiteral("Check Database version"));

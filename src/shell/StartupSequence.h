@@ -32,6 +32,10 @@ struct StartupSteps
     std::function<void()> regenerate;
     /// Default: `Connections::open`.
     std::function<void()> openDatabases;
+    /// An unattended run that does nothing because the database is not its own to work on (another
+    /// running instance has it current, or that cannot be told): the reason, for the run's log. Default:
+    /// the start-up line only.
+    std::function<void(const QString&)> automationRefused;
 };
 
 namespace StartupSequence {
@@ -41,7 +45,9 @@ namespace StartupSequence {
 void fillBuiltInUserAgents(const QString& productAddress);
 
 /// Runs the sequence once. True: the databases are open and the settings saved. False: the program must
-/// end (an update was accepted, or the database may not be used); nothing was opened or saved.
+/// end (an update was accepted, the database may not be used, or an unattended run found it current in
+/// another running instance); nothing was opened or saved. An unattended run holds the database's instance
+/// lock from before the database check on (the open connections keep it), or touches nothing.
 [[nodiscard]] bool run(const StartupSteps& steps);
 
 } // namespace StartupSequence

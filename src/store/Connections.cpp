@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QPointer>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,6 +19,7 @@
 #include "foundation/Translator.h"
 #include "foundation/platform/FileIdentity.h"
 #include "foundation/platform/RealPath.h"
+#include "store/InstanceLock.h"
 #include "store/SqliteAccess.h"
 
 namespace {
@@ -27,8 +27,9 @@ namespace {
 const QString kMainConnection = QStringLiteral("g_objDbMain");
 const QString kQueueConnection = QStringLiteral("g_objDbQueue");
 
-/// Held from `Connections::open` to `Connections::close` when no other instance holds it.
-std::unique_ptr<QLockFile> currentLock;
+/// Taken by `Connections::open` and kept until `Connections::close`; ours unless another instance has the
+/// database current or that cannot be told.
+std::unique_ptr<InstanceLock> currentLock;
 
 /// Prepared statements kept per shared connection.
 constexpr qsizetype kCachedStatements = 64;
@@ -298,10 +299,10 @@ void Connections::open()
         Log::write(QStringLiteral("CrawlDb_Open"),
                    QStringLiteral("The queue's saved queries are incomplete"));
 
-    currentLock = std::make_unique<QLockFile>(Connections::lockFileFor(mainPath));
-    currentLock->setStaleLockTime(0);
-    if (!Connections::main().isOpen() || !currentLock->tryLock(0))
-        currentLock.reset(); // another instance has it current: we work beside it, as before
+    // When another instance has it current, we work beside it, as before; what belongs to that instance
+    // alone (the start-up repair of the queue) asks `instanceLock` first.
+    if (Connections::main().isOpen())
+        currentLock = std::make_unique<InstanceLock>(mainPath);
 }
 
 bool Connections::ensureQueueViews(const QSqlDatabase& queue)
@@ -343,6 +344,11 @@ void Connections::close()
     SqlDatabase::close(kMainConnection);
     SqlDatabase::close(kQueueConnection);
     currentLock.reset();
+}
+
+const InstanceLock* Connections::instanceLock()
+{
+    return currentLock.get();
 }
 
 QStringList Connections::heldFiles()

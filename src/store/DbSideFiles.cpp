@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include "foundation/Log.h"
 #include "foundation/platform/RealPath.h"
 #include "store/Connections.h"
+#include "store/InstanceLock.h"
 #include "store/SoleDbConnection.h"
 
 DbSideFiles::DbSideFiles(const QString& mainPath)
@@ -29,17 +29,22 @@ DbSideFiles::DbSideFiles(const QString& mainPath)
 
 void DbSideFiles::removeCreated() const
 {
-    QLockFile lock(Connections::lockFileFor(m_mainPath));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    const InstanceLock lock(m_mainPath);
+    if (!lock.isOurs()) {
+        Log::write(QStringLiteral("DbSideFiles"),
+                   QStringLiteral("Side files kept (") + lock.reason() + QStringLiteral("): ") + m_mainPath);
         return;
+    }
     for (const Database& database : m_databases) {
         // Held while its files go: no other connection can open the database in between and take them.
-        // A log that was there before stays as it was, and so does the file.
+        // A log that was there before stays as it was, and so does the file. Whatever keeps the file from
+        // being held (another connection, or a failure that cannot tell) leaves its files alone: SQLite
+        // removes its own when the last connection closes.
         const SoleDbConnection sole(database.file, SoleDbConnection::AtClose::LeaveLog);
-        if (sole.inUse()) {
+        if (!sole.isHeld()) {
             Log::write(QStringLiteral("DbSideFiles"),
-                       QStringLiteral("In use, side files kept: ") + database.file);
+                       QStringLiteral("Side files kept (") + sole.verdictText() + QStringLiteral("): ")
+                           + database.file);
             continue;
         }
         for (const QString& side : database.missing) {

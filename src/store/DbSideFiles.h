@@ -12,8 +12,9 @@ public:
 
     /// Removes the side files on the list that have appeared since: SQLite keeps what a reading connection
     /// made, and a refused database must be left as it was. A database's files stay while any other
-    /// connection of any process holds it (they may be its own by now, its log with rows it committed), and
-    /// all of them stay while another program instance has the database current.
+    /// connection of any process holds it (they may be its own by now, its log with rows it committed) or
+    /// when that cannot be told, and all of them stay while another program instance has the database
+    /// current or that cannot be told.
     void removeCreated() const;
 
 private:

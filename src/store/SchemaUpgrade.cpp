@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,6 +20,7 @@
 #include "store/Connections.h"
 #include "store/DbSideFiles.h"
 #include "store/DbTransaction.h"
+#include "store/InstanceLock.h"
 
 namespace {
 
@@ -293,14 +293,13 @@ bool upgrade(const QString& mainPath,
              QString* failText)
 {
     // The lock first: a file that another instance has current is not even opened for writing.
-    QLockFile lock(Connections::lockFileFor(mainPath));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        *failNumber = QString::number(int(lock.error()));
-        *failText = (lock.error() == QLockFile::LockFailedError
+    const InstanceLock lock(mainPath);
+    if (!lock.isOurs()) {
+        *failNumber = QString::number(int(lock.state()));
+        *failText = (lock.state() == InstanceLock::State::HeldElsewhere
                          ? QStringLiteral("the database is in use by another program: ")
-                         : QStringLiteral("cannot create the lock file "))
-                    + Connections::lockFileFor(mainPath);
+                               + Connections::lockFileFor(mainPath)
+                         : lock.reason());
         return false;
     }
     DbFileConnection main(mainPath, DbOpenMode::ReadWrite);

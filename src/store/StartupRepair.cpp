@@ -10,6 +10,7 @@
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
 #include "store/DbTransaction.h"
+#include "store/InstanceLock.h"
 #include "store/ProjectRecord.h"
 #include "store/UrlKeys.h"
 
@@ -135,10 +136,20 @@ void StartupRepair::run()
     logStep(QStringLiteral("Start."));
     logStep(QStringLiteral("Open database"));
     Connections::open();
+    // The queue is repaired after a crash only: while another running instance has the database current,
+    // the entries in work are its workers' and the finished projects' entries are its to clear. What cannot
+    // be told is left alone too.
+    const InstanceLock* lock = Connections::instanceLock();
+    const bool queueIsOurs = lock != nullptr && lock->isOurs();
+    if (!queueIsOurs)
+        logStep(QStringLiteral("Queue left as it is: ")
+                + (lock ? lock->reason() : QStringLiteral("the database is not open")));
     logStep(QStringLiteral("Reinsert stuck queue items"));
-    releaseStuckEntries();
+    if (queueIsOurs)
+        releaseStuckEntries();
     logStep(QStringLiteral("Remove finished projects in crawler queue"));
-    removeFinishedProjects();
+    if (queueIsOurs)
+        removeFinishedProjects();
     logStep(QStringLiteral("Updating SQL Queries"));
     StartupRepair::savedQueries();
     logStep(QStringLiteral("Rehashing URLs"));

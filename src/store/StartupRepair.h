@@ -6,8 +6,9 @@
 #include "store/Connections.h"
 
 /// The start-up regeneration of the shared databases: waiting again for queue entries that a worker batch
-/// held when the program last ran, dropping the queues of finished projects, refreshing the queue file's
-/// saved queries (views) from the template, and hashing URL rows that have no hash.
+/// held when the program last ran, dropping the queues of finished projects (both only when this instance
+/// holds the database's instance lock: not beside a running instance that has it current), refreshing the
+/// queue file's saved queries (views) from the template, and hashing URL rows that have no hash.
 
 namespace StartupRepair {
 

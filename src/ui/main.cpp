@@ -44,6 +44,7 @@ int main(int argc, char* argv[])
         StartupSteps steps;
         steps.arguments = QApplication::arguments();
         SplashWindow::attachTo(steps);
+        ProgramAutoRun::attachTo(steps);
         if (window.load(steps)) {
             window.show();
             code = QApplication::exec();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Files.h"
 #include "foundation/KeyedList.h"
@@ -25,6 +26,7 @@
 #include "store/ProjectRecord.h"
 #include "store/ProjectRows.h"
 #include "store/StoreTestDb.h"
+#include "support/DbPeer.h"
 #include "support/FtpTestServer.h"
 #include "support/ProcessStateReset.h"
 #include "support/StaticSiteServer.h"
@@ -171,13 +173,14 @@ protected:
         return list.serialText();
     }
 
-    /// Runs the program with "/AUTO"; its exit status, or -1 when it had to be killed.
-    int runUnattended()
+    /// Runs the program with "/AUTO" in its program folder (the test's own when none is given); its exit
+    /// status, or -1 when it had to be killed.
+    int runUnattended(const QString& home = {})
     {
         Connections::close();
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUARRIMONDEL_HOME"), m_home.path());
+        environment.insert(QStringLiteral("QUARRIMONDEL_HOME"), home.isEmpty() ? m_home.path() : home);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -194,11 +197,12 @@ protected:
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    QString runLog() const
+    /// The first run log in the program folder (the test's own when none is given); empty when none.
+    QString runLog(const QString& home = {}) const
     {
-        const QStringList logs =
-            QDir(m_home.path()).entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files);
-        return logs.isEmpty() ? QString() : m_home.file(logs.first());
+        const QDir folder(home.isEmpty() ? m_home.path() : home);
+        const QStringList logs = folder.entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files);
+        return logs.isEmpty() ? QString() : folder.filePath(logs.first());
     }
 
     ProcessStateReset m_state;
@@ -381,6 +385,94 @@ TEST_F(AutoRunEndToEndTest, AnEmptyDatabaseGetsNoProject)
                   .toInt(),
               0);
     EXPECT_TRUE(runLog().isEmpty());
+}
+
+TEST_F(AutoRunEndToEndTest, BesideARunningInstanceTheRunDoesNothingUntilThatInstanceIsGone)
+{
+    writeSettings();
+    makeDatabase();
+    // Stamped with this version, as the other instance left it: nothing to upgrade.
+    ASSERT_EQ(Connections::execute(QStringLiteral("DELETE FROM DbInfo")), 0);
+    ASSERT_EQ(Connections::execute(QStringLiteral("INSERT INTO DbInfo (Version) VALUES (?)"),
+                                   {qint64(AppInfo::versionNumber())}),
+              1);
+    const qint32 alpha = addProject(QStringLiteral("Alpha"), {-1}, QStringLiteral("SimpleAutomation = ?"));
+    // The other instance's crawl of Alpha: an entry in a worker's hands, one waiting, one done.
+    for (const int state : {1, 0, 2}) {
+        ASSERT_EQ(Connections::executeQueue(
+                      QStringLiteral(
+                          "INSERT INTO CrawlerQueue (ProjectId, URL, FullURL, State) VALUES (?, ?, ?, ?)"),
+                      {alpha,
+                       QStringLiteral("q%1.html").arg(state),
+                       m_site.url(QStringLiteral("/q%1.html").arg(state)),
+                       state}),
+                  1);
+    }
+    const QString database = Connections::dbFile(true);
+    const QString queue = Connections::queueFileFor(database);
+    const auto queueRows = [&queue] {
+        return StoreTestDb::rows(
+            queue,
+            QStringLiteral("SELECT CrawlerQueueId, ProjectId, FullURL, State FROM CrawlerQueue "
+                           "ORDER BY CrawlerQueueId"));
+    };
+    const auto urlRows = [&database] {
+        return StoreTestDb::rows(database, QStringLiteral("SELECT * FROM URLs ORDER BY UrlId"));
+    };
+    const QString queueBefore = queueRows();
+    const QString urlsBefore = urlRows();
+    ProjectRecord alphaProject;
+    ASSERT_TRUE(alphaProject.load(alpha));
+    const QString alphaFolder = alphaProject.projectPath(true);
+    Connections::close();
+
+    // A second program folder whose database is this one through a link.
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    const QString link = otherHome.filePath(QStringLiteral("Shop.db3"));
+    ASSERT_TRUE(QFile::link(database, link));
+    ASSERT_TRUE(QFile::link(queue, Connections::queueFileFor(link)));
+    qputenv("QUARRIMONDEL_HOME", QFile::encodeName(otherHome.path()));
+    Settings::current().DatabaseFileNow = link;
+    const bool otherSettingsSaved = Settings::save();
+    qputenv("QUARRIMONDEL_HOME", QFile::encodeName(m_home.path()));
+    Settings::current().DatabaseFileNow = database;
+    ASSERT_TRUE(otherSettingsSaved);
+
+    DbPeer other(DbPeer::Kind::Instance, database);
+    ASSERT_TRUE(other.isHolding()) << other.errors().toStdString();
+
+    struct Start
+    {
+        const char* what;
+        QString home;
+        QString name;
+    };
+
+    const Start kStarts[] = {
+        {"by the real path", m_home.path(), database},
+        {"through a link from another program folder", otherHome.path(), link},
+    };
+    for (const Start& start : kStarts) {
+        SCOPED_TRACE(start.what);
+        EXPECT_EQ(runUnattended(start.home), 1);
+        EXPECT_TRUE(logTexts(runLog(start.home))
+                        .contains(QStringLiteral("The database '%1' is open in another running instance of "
+                                                 "Quarrimondel; nothing was done.")
+                                      .arg(start.name)));
+        EXPECT_EQ(queueRows(), queueBefore);
+        EXPECT_EQ(urlRows(), urlsBefore);
+        EXPECT_FALSE(QFileInfo::exists(alphaFolder));
+    }
+
+    // A lock left behind by an instance that was killed stops nothing.
+    other.kill();
+    ASSERT_TRUE(QFile::remove(runLog()));
+    EXPECT_EQ(runUnattended(), 0);
+    const QStringList run = logTexts(runLog());
+    EXPECT_TRUE(run.contains(QStringLiteral("Alpha")));
+    EXPECT_TRUE(QFileInfo::exists(alphaFolder));
+    EXPECT_NE(queueRows(), queueBefore);
 }
 
 } // namespace

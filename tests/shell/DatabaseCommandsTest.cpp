@@ -1,5 +1,6 @@
 #include "shell/DatabaseCommands.h"
 
+#include <iostream>
 #include <optional>
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "store/StoreOpsFixture.h"
 #include "support/DbPeer.h"
 #include "support/ProcessStateReset.h"
+#include "support/ReadOnlyMount.h"
 #include "support/RecordingPrompter.h"
 
 namespace {
@@ -149,6 +151,14 @@ TEST_F(DbChooseTest, ADatabaseThatAnotherConnectionHoldsIsNeverCompacted)
         {"another instance by the real path, this one through a link", DbPeer::Kind::Instance, false, true},
         {"another instance through a link, this one by the real path", DbPeer::Kind::Instance, true, false},
         {"an SQLite process of its own by the real path", DbPeer::Kind::Outside, false, false},
+        {"another instance with its connections closed, by the real path, this one through a link",
+         DbPeer::Kind::LockOnly,
+         false,
+         true},
+        {"another instance with its connections closed, through a link, this one by the real path",
+         DbPeer::Kind::LockOnly,
+         true,
+         false},
         {"nobody else", std::nullopt, false, false},
     };
     Settings::current().CompressMode = 2;
@@ -177,12 +187,24 @@ TEST_F(DbChooseTest, ADatabaseThatAnotherConnectionHoldsIsNeverCompacted)
             ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
         }
 
-        DatabaseCommands::compactOnOpen(c.thisThroughLink ? link : real);
+        const QString thisName = c.thisThroughLink ? link : real;
+        DatabaseCommands::compactOnOpen(thisName);
 
+        // A connection of another process keeps even a step that does not ask the instance lock off the
+        // file, whatever name either uses.
+        const bool connected = other && *c.other != DbPeer::Kind::LockOnly;
+        if (connected) {
+            StoreProgress progress;
+            EXPECT_EQ(DatabaseCommands::repairCompact(thisName, progress),
+                      DatabaseCommands::CompactOutcome::InUse);
+        }
         if (other) {
-            EXPECT_TRUE(readBytes(real) == bytesBefore) << "changed while another connection held it";
+            EXPECT_TRUE(readBytes(real) == bytesBefore)
+                << "changed while another instance or connection held it";
             EXPECT_FALSE(QFileInfo::exists(backup));
-            EXPECT_TRUE(other->writeProject(QStringLiteral("Written after")));
+            if (connected) {
+                EXPECT_TRUE(other->writeProject(QStringLiteral("Written after")));
+            }
             EXPECT_TRUE(other->close()) << other->errors().toStdString();
         } else {
             EXPECT_LT(QFileInfo(real).size(), bytesBefore.size());
@@ -194,7 +216,106 @@ TEST_F(DbChooseTest, ADatabaseThatAnotherConnectionHoldsIsNeverCompacted)
                   QStringLiteral("ok"));
         EXPECT_EQ(
             StoreTestDb::rows(real, QStringLiteral("SELECT ProjectName FROM Projects ORDER BY ProjectId")),
-            other ? QStringLiteral("Shop,Written after") : QStringLiteral("Shop"));
+            other && *c.other != DbPeer::Kind::LockOnly ? QStringLiteral("Shop,Written after")
+                                                        : QStringLiteral("Shop"));
+    }
+}
+
+TEST_F(DbChooseTest, TheCompactCommandSaysWhatBecameOfTheDatabase)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "another program holds the database" : "nobody else");
+        for (const char* backup : {"Test.BAK", "Test-Queue.BAK"})
+            QFile::remove(m_db.file(QLatin1String(backup)));
+        m_ops.notices.clear();
+        RecordingPrompter prompter;
+        std::optional<DbPeer> other;
+        if (held) {
+            other.emplace(DbPeer::Kind::Outside, m_db.mainPath());
+            ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+        }
+
+        DatabaseCommands::compactCurrent();
+
+        EXPECT_TRUE(Connections::main().isOpen());
+        EXPECT_EQ(QFileInfo::exists(m_db.file(QStringLiteral("Test.BAK"))), !held);
+        if (held) {
+            EXPECT_EQ(prompter.texts(),
+                      QStringList{Strings::replaceParams(Translator::text(747), m_db.mainPath())});
+            EXPECT_TRUE(m_ops.notices.isEmpty());
+            EXPECT_TRUE(other->writeProject(QStringLiteral("Written beside")));
+            EXPECT_TRUE(other->close()) << other->errors().toStdString();
+            EXPECT_EQ(
+                Connections::scalar(Connections::main(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                QStringLiteral("ok"));
+            EXPECT_EQ(count(m_db.mainPath(), QStringLiteral("Projects WHERE ProjectName = 'Written beside'")),
+                      1);
+        } else {
+            EXPECT_TRUE(prompter.texts().isEmpty());
+            EXPECT_EQ(m_ops.notices,
+                      QStringList{Strings::replaceParams(Translator::text(742), m_db.mainPath())});
+        }
+    }
+}
+
+TEST_F(DbChooseTest, AFileThatCannotBeTakenIsLeftAsItIsAndTheReasonIsSaid)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+        bool readOnlyMedia;
+        DatabaseCommands::CompactOutcome outcome;
+        /// The text shown; none when nothing is said.
+        std::optional<int> textNumber;
+    };
+
+    const Case kCases[] = {
+        {"an empty file", {}, false, DatabaseCommands::CompactOutcome::NoFile, std::nullopt},
+        {"a file that is no database",
+         QByteArray(8192, 'x'),
+         false,
+         DatabaseCommands::CompactOutcome::Failed,
+         749},
+        {"a database on read-only media", {}, true, DatabaseCommands::CompactOutcome::Failed, 748},
+    };
+    int number = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = m_db.file(QStringLiteral("case%1").arg(++number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Shop.db3");
+        if (c.readOnlyMedia) {
+            StoreTestDb::make(path, QStringLiteral("INSERT INTO Projects (ProjectName) VALUES ('Shop')"));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.content), c.content.size());
+        }
+        const QByteArray before = readBytes(path);
+        const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        std::optional<ReadOnlyMount> readOnly;
+        if (c.readOnlyMedia) {
+            readOnly.emplace(folder);
+            if (!readOnly->isActive()) {
+                std::cout << "skipped: cannot mount read-only here: " << qPrintable(readOnly->problem())
+                          << '\n';
+                continue;
+            }
+        }
+        RecordingPrompter prompter;
+        StoreProgress progress;
+
+        EXPECT_EQ(DatabaseCommands::repairCompact(path, progress), c.outcome);
+
+        EXPECT_EQ(prompter.texts().size(), c.textNumber ? 1 : 0);
+        if (c.textNumber && !prompter.texts().isEmpty()) {
+            EXPECT_TRUE(prompter.texts().first().startsWith(
+                Strings::replaceParams(Translator::text(*c.textNumber), path)))
+                << prompter.texts().first().toStdString();
+        }
+        EXPECT_TRUE(readBytes(path) == before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
     }
 }
 

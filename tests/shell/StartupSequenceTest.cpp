@@ -1,7 +1,9 @@
 #include "shell/StartupSequence.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include "foundation/AppInfo.h"
 #include "foundation/BusyPointer.h"
 #include "foundation/Settings.h"
+#include "store/Connections.h"
+#include "support/DbPeer.h"
 #include "support/ProcessStateReset.h"
 #include "support/TestHome.h"
 
@@ -46,6 +50,9 @@ Outcome runWith(bool updateOk, bool databaseOk)
     };
     steps.regenerate = [&out] { out.calls << QStringLiteral("regen"); };
     steps.openDatabases = [&out] { out.calls << QStringLiteral("open"); };
+    steps.automationRefused = [&out](const QString& reason) {
+        out.calls << QStringLiteral("refused: ") + reason;
+    };
     BusyPointer::setHandler(
         [&out](bool busy) { out.calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); });
     out.result = StartupSequence::run(steps);
@@ -75,7 +82,12 @@ TEST(StartupSequenceTest, StepsLoggedInOrderAndFailuresStopBeforeOpeningOrSaving
         bool result;
         QStringList tail;
         QStringList calls;
+        /// Another running instance has the database current.
+        bool otherInstance = false;
     };
+
+    const QString refusal = QStringLiteral("The database '%1' is open in another running instance of "
+                                           "Quarrimondel; nothing was done.");
 
     const Case kCases[] = {
         {"all pass",
@@ -114,15 +126,34 @@ TEST(StartupSequenceTest, StepsLoggedInOrderAndFailuresStopBeforeOpeningOrSaving
           QStringLiteral("update"),
           QStringLiteral("idle"),
           QStringLiteral("check")}},
+        {"the database current in another running instance",
+         true,
+         true,
+         false,
+         {QStringLiteral("FAILED: ") + refusal},
+         {QStringLiteral("splash"),
+          QStringLiteral("busy"),
+          QStringLiteral("update"),
+          QStringLiteral("idle"),
+          QStringLiteral("refused: ") + refusal},
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TestHome home;
         ProcessStateReset reset;
+        const QString database = Connections::defaultDbFile();
+        std::optional<DbPeer> other;
+        if (c.otherInstance) {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            other.emplace(DbPeer::Kind::LockOnly, database);
+            ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+        }
         const Outcome out = runWith(c.updateOk, c.databaseOk);
         EXPECT_EQ(out.result, c.result);
-        EXPECT_EQ(out.lines, kHead + c.tail);
-        EXPECT_EQ(out.calls, c.calls);
+        EXPECT_EQ(out.lines, kHead + QStringList(c.tail).replaceInStrings(QStringLiteral("%1"), database));
+        EXPECT_EQ(out.calls, QStringList(c.calls).replaceInStrings(QStringLiteral("%1"), database));
         EXPECT_TRUE(AppInfo::isAutomated());
         // Only a complete start-up saves the settings.
         EXPECT_EQ(QFileInfo::exists(Settings::filePath()), c.result);

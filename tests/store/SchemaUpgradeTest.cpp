@@ -4,11 +4,16 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -275,23 +280,44 @@ TEST(DbVersion, MissingQueueFileIsCreatedAndTakesTheQueueRows)
 
 TEST(DbVersion, FileInUseEndsTheProgramUnchanged)
 {
-    StoreTestDb db;
-    db.makePair(stamp(87000));
-    QLockFile otherInstance(Connections::lockFileFor(db.mainPath()));
-    ASSERT_TRUE(otherInstance.tryLock(0));
-    const QByteArray before = readFile(db.mainPath());
+    struct Case
+    {
+        const char* what;
+        /// The name the other instance has the database current by, and the name this check uses.
+        const char* otherName;
+        const char* checkedName;
+    };
 
-    RecordingPrompter prompter;
-    EndCounter end;
-    EXPECT_FALSE(SchemaUpgrade::testVersion(db.mainPath(), Connections::dbFile(false), end.hooks()));
-    EXPECT_EQ(end.calls, 1);
-    ASSERT_EQ(prompter.requests.size(), 1);
-    EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
-    EXPECT_TRUE(logLines({QStringLiteral("Db_Test_Version[MDB]")})
-                    .contains(QStringLiteral("Db_Test_Version[MDB] / DB is locked! FAIL")));
-    EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version FROM DbInfo")),
-              QStringLiteral("87000"));
-    EXPECT_EQ(readFile(db.mainPath()), before);
+    const Case kCases[] = {
+        {"another instance by the same name", "Test.db3", "Test.db3"},
+        {"another instance by the real path, this check through a link", "Test.db3", "elsewhere/Shop.db3"},
+        {"another instance through a link, this check by the real path", "elsewhere/Shop.db3", "Test.db3"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        StoreTestDb db;
+        db.makePair(stamp(87000));
+        ASSERT_TRUE(QDir().mkpath(db.file(QStringLiteral("elsewhere"))));
+        const QString link = db.file(QStringLiteral("elsewhere/Shop.db3"));
+        ASSERT_TRUE(QFile::link(db.mainPath(), link));
+        ASSERT_TRUE(QFile::link(db.queuePath(), Connections::queueFileFor(link)));
+        DbPeer otherInstance(DbPeer::Kind::LockOnly, db.file(QLatin1String(c.otherName)));
+        ASSERT_TRUE(otherInstance.isHolding()) << otherInstance.errors().toStdString();
+        const QByteArray before = readFile(db.mainPath());
+
+        RecordingPrompter prompter;
+        EndCounter end;
+        EXPECT_FALSE(SchemaUpgrade::testVersion(
+            db.file(QLatin1String(c.checkedName)), Connections::dbFile(false), end.hooks()));
+        EXPECT_EQ(end.calls, 1);
+        ASSERT_EQ(prompter.requests.size(), 1);
+        EXPECT_EQ(prompter.requests[0].icon, Prompt::Icon::Critical);
+        EXPECT_TRUE(logLines({QStringLiteral("Db_Test_Version[MDB]")})
+                        .contains(QStringLiteral("Db_Test_Version[MDB] / DB is locked! FAIL")));
+        EXPECT_EQ(StoreTestDb::rows(db.mainPath(), QStringLiteral("SELECT Version FROM DbInfo")),
+                  QStringLiteral("87000"));
+        EXPECT_EQ(readFile(db.mainPath()), before);
+    }
 }
 
 TEST(DbVersion, MissingFileIsNeverCreated)
@@ -664,4 +690,80 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
                       .toInt(),
                   1);
     }
+}
+
+TEST(DbVersion, ARefusalThatCannotTakeTheFileLeavesAnotherUsersLogAlone)
+{
+    // Another user's database in a folder that everybody may write: this user may not write the file, so
+    // the open refuses it, and the check before the clean-up cannot take the file (SQLite fails with an
+    // input/output error, not with "busy"). Meanwhile the other user's process has opened it and committed
+    // a row that is still in its log.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the refusal runs as the user nobody beside a process of root's";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QFile::setPermissions(root.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::ExeOther));
+    const auto everybodyWrites = [](const QString& folder) {
+        return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    };
+    const QString shared = root.filePath(QStringLiteral("shared"));
+    const QString home = root.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(everybodyWrites(shared));
+    ASSERT_TRUE(everybodyWrites(home));
+    // The helper where nobody may run it.
+    const QString helper = root.filePath(QStringLiteral("quarrimondel_db_peer"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel_db_peer"),
+                            helper));
+    ASSERT_TRUE(QFile::setPermissions(helper,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::ExeOther));
+    const QString database = shared + QStringLiteral("/Shop.db3");
+    StoreTestDb::make(database, stamp(AppInfo::versionNumber()));
+    StoreTestDb::make(Connections::queueFileFor(database));
+    for (const char* ending : {"-wal", "-shm"})
+        ASSERT_FALSE(QFileInfo::exists(database + QLatin1String(ending)));
+
+    QProcess refusal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUARRIMONDEL_HOME"), home);
+    refusal.setProcessEnvironment(environment);
+    refusal.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=nobody"),
+                   QStringLiteral("--regid=nogroup"),
+                   QStringLiteral("--clear-groups"),
+                   QStringLiteral("--"),
+                   helper,
+                   QStringLiteral("refuse"),
+                   database});
+    const auto readLine = [&refusal] {
+        while (!refusal.canReadLine()) {
+            if (!refusal.waitForReadyRead(30000))
+                return QStringLiteral("no answer: ") + QString::fromUtf8(refusal.readAllStandardError());
+        }
+        return QString::fromUtf8(refusal.readLine()).trimmed();
+    };
+    ASSERT_EQ(readLine(), QStringLiteral("asked"));
+
+    DbPeer other(DbPeer::Kind::Outside, database);
+    ASSERT_TRUE(other.isHolding()) << other.errors().toStdString();
+    ASSERT_TRUE(other.writeProject(QStringLiteral("Written meanwhile")));
+    refusal.write("go\n");
+    EXPECT_EQ(readLine(), QStringLiteral("refused"));
+    EXPECT_TRUE(refusal.waitForFinished(30000));
+
+    // The other process's log and shared memory are its own: they stay, and so does its row.
+    EXPECT_TRUE(QFileInfo::exists(database + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFileInfo::exists(database + QStringLiteral("-shm")));
+    EXPECT_TRUE(other.close()) << other.errors().toStdString();
+    EXPECT_EQ(StoreTestDb::scalar(database, QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+    EXPECT_EQ(StoreTestDb::scalar(database,
+                                  QStringLiteral("SELECT COUNT(*) FROM Projects WHERE ProjectName = ?"),
+                                  {QStringLiteral("Written meanwhile")})
+                  .toInt(),
+              1);
 }

@@ -1,5 +1,8 @@
 #include "store/StartupRepair.h"
 
+#include <optional>
+
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -7,7 +10,9 @@
 #include "StoreTestDb.h"
 #include "foundation/Crc32.h"
 #include "foundation/Log.h"
+#include "foundation/Settings.h"
 #include "store/Connections.h"
+#include "support/DbPeer.h"
 
 namespace {
 
@@ -89,4 +94,86 @@ TEST(CrawlDbRegen, EmptyQueueAndUnchangedViewsChangeNothing)
     EXPECT_EQ(Connections::scalar(Connections::queue(), QStringLiteral("PRAGMA schema_version")),
               schemaVersion);
     EXPECT_EQ(StoreTestDb::scalar(db.queuePath(), QStringLiteral("SELECT COUNT(*) FROM CQ_Last")).toInt(), 0);
+}
+
+TEST(CrawlDbRegen, BesideARunningInstanceThatHasTheDatabaseCurrentTheQueueIsLeftAsItIs)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<DbPeer::Kind> other;
+        bool otherThroughLink;
+        bool thisThroughLink;
+        bool killed;
+        bool queueRepaired;
+    };
+
+    const Case kCases[] = {
+        {"another instance by the real path, this one through a link",
+         DbPeer::Kind::Instance,
+         false,
+         true,
+         false,
+         false},
+        {"another instance through a link, this one by the real path",
+         DbPeer::Kind::Instance,
+         true,
+         false,
+         false,
+         false},
+        {"another instance with its connections closed, through a link",
+         DbPeer::Kind::LockOnly,
+         true,
+         false,
+         false,
+         false},
+        {"another instance that was killed", DbPeer::Kind::Instance, false, true, true, true},
+        {"nobody else", std::nullopt, false, false, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        StoreTestDb db;
+        // Project 3 has finished; project 5 has an entry in a worker's hands and one waiting.
+        db.makePair(
+            QStringLiteral(
+                "INSERT INTO URLs (UrlId, URL, FullURL, UrlHash) VALUES (1, 'http://a/', NULL, NULL)"),
+            QStringLiteral("INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, State) VALUES"
+                           " (1, 3, 2), (2, 3, 2), (3, 5, 1), (4, 5, 0);"
+                           "DROP VIEW IF EXISTS CQ_Next;"));
+        ASSERT_TRUE(QDir().mkpath(db.file(QStringLiteral("elsewhere"))));
+        const QString link = db.file(QStringLiteral("elsewhere/Shop.db3"));
+        ASSERT_TRUE(QFile::link(db.mainPath(), link));
+        ASSERT_TRUE(QFile::link(db.queuePath(), Connections::queueFileFor(link)));
+        std::optional<DbPeer> other;
+        if (c.other) {
+            other.emplace(*c.other, c.otherThroughLink ? link : db.mainPath());
+            ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+            if (c.killed)
+                other->kill();
+        }
+        if (c.thisThroughLink)
+            Settings::current().DatabaseFileNow = link;
+
+        StartupRepair::run();
+
+        Connections::close();
+        EXPECT_EQ(
+            StoreTestDb::rows(db.queuePath(),
+                              QStringLiteral("SELECT CrawlerQueueId, ProjectId, State FROM CrawlerQueue "
+                                             "ORDER BY CrawlerQueueId")),
+            c.queueRepaired ? QStringLiteral("3|5|0,4|5|0") : QStringLiteral("1|3|2,2|3|2,3|5|1,4|5|0"));
+        // The other steps are the same either way.
+        EXPECT_FALSE(viewSql(db.queuePath(), QStringLiteral("CQ_Next")).isEmpty());
+        EXPECT_EQ(StoreTestDb::scalar(db.mainPath(),
+                                      QStringLiteral("SELECT COUNT(*) FROM URLs WHERE UrlHash IS NULL"))
+                      .toInt(),
+                  0);
+        EXPECT_EQ(
+            readLog().contains(QStringLiteral("CrawlDb_Regen / Queue left as it is: another running instance "
+                                              "has it current")),
+            !c.queueRepaired);
+        if (other && !c.killed) {
+            EXPECT_TRUE(other->close()) << other->errors().toStdString();
+        }
+    }
 }

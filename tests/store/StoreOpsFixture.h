@@ -63,6 +63,8 @@ public:
 
     void setCaption(const QString& text) override { caption = text; }
 
+    void showNotice(const QString&, const QString& text, int) override { notices << text; }
+
     bool crawling = false;
     bool busy = false;
     QSet<qint32> crawledProjects;
@@ -74,6 +76,7 @@ public:
     QStringList dialogs;
     QStringList opened;
     QStringList calls;
+    QStringList notices;
     QString caption;
     QList<qint32> forgotten;
 };

@@ -11,7 +11,10 @@ constexpr int kWaitMs = 30000;
 DbPeer::DbPeer(Kind kind, const QString& path)
 {
     m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel_db_peer"),
-                    {kind == Kind::Instance ? QStringLiteral("instance") : QStringLiteral("outside"), path});
+                    {kind == Kind::Instance  ? QStringLiteral("instance")
+                     : kind == Kind::Outside ? QStringLiteral("outside")
+                                             : QStringLiteral("lock"),
+                     path});
     if (!m_process.waitForStarted(kWaitMs)) {
         m_errors = m_process.errorString();
         return;
@@ -50,6 +53,13 @@ bool DbPeer::close()
     }
     m_errors += QString::fromUtf8(m_process.readAllStandardError());
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+void DbPeer::kill()
+{
+    m_process.kill();
+    // Waited for, so that no process of that number is left, not even one that nobody has reaped.
+    m_process.waitForFinished(kWaitMs);
 }
 
 QString DbPeer::readLine()

@@ -3,8 +3,9 @@
 #include <QString>
 
 /// Another process that holds a project database beside the test, in WAL mode: another instance of the
-/// program (its lock file taken, the database and its queue file open) or any other SQLite process (the
-/// database alone). Started holding the file; closed when the object goes, if not before.
+/// program (its lock file taken, the database and its queue file open), any other SQLite process (the
+/// database alone), or an instance that has the database current while its connections are closed (the
+/// lock file alone). Started holding the file; closed when the object goes, if not before.
 class DbPeer final
 {
 public:
@@ -12,6 +13,7 @@ public:
     {
         Instance,
         Outside,
+        LockOnly,
     };
 
     DbPeer(Kind kind, const QString& path);
@@ -27,6 +29,9 @@ public:
 
     /// Closes its connections and ends the process; true when it ended well.
     bool close();
+
+    /// Ends the process at once, as a crash does: nothing is closed, its lock file stays behind.
+    void kill();
 
     /// What the process said that it should not have (for failure messages).
     QString errors() const { return m_errors; }

@@ -1,19 +1,26 @@
-// Another process beside a test that holds a project database in WAL mode, as another instance of the
-// program does (its lock file taken, the database and its queue file open and read) or as any other SQLite
-// process does (the database alone, no lock file). Arguments: "instance" or "outside", and the path.
-// It prints "held" once it holds the file, then reads commands a line each: "write NAME" adds a project
-// named NAME and prints "written"; "close" or the end of the input closes everything and ends it.
+// Another process beside a test that works on a project database, started with a mode and the path:
+// - "instance": holds it as another instance of the program does (its lock file taken, the database and
+//   its queue file open and read in WAL mode);
+// - "outside": holds it as any other SQLite process does (the database alone, no lock file);
+// - "lock": has it current as an instance whose connections are closed at the moment (the lock file alone);
+// - "refuse": opens it the way the program does before it uses a file, where a file it may not use is
+//   refused with a message; while the message is up it prints "asked" and waits for the line "go", and at
+//   the end it prints "accepted" or "refused" and ends.
+// The holding modes print "held" once they hold the file, then read commands a line each: "write NAME" adds
+// a project named NAME and prints "written"; "close" or the end of the input closes everything and ends it.
 
 #include <iostream>
 #include <string>
 
 #include <QCoreApplication>
-#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "foundation/Prompter.h"
 #include "foundation/SqlDatabase.h"
 #include "store/Connections.h"
+#include "store/InstanceLock.h"
+#include "store/SchemaUpgrade.h"
 
 namespace {
 
@@ -23,23 +30,73 @@ bool readsAll(const QSqlDatabase& db, const QString& table)
     return query.next();
 }
 
+/// Says that a message is up and keeps it up until told to go on.
+class WaitingPrompter final : public Prompt::Prompter
+{
+public:
+    Prompt::Answer ask(const Prompt::Request& request) override
+    {
+        std::cout << "asked" << std::endl;
+        for (std::string line; std::getline(std::cin, line) && line != "go";) {
+        }
+        return request.defaultAnswer;
+    }
+
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+int refuse(const QString& path)
+{
+    WaitingPrompter prompter;
+    Prompt::install(&prompter);
+    const bool accepted = SchemaUpgrade::acceptsFile(path);
+    Prompt::install(nullptr);
+    std::cout << (accepted ? "accepted" : "refused") << std::endl;
+    return 0;
+}
+
+void serveCommands(const QSqlDatabase& main)
+{
+    for (std::string line; std::getline(std::cin, line) && line != "close";) {
+        if (line.rfind("write ", 0) != 0)
+            continue;
+        const QSqlQuery added =
+            SqlDatabase::run(main,
+                             QStringLiteral("INSERT INTO Projects (ProjectName) VALUES (?)"),
+                             {QString::fromStdString(line.substr(6))});
+        std::cout << (added.lastError().isValid() ? "failed " + added.lastError().text().toStdString()
+                                                  : std::string("written"))
+                  << std::endl;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::cerr << "usage: db_peer instance|outside PATH\n";
+        std::cerr << "usage: db_peer instance|outside|lock|refuse PATH\n";
         return 2;
     }
-    const bool instance = std::string(argv[1]) == "instance";
+    const std::string mode = argv[1];
     const QString path = QString::fromLocal8Bit(argv[2]);
+    if (mode == "refuse")
+        return refuse(path);
 
-    QLockFile lock(Connections::lockFileFor(path));
-    lock.setStaleLockTime(0);
-    if (instance && !lock.tryLock(0)) {
-        std::cout << "locked-out" << std::endl;
-        return 3;
+    const bool instance = mode == "instance" || mode == "lock";
+    std::optional<InstanceLock> lock;
+    if (instance) {
+        lock.emplace(path);
+        if (!lock->isOurs()) {
+            std::cout << "locked-out" << std::endl;
+            return 3;
+        }
+    }
+    if (mode == "lock") {
+        std::cout << "held" << std::endl;
+        serveCommands({});
+        return 0;
     }
     {
         const QSqlDatabase main = SqlDatabase::open(QStringLiteral("main"), path, DbOpenMode::ReadWrite);
@@ -53,17 +110,7 @@ int main(int argc, char** argv)
             return 4;
         }
         std::cout << "held" << std::endl;
-        for (std::string line; std::getline(std::cin, line) && line != "close";) {
-            if (line.rfind("write ", 0) != 0)
-                continue;
-            const QSqlQuery added =
-                SqlDatabase::run(main,
-                                 QStringLiteral("INSERT INTO Projects (ProjectName) VALUES (?)"),
-                                 {QString::fromStdString(line.substr(6))});
-            std::cout << (added.lastError().isValid() ? "failed " + added.lastError().text().toStdString()
-                                                      : std::string("written"))
-                      << std::endl;
-        }
+        serveCommands(main);
     }
     SqlDatabase::close(QStringLiteral("main"));
     SqlDatabase::close(QStringLiteral("queue"));

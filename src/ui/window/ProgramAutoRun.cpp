@@ -3,8 +3,10 @@
 #include <QFileInfo>
 
 #include "crawler/ui/CrawlWatchWindow.h"
+#include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "generators/StatisticsReport.h"
+#include "shell/StartupSequence.h"
 #include "ui/autorun/AutoEndCommand.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ProgramPublishing.h"
@@ -44,6 +46,16 @@ void ProgramAutoRun::start()
     work.crawlActivity = [](qint32 projectId) { return CrawlDriver::currentActivity(projectId); };
     m_run = std::make_unique<AutoRun>(*this, std::move(work));
     m_run->start(QFileInfo(Log::filePath()).absolutePath());
+}
+
+void ProgramAutoRun::attachTo(StartupSteps& steps)
+{
+    steps.automationRefused = [](const QString& reason) {
+        // Where whoever scheduled the run looks for what it did.
+        AutoRunLog log;
+        log.startSession(QFileInfo(Log::filePath()).absolutePath(), Clock::now());
+        log.write(reason);
+    };
 }
 
 void ProgramAutoRun::enterAutomation()

@@ -5,6 +5,7 @@
 
 class MainWindow;
 class ProgramPublishing;
+struct StartupSteps;
 
 /// The unattended run on the program's main window: the panel, the project list and the crawler watch
 /// window are the main window's; the statistics, the publishing runs and the after-automation command
@@ -17,6 +18,9 @@ public:
 
     /// Starts the run; its logs go beside the debug log.
     void start();
+
+    /// A run that the start-up sequence refuses writes the reason into a run log of its own.
+    static void attachTo(StartupSteps& steps);
 
     void enterAutomation() override;
     void setAutomationStatus(const QString& text) override;

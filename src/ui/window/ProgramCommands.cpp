@@ -293,32 +293,7 @@ void ProgramCommands::compactDatabase()
         Prompt::message(Translator::text(635), {}, Prompt::Icon::Information);
         return;
     }
-    const QString path = Connections::dbFile(true);
-    Log::write(QStringLiteral("frmMain:FILE_COMPRESS"), QStringLiteral("Compacting ") + path, 1);
-    DatabaseCommands::closeCurrent();
-    QString heldElsewhere;
-    bool failed = false;
-    {
-        std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
-        progress->setBarVisible(false);
-        for (const QString& file : {path, Connections::queueFileFor(path)}) {
-            const DatabaseCommands::CompactOutcome outcome = DatabaseCommands::repairCompact(file, *progress);
-            if (outcome == DatabaseCommands::CompactOutcome::InUse && heldElsewhere.isEmpty())
-                heldElsewhere = file;
-            failed = failed || outcome == DatabaseCommands::CompactOutcome::Failed;
-        }
-    }
-    // The file was current a moment ago: it opens again as it was, views and caption included.
-    Connections::open();
-    StoreHost::current().bindDataViews();
-    DatabaseCommands::setCaption();
-    // A failure has been reported already; a file that another connection holds was left alone.
-    if (!heldElsewhere.isEmpty())
-        Prompt::message(
-            Strings::replaceParams(Translator::text(747), heldElsewhere), {}, Prompt::Icon::Information);
-    else if (!failed)
-        StoreHost::current().showNotice(
-            Translator::text(256), Strings::replaceParams(Translator::text(742), path), 5);
+    DatabaseCommands::compactCurrent();
 }
 
 void ProgramCommands::setBusyPointer(bool busy)

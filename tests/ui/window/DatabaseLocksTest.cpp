@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -17,6 +18,7 @@
 
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation_ui/ModalDialogs.h"
 #include "shell/StartupSequence.h"
@@ -222,14 +224,16 @@ TEST_F(DatabaseLocksTest, AFileDialogOverTheDataFolderLeavesTheProgramItsLocksAn
     }
 }
 
-TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowLosesNothingThatEitherWrote)
+TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowTakesNothingAndTheWindowLosesNothing)
 {
     const QString before = writeProject(QStringLiteral("Before the run"));
-    // A row without its key's hash: the run's start-up gives it one.
-    ASSERT_EQ(
-        Connections::execute(QStringLiteral("INSERT INTO URLs (ProjectId, URL, FullURL, Include, Crawl) "
-                                            "VALUES (1, 'b.html', 'http://127.0.0.1/b.html', -1, -1)")),
-        1);
+    // The window's queue: an entry in a worker's hands, and a project whose crawl has ended. A start-up
+    // repair would put the first back and drop the second; the run would empty the queue.
+    ASSERT_EQ(Connections::executeQueue(
+                  QStringLiteral("INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, URL, FullURL, State) "
+                                 "VALUES (101, 9, 'x.html', 'http://127.0.0.1/x.html', 1), "
+                                 "(102, 8, 'y.html', 'http://127.0.0.1/y.html', 2)")),
+              2);
     listTheDataFolderIn(QStringLiteral("DB_PICK"));
 
     QProcess run;
@@ -241,16 +245,31 @@ TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowLosesNothingThatEitherWr
               {QStringLiteral("/AUTO")});
     ASSERT_TRUE(run.waitForFinished(120000));
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0);
+    // The window has the database current: the run does nothing to it and says so.
+    EXPECT_EQ(run.exitCode(), 1);
+    const QDir logs(QFileInfo(Log::filePath()).absolutePath());
+    const QStringList runLogs = logs.entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files);
+    ASSERT_EQ(runLogs.size(), 1);
+    QFile runLog(logs.filePath(runLogs.first()));
+    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(runLog.readAll().contains(
+        QStringLiteral(
+            "The database '%1' is open in another running instance of Quarrimondel; nothing was done.")
+            .arg(m_db.mainPath())
+            .toUtf8()));
 
     const QString after = writeProject(QStringLiteral("After the run"));
     const PeerView view = askPeer(
         m_db.mainPath(),
         QStringLiteral("SELECT (SELECT count(*) FROM Projects WHERE ProjectName IN ('%1', '%2')) || '|' || "
-                       "(SELECT count(*) FROM URLs WHERE URL = 'b.html' AND UrlHash IS NOT NULL) || '|' || "
                        "(SELECT count(*) FROM DbInfo WHERE DateLastStart IS NOT NULL)")
             .arg(before, after));
-    EXPECT_EQ(view.answer, QStringLiteral("2|1|1"));
+    EXPECT_EQ(view.answer, QStringLiteral("2|0"));
     EXPECT_EQ(view.integrity, QStringLiteral("ok"));
     EXPECT_TRUE(view.logKept);
+    EXPECT_EQ(askPeer(m_db.queuePath(),
+                      QStringLiteral("SELECT group_concat(CrawlerQueueId || ':' || State) FROM CrawlerQueue "
+                                     "WHERE CrawlerQueueId > 100"))
+                  .answer,
+              QStringLiteral("101:1,102:2"));
 }

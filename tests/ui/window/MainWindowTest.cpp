@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -431,6 +433,45 @@ TEST_F(MainWindowTest, CompactionIsRefusedWhileTheCrawlerWorksAndOtherwiseKeepsA
                   .toInt(),
               1);
     window->close();
+}
+
+TEST_F(MainWindowTest, AStartBesideAnotherInstanceLeavesThatInstancesWorkInItsQueue)
+{
+    // Project 1 is crawled: one entry in a worker's hands, one waiting; project 2's crawl has ended.
+    const QString queue = QStringLiteral("DELETE FROM CrawlerQueue;"
+                                         "INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, State) VALUES "
+                                         "(1, 1, 1), (2, 1, 0), (3, 2, 2);");
+    m_db.makePair(kThreeProjects, queue);
+    ASSERT_TRUE(QDir().mkpath(m_db.file(QStringLiteral("elsewhere"))));
+    const QString link = m_db.file(QStringLiteral("elsewhere/Shop.db3"));
+    ASSERT_TRUE(QFile::link(m_db.mainPath(), link));
+    ASSERT_TRUE(QFile::link(m_db.queuePath(), Connections::queueFileFor(link)));
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "another instance has the database current by its real path" : "alone");
+        StoreTestDb::make(m_db.queuePath(), queue);
+        std::optional<DbPeer> other;
+        if (beside) {
+            other.emplace(DbPeer::Kind::Instance, m_db.mainPath());
+            ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
+        }
+        writeSettings(1);
+        Settings::current().DatabaseFileNow = link;
+        ASSERT_TRUE(Settings::save());
+
+        auto window = load();
+        ASSERT_TRUE(m_loaded);
+
+        EXPECT_EQ(StoreTestDb::rows(m_db.queuePath(),
+                                    QStringLiteral("SELECT CrawlerQueueId, State FROM CrawlerQueue "
+                                                   "ORDER BY CrawlerQueueId")),
+                  beside ? QStringLiteral("1|1,2|0,3|2") : QStringLiteral("1|0,2|0"));
+        window->close();
+        window.reset();
+        Connections::close();
+        if (other) {
+            EXPECT_TRUE(other->close()) << other->errors().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ADropDownLeavesItsToolbarButtonUnpressedWhenItsMenuCloses)
