@@ -1342,8 +1342,10 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
         SCOPED_TRACE(row.name);
         m_prompter.requests.clear();
         {
+            // A switch that went through would stop in the new-project wizard: it fails the row instead.
             ModalAnswers answers(row.chosen.isEmpty() ? std::deque<ModalAnswers::Action>{}
-                                                      : std::deque<ModalAnswers::Action>{choose(row.chosen)});
+                                                      : std::deque<ModalAnswers::Action>{choose(row.chosen)},
+                                 ModalAnswers::Unexpected::Fail);
             trigger(row.key);
             EXPECT_EQ(answers.pending(), 0U);
         }
@@ -1368,7 +1370,7 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
     StoreTestDb::make(mine, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Mine')"_s);
     m_prompter.requests.clear();
     {
-        ModalAnswers answers({choose(mine)});
+        ModalAnswers answers({choose(mine)}, ModalAnswers::Unexpected::Fail);
         trigger(u"DB_PICK"_s);
         EXPECT_EQ(answers.pending(), 0U);
     }
