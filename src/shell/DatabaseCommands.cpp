@@ -1,6 +1,7 @@
 #include "shell/DatabaseCommands.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@ constexpr int kTextCompactInUse = 747;
 constexpr int kTextCompactReadOnly = 748;
 constexpr int kTextCompactNotADatabase = 749;
 constexpr int kTextCompactCannotTell = 750;
+constexpr int kTextNewTwin = 763;
+constexpr int kTextTwin = 764;
 /// SQLite's code for a file that another connection holds.
 constexpr int kSqliteBusy = 5;
 
@@ -166,21 +169,38 @@ bool holdsNoProject()
            == 0;
 }
 
-/// The project database beside `path` whose queue file it is by name: "Shop.db3" (the ending in any letter
-/// case, as a new database may have it) beside "Shop-Queue.db3"; empty when there is none.
+/// An existing database "stem.db3", the ending in any letter case (as a new database may have it), other
+/// than the file `except`; empty when there is none. All of them have the queue file "stem-Queue.db3".
+QString databaseWithStem(const QString& stem, const QString& except = {})
+{
+    for (const char* extension : {".db3", ".DB3", ".Db3", ".dB3"}) {
+        const QString database = stem + QLatin1String(extension);
+        if (QFileInfo(database).isFile() && !FileIdentity::same(database, except))
+            return database;
+    }
+    return {};
+}
+
+/// What `find` finds for the name chosen or, when nothing, for the file that it leads to.
+QString forNameOrFile(const QString& path, const std::function<QString(const QString& name)>& find)
+{
+    for (const QString& name : {path, RealPath::resolve(path)}) {
+        const QString found = name.isEmpty() ? QString() : find(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+/// The project database beside `path` whose queue file it is by name: "Shop.db3" beside "Shop-Queue.db3";
+/// empty when there is none.
 QString databaseBeside(const QString& path)
 {
     const QString ending = QStringLiteral("-Queue") + kDbExtension;
     const QFileInfo queue(path);
     if (!queue.fileName().endsWith(ending))
         return {};
-    const QString stem = queue.absoluteFilePath().chopped(ending.size());
-    for (const char* extension : {".db3", ".DB3", ".Db3", ".dB3"}) {
-        const QString database = stem + QLatin1String(extension);
-        if (QFileInfo(database).isFile())
-            return database;
-    }
-    return {};
+    return databaseWithStem(queue.absoluteFilePath().chopped(ending.size()));
 }
 
 /// The project database whose queue file `path` is, or empty: the open database when it is the open queue
@@ -190,12 +210,20 @@ QString databaseOfQueue(const QString& path)
 {
     if (FileIdentity::same(path, Connections::queueFile(true)))
         return Connections::dbFile(true);
-    for (const QString& name : {path, RealPath::resolve(path)}) {
-        const QString database = name.isEmpty() ? QString() : databaseBeside(name);
-        if (!database.isEmpty())
-            return database;
-    }
-    return {};
+    return forNameOrFile(path, databaseBeside);
+}
+
+/// Another database that has the queue file of the database `path`, or empty: its name differs from the
+/// name chosen, or from the file that it leads to, only in the letter case of the ending ("Shop.DB3" beside
+/// "Shop.db3"). A second name of the same file (a link, or a file system that ignores case) is no other
+/// database. `path` need not exist yet.
+QString twinOf(const QString& path)
+{
+    return forNameOrFile(path, [&path](const QString& name) {
+        if (!name.endsWith(kDbExtension, Qt::CaseInsensitive))
+            return QString();
+        return databaseWithStem(QFileInfo(name).absoluteFilePath().chopped(kDbExtension.size()), path);
+    });
 }
 
 /// True when the file is a database that holds projects; it is only read, and what its reading connection
@@ -216,26 +244,34 @@ bool holdsProjects(const QString& path)
     return projects > 0;
 }
 
-/// Why a file is not opened as a project database, or empty: it is a database's queue file, or a file
-/// that SQLite keeps for a database the program has open (other than the open database itself).
+/// Why a file is not opened as a project database, or empty: it is a database's queue file, another
+/// database has its queue file, or it is a file that SQLite keeps for a database the program has open
+/// (other than the open database itself).
 QString refusalToOpen(const QString& path)
 {
     const QString database = databaseOfQueue(path);
     if (!database.isEmpty())
         return Strings::replaceParams(Translator::text(kTextQueueFile), path, database);
+    const QString twin = twinOf(path);
+    if (!twin.isEmpty())
+        return Strings::replaceParams(Translator::text(kTextTwin), path, twin);
     if (Connections::holds(path) && !FileIdentity::same(path, Connections::dbFile(true)))
         return Strings::replaceParams(Translator::text(kTextHeldFile), path);
     return {};
 }
 
 /// Why no new database is made under that name, or empty: the name is another database's queue file, its
-/// own queue file would be a project database of its own, or SQLite keeps a file of that name for a
-/// database the program has open. A queue file without projects (left over) is taken as the queue file.
+/// own queue file would be another database's queue file or a project database of its own, or SQLite keeps
+/// a file of that name for a database the program has open. A queue file without projects (left over) is
+/// taken as the queue file.
 QString refusalToCreate(const QString& path)
 {
     const QString database = databaseOfQueue(path);
     if (!database.isEmpty())
         return Strings::replaceParams(Translator::text(kTextNameOfAQueueFile), path, database);
+    const QString twin = twinOf(path);
+    if (!twin.isEmpty())
+        return Strings::replaceParams(Translator::text(kTextNewTwin), path, twin);
     const QString queue = Connections::queueFileFor(path);
     if (holdsProjects(queue))
         return Strings::replaceParams(Translator::text(kTextQueueIsADatabase), path, queue);

@@ -1285,6 +1285,8 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
     const QString takenNameText = Translator::text(745).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
     const QString queueIsADatabaseText =
         Translator::text(746).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
+    const QString newTwinText = Translator::text(763).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
+    const QString twinText = Translator::text(764).replace(u"%1%"_s, u"%1"_s).replace(u"%2%"_s, u"%2"_s);
     // A database whose ending "New database" takes in capitals, and a link to another database's queue.
     const QString upper = m_db.file(u"Up.DB3"_s);
     StoreTestDb::make(upper, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Up')"_s);
@@ -1295,8 +1297,15 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
     const QString freshQueue = m_db.file(u"Fresh-Queue.db3"_s);
     StoreTestDb::make(freshQueue, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Mine')"_s);
     const QByteArray freshQueueBytes = readBytes(freshQueue);
+    // Two databases whose names differ only in the letter case of the ending, and so have one queue file.
+    const QString pair = m_db.file(u"Pair.db3"_s);
+    const QString pairUpper = m_db.file(u"Pair.DB3"_s);
+    for (const QString& path : {pair, pairUpper})
+        StoreTestDb::make(path, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Pair')"_s);
+    StoreTestDb::make(Connections::queueFileFor(pair));
     Settings::current().CompressMode = 0;
     Settings::current().DatabaseFileLast.at(3) = m_db.queuePath();
+    Settings::current().DatabaseFileLast.at(4) = pair;
     const auto recent = Settings::current().DatabaseFileLast;
 
     struct Row
@@ -1335,6 +1344,15 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
          u"DB_NEW"_s,
          m_db.file(u"Fresh.db3"_s),
          queueIsADatabaseText.arg(m_db.file(u"Fresh.db3"_s), freshQueue)},
+        {"a new database whose name differs from the open one's in the case of the ending",
+         u"DB_NEW"_s,
+         m_db.file(u"Test.DB3"_s),
+         newTwinText.arg(m_db.file(u"Test.DB3"_s), m_db.mainPath())},
+        {"a database with a twin that differs in the case of the ending",
+         u"DB_PICK"_s,
+         pairUpper,
+         twinText.arg(pairUpper, pair)},
+        {"a recent entry naming a database with a twin", u"DB_04"_s, {}, twinText.arg(pair, pairUpper)},
     };
     StoreTestDb::make(m_db.file(u"New.db3"_s));
     const QString caption = m_window->windowTitle();
@@ -1342,8 +1360,10 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
         SCOPED_TRACE(row.name);
         m_prompter.requests.clear();
         {
+            // A switch that went through would stop in the new-project wizard: it fails the row instead.
             ModalAnswers answers(row.chosen.isEmpty() ? std::deque<ModalAnswers::Action>{}
-                                                      : std::deque<ModalAnswers::Action>{choose(row.chosen)});
+                                                      : std::deque<ModalAnswers::Action>{choose(row.chosen)},
+                                 ModalAnswers::Unexpected::Fail);
             trigger(row.key);
             EXPECT_EQ(answers.pending(), 0U);
         }
@@ -1359,20 +1379,28 @@ TEST_F(MainWindowCommandsTest, AQueueFileIsNeverOpenedAsAProjectDatabase)
         EXPECT_EQ(StoreTestDb::scalar(otherQueue, u"SELECT count(*) FROM Projects"_s).toInt(), 0);
         EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Fresh.db3"_s)));
         EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Alias-Queue.db3"_s)));
+        EXPECT_FALSE(QFileInfo::exists(m_db.file(u"Test.DB3"_s)));
     }
     EXPECT_EQ(Connections::scalar(Connections::queue(), u"SELECT count(*) FROM Projects"_s).toInt(), 0);
     EXPECT_TRUE(readBytes(freshQueue) == freshQueueBytes) << "the user's database was changed";
 
-    // A file named like a queue file with no database beside it is a project database like any other.
+    // A file named like a queue file with no database beside it is a project database like any other, and
+    // so is a database ending in capitals, alone or with a second name in another case that leads to it.
     const QString mine = m_db.file(u"Mine-Queue.db3"_s);
     StoreTestDb::make(mine, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Mine')"_s);
-    m_prompter.requests.clear();
-    {
-        ModalAnswers answers({choose(mine)});
-        trigger(u"DB_PICK"_s);
-        EXPECT_EQ(answers.pending(), 0U);
+    const QString same = m_db.file(u"Same.db3"_s);
+    StoreTestDb::make(same, u"INSERT INTO Projects (ProjectId, ProjectName) VALUES (1, 'Same')"_s);
+    ASSERT_TRUE(QFile::link(same, m_db.file(u"Same.DB3"_s)));
+    for (const QString& path : {mine, upper, same}) {
+        SCOPED_TRACE(path.toStdString());
+        m_prompter.requests.clear();
+        {
+            ModalAnswers answers({choose(path)}, ModalAnswers::Unexpected::Fail);
+            trigger(u"DB_PICK"_s);
+            EXPECT_EQ(answers.pending(), 0U);
+        }
+        EXPECT_EQ(Connections::dbFile(true), path);
+        EXPECT_TRUE(Connections::main().isOpen());
+        EXPECT_EQ(projects(), 1);
     }
-    EXPECT_EQ(Connections::dbFile(true), mine);
-    EXPECT_TRUE(Connections::main().isOpen());
-    EXPECT_EQ(projects(), 1);
 }
