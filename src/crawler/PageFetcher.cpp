@@ -350,6 +350,7 @@ void PageFetcher::sendRequest()
     m_headerBytes = 0;
     m_status = 0;
     m_reason.clear();
+    m_headersComplete = false;
     m_headersTooLarge = false;
     m_contentLength.clear();
     m_lengthsConflict = false;
@@ -423,14 +424,19 @@ void PageFetcher::takeHeaderLine(const char* data, size_t size)
         // Each answer (a proxy's, an interim one) starts over; the last one is the page's.
         m_headers.clear();
         m_contentLength.clear();
+        m_headersComplete = false;
         const QList<QByteArray> parts = line.split(' ');
         m_status = parts.size() > 1 ? parts.at(1).toInt() : 0;
         const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
         m_reason = reasonAt > 0 ? line.mid(reasonAt + 1) : QByteArray();
         return;
     }
-    if (line.isEmpty())
+    if (line.isEmpty()) {
+        // The blank line ends a header block; after an interim answer (1xx) the final one is still to come.
+        if (m_status < 100 || m_status >= 200)
+            m_headersComplete = true;
         return;
+    }
     takeContentLength(line);
     m_headers += line + "\r\n";
 }
@@ -477,6 +483,12 @@ void PageFetcher::onTransferDone(void* easy, int curlCode)
     }
     if (curlCode != CURLE_OK) {
         failTransport(-110, transportText(transportErrorOf(CURLcode(curlCode), m_viaProxy, m_errorBuffer)));
+        return;
+    }
+    if (!m_headersComplete) {
+        // libcurl calls an answer closed before its headers end a finished transfer. Nothing of it can be
+        // trusted: neither its status nor a redirect's target.
+        failTransport(-110, transportText(TransportError::ProtocolFailure));
         return;
     }
     if (followRedirect(m_status))

@@ -20,7 +20,7 @@ class QTimer;
 /// fetched (also as the target of a redirect), -102 when this object is still busy with another fetch, -103
 /// for no complete answer within `TimeoutSec` (the connection is closed then), -110 for a transport failure
 /// (connection, TLS, too many redirects, a header block above 64 KB, two different Content-Length values,
-/// broken chunks or compression, an answer shorter than announced...).
+/// broken chunks or compression, an answer shorter than announced, one closed before its headers end...).
 ///
 /// Runs on libcurl, driven by the event loop; each object keeps its connections for reuse. The proxy is fixed
 /// by the first fetch of an object. `start` + `finished` is the asynchronous form; `getPage` waits in a local
@@ -86,6 +86,8 @@ private:
     qsizetype m_headerBytes = 0;
     int m_status = 0;
     QByteArray m_reason;
+    /// The blank line that ends the headers of the latest final (not 1xx) answer has arrived.
+    bool m_headersComplete = false;
     bool m_headersTooLarge = false;
     /// The first Content-Length value of the latest answer (its number without leading zeros), and whether
     /// another one differed from it.

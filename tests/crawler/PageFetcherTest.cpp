@@ -509,3 +509,56 @@ TEST(PageFetcher, TwoDifferentContentLengthsAreAnError)
         EXPECT_EQ(server.closedConnections(), closedBefore + 1);
     }
 }
+
+// A server that closes the connection before the blank line that ends its headers has sent no answer that
+// can be read, however well its first lines looked: a failed fetch, never a page without contents. Headers
+// that did end make a page, whether a length or the close ends its body.
+TEST(PageFetcher, AnAnswerCutOffInItsHeadersIsAFailedFetch)
+{
+    struct Case
+    {
+        const char* path;
+        QByteArray bytes; ///< sent as they are, then the connection is closed
+        bool secure;
+        int code;
+        const char* contents;
+    };
+
+    const Case kCases[] = {
+        {"/status-line", "HTTP/1.1 200 OK\r\n", false, -110, ""},
+        {"/some-headers", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nX-Test: 1\r\n", false, -110, ""},
+        {"/redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\n", false, -110, ""},
+        {"/secure", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", true, -110, ""},
+        {"/body-until-close",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\nup to the close",
+         false,
+         200,
+         "up to the close"},
+        {"/whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nwhole", false, 200, "whole"},
+        // The headers of an interim answer end with their own blank line; the final answer's count.
+        {"/interim-then-page",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage",
+         false,
+         200,
+         "page"},
+    };
+    const QSslConfiguration tls = TestHttpServer::selfSignedTls();
+    TrustedCertificate trust(tls);
+    TestHttpServer plain;
+    TestHttpServer secure(tls);
+    plain.addPage("/next", "next page");
+    const QString unreadable = QStringLiteral("WinHTTP-Error: 399 - The server's answer could not be read");
+    PageFetcher page;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        TestHttpServer& server = c.secure ? secure : plain;
+        server.addRawRoute(c.path, {c.bytes, {}});
+        EXPECT_EQ(page.getPage({server.url(QString::fromLatin1(c.path))}).code, c.code);
+        EXPECT_EQ(page.result().contents, QString::fromLatin1(c.contents));
+        EXPECT_EQ(page.result().errorText, c.code == 200 ? QString() : unreadable);
+        EXPECT_EQ(page.result().statusCode, c.code == 200 ? 200 : 0);
+    }
+    // The cut redirect's target, a whole page, was never asked for.
+    for (const TestHttpRequest& request : plain.requests())
+        EXPECT_NE(request.target, QByteArray("/next"));
+}
