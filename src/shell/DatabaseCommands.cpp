@@ -293,6 +293,9 @@ bool allowed(const QString& refusal, const QString& place)
 /// Opens the chosen file, or the one that was current before when the chosen one fails.
 void switchTo(const QString& path, const QString& previousPath)
 {
+    // Current here until the switch is over, so that no other instance takes it for unused meanwhile:
+    // it opens again when the chosen one fails.
+    const InstanceLock previous(previousPath);
     DatabaseCommands::closeCurrent();
     if (!DatabaseCommands::openDatabase(path))
         DatabaseCommands::openDatabase(previousPath);
@@ -384,6 +387,9 @@ bool DatabaseCommands::openDatabase(const QString& path)
     Settings::setDatabase(path);
     host.showRecentDatabases();
 
+    // Current here from the first look on: an instance that starts meanwhile counts this one, while the
+    // compaction, the structure check and the open below ask whether another one has it current.
+    const InstanceLock current(path);
     // A file that is not ours, or that cannot be written, is refused before anything touches it.
     if (!SchemaUpgrade::acceptsFile(path)) {
         Log::write(place, QStringLiteral("FAILED: Check Database version"));
@@ -431,9 +437,9 @@ void DatabaseCommands::compactOnOpen(const QString& path)
 
     // Another instance that has the file current keeps it open: it is not touched then.
     const InstanceLock lock(path);
-    if (!lock.isOurs()) {
+    if (const InstanceLock::Answer others = lock.ask(); !others.isAlone()) {
         Log::write(QStringLiteral("DbChoose_CompactOnOpen"),
-                   QStringLiteral("In use, not compacted (") + lock.reason() + QStringLiteral("): ") + path);
+                   QStringLiteral("In use, not compacted (") + others.reason + QStringLiteral("): ") + path);
         return;
     }
     std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
@@ -449,10 +455,16 @@ void DatabaseCommands::compactCurrent()
 {
     const QString path = Connections::dbFile(true);
     Log::write(QStringLiteral("frmMain:FILE_COMPRESS"), QStringLiteral("Compacting ") + path, 1);
+    // Current here all the while, its connections closed or not: no other instance takes it for unused.
+    const InstanceLock current(path);
     DatabaseCommands::closeCurrent();
     QString heldElsewhere;
     bool failed = false;
-    {
+    if (const InstanceLock::Answer others = current.ask(); !others.isAlone()) {
+        Log::write(QStringLiteral("Db_RepairCompact"),
+                   QStringLiteral("In use, not compacted (") + others.reason + QStringLiteral("): ") + path);
+        heldElsewhere = path;
+    } else {
         std::unique_ptr<StoreProgress> progress = StoreHost::current().openProgress(Translator::text(256));
         progress->setBarVisible(false);
         for (const QString& file : {path, Connections::queueFileFor(path)}) {

@@ -52,16 +52,16 @@ void dropPlaceholderAgents(std::array<QString, 11>& recent)
 }
 
 /// Why an unattended run does nothing to the database, for its logs.
-QString automationRefusal(const QString& database, const InstanceLock& lock)
+QString automationRefusal(const QString& database, const InstanceLock::Answer& others)
 {
-    if (lock.state() == InstanceLock::State::HeldElsewhere)
+    if (others.state == InstanceLock::State::HeldElsewhere)
         return QStringLiteral("The database '%1' is open in another running instance of Quarrimondel; "
                               "nothing was done.")
             .arg(SafeText::singleLine(database));
     return QStringLiteral(
                "Whether another running instance of Quarrimondel has the database '%1' open cannot "
                "be told (%2); nothing was done.")
-        .arg(SafeText::singleLine(database), SafeText::singleLine(lock.reason()));
+        .arg(SafeText::singleLine(database), SafeText::singleLine(others.reason));
 }
 
 } // namespace
@@ -136,13 +136,15 @@ bool run(const StartupSteps& steps)
         return false;
     }
 
-    // An unattended run empties and crawls the queue: beside an instance that has the database current it
-    // would take that instance's work. It holds the lock from here on, or does nothing at all.
-    std::optional<InstanceLock> claim;
-    if (AppInfo::isAutomated() && QFileInfo::exists(Connections::dbFile(true))) {
-        claim.emplace(Connections::dbFile(true));
-        if (!claim->isOurs()) {
-            const QString reason = automationRefusal(Connections::dbFile(true), *claim);
+    // Current in this instance from here on, so that an instance that starts meanwhile counts this one;
+    // the open connections keep it so. An unattended run empties and crawls the queue: beside another
+    // instance that has the database current it would take that instance's work, so it does nothing then.
+    std::optional<InstanceLock> current;
+    if (QFileInfo::exists(Connections::dbFile(true)))
+        current.emplace(Connections::dbFile(true));
+    if (current && AppInfo::isAutomated()) {
+        if (const InstanceLock::Answer others = current->ask(); !others.isAlone()) {
+            const QString reason = automationRefusal(Connections::dbFile(true), others);
             log(QStringLiteral("FAILED: ") + reason);
             if (steps.automationRefused)
                 steps.automationRefused(reason);

@@ -46,8 +46,9 @@ void fillBuiltInUserAgents(const QString& productAddress);
 
 /// Runs the sequence once. True: the databases are open and the settings saved. False: the program must
 /// end (an update was accepted, the database may not be used, or an unattended run found it current in
-/// another running instance); nothing was opened or saved. An unattended run holds the database's instance
-/// lock from before the database check on (the open connections keep it), or touches nothing.
+/// another running instance); nothing was opened or saved. The database is current in this instance
+/// (`InstanceLock`) from before the database check on, and the open connections keep it so; an unattended
+/// run beside another instance that has it current, or where that cannot be told, touches nothing.
 [[nodiscard]] bool run(const StartupSteps& steps);
 
 } // namespace StartupSequence

@@ -27,8 +27,8 @@ namespace {
 const QString kMainConnection = QStringLiteral("g_objDbMain");
 const QString kQueueConnection = QStringLiteral("g_objDbQueue");
 
-/// Taken by `Connections::open` and kept until `Connections::close`; ours unless another instance has the
-/// database current or that cannot be told.
+/// Taken by `Connections::open` and kept until `Connections::close`: this instance has the database
+/// current meanwhile.
 std::unique_ptr<InstanceLock> currentLock;
 
 /// Prepared statements kept per shared connection.
@@ -299,7 +299,7 @@ void Connections::open()
         Log::write(QStringLiteral("CrawlDb_Open"),
                    QStringLiteral("The queue's saved queries are incomplete"));
 
-    // When another instance has it current, we work beside it, as before; what belongs to that instance
+    // When another instance has it current too, we work beside it, as before; what belongs to one instance
     // alone (the start-up repair of the queue) asks `instanceLock` first.
     if (Connections::main().isOpen())
         currentLock = std::make_unique<InstanceLock>(mainPath);

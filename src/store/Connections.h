@@ -44,10 +44,10 @@ QString queueFile(bool current);
 /// The queue database of a project database: its last four characters (".db3") replaced by "-Queue.db3".
 QString queueFileFor(const QString& mainPath);
 
-/// The lock file held while a project database is current here (`InstanceLock`), beside the file that the
-/// path leads to (links resolved), so that every name of one file has the same lock; another program
-/// instance that finds it held neither upgrades nor compacts the file, nor repairs its queue. Empty when the
-/// path leads nowhere (a loop of links).
+/// The lock file that every instance holds while a project database is current in it (`InstanceLock`),
+/// beside the file that the path leads to (links resolved), so that every name of one file has the same
+/// lock; an instance that finds another one holding it neither upgrades nor compacts the file, nor repairs
+/// its queue. Empty when the path leads nowhere (a loop of links).
 QString lockFileFor(const QString& mainPath);
 
 /// Opens the current project database and its queue database (never creating either) unless the main
@@ -61,8 +61,8 @@ void open();
 /// Closes both connections.
 void close();
 
-/// The instance lock of the open project database, taken by `open`; none while closed or when the file did
-/// not open.
+/// The instance lock of the open project database, taken by `open` and kept until `close`; none while
+/// closed or when the file did not open.
 const InstanceLock* instanceLock();
 
 /// Every file that SQLite keeps for a connection the program has open (the shared ones, the URL check's

@@ -1,54 +1,62 @@
 #include "store/InstanceLock.h"
 
-#include <QHash>
-#include <QLockFile>
+#include <vector>
 
+#include "foundation/platform/SharedFileLock.h"
 #include "store/Connections.h"
 
 namespace {
 
-/// The locks this process holds, by lock file; each lives while an object shares it.
-QHash<QString, std::weak_ptr<QLockFile>>& heldHere()
+/// The lock files this process holds; each lives while an object shares it.
+std::vector<std::weak_ptr<SharedFileLock>>& heldHere()
 {
-    static QHash<QString, std::weak_ptr<QLockFile>> locks;
+    static std::vector<std::weak_ptr<SharedFileLock>> locks;
     return locks;
+}
+
+/// The lock this process holds on that file, by its name or by the file it names; none when it holds none.
+std::shared_ptr<SharedFileLock> heldLockOf(const QString& file)
+{
+    auto& locks = heldHere();
+    std::erase_if(locks, [](const std::weak_ptr<SharedFileLock>& lock) { return lock.expired(); });
+    const std::optional<FileIdentity::Entry> entry = FileIdentity::entry(file);
+    for (const std::weak_ptr<SharedFileLock>& held : locks) {
+        std::shared_ptr<SharedFileLock> lock = held.lock();
+        // A second open file of this process on the lock file would count this instance as another one.
+        if (lock && (lock->path() == file || (entry && !entry->link && lock->identity() == entry->id)))
+            return lock;
+    }
+    return nullptr;
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString& mainPath)
+    : m_file(Connections::lockFileFor(mainPath))
 {
-    m_file = Connections::lockFileFor(mainPath);
-    const QString& file = m_file;
-    if (file.isEmpty()) {
-        m_reason = QStringLiteral("the path leads nowhere (a loop of links)");
+    if (m_file.isEmpty())
         return;
-    }
-    m_lock = heldHere().value(file).lock();
-    if (m_lock) {
-        m_state = State::Ours;
-        return;
-    }
-    auto lock = std::make_shared<QLockFile>(file);
-    // No age makes a lock stale: only a lock whose process is gone is taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = lock;
-        heldHere().insert(file, m_lock);
-        m_state = State::Ours;
-        return;
-    }
-    if (lock->error() == QLockFile::LockFailedError) {
-        m_state = State::HeldElsewhere;
-        m_reason = QStringLiteral("another running instance has it current");
-    } else {
-        m_reason = QStringLiteral("the lock file '%1' cannot be made").arg(file);
+    m_lock = heldLockOf(m_file);
+    if (!m_lock) {
+        m_lock = std::make_shared<SharedFileLock>(m_file);
+        heldHere().push_back(m_lock);
     }
 }
 
-InstanceLock::~InstanceLock()
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock::Answer InstanceLock::ask() const
 {
-    // The last object of this process on the file: the lock goes with it.
-    if (m_lock.use_count() == 1)
-        heldHere().remove(m_file);
+    if (!m_lock)
+        return {State::CannotTell, QStringLiteral("the path leads nowhere (a loop of links)")};
+    switch (m_lock->others()) {
+    case SharedFileLock::Others::None:
+        return {State::Alone, {}};
+    case SharedFileLock::Others::Some:
+        return {State::HeldElsewhere,
+                QStringLiteral("another running instance has it current (lock file '%1')").arg(m_file)};
+    case SharedFileLock::Others::CannotTell:
+        break;
+    }
+    return {State::CannotTell, m_lock->problem()};
 }

@@ -294,12 +294,12 @@ bool upgrade(const QString& mainPath,
 {
     // The lock first: a file that another instance has current is not even opened for writing.
     const InstanceLock lock(mainPath);
-    if (!lock.isOurs()) {
-        *failNumber = QString::number(int(lock.state()));
-        *failText = (lock.state() == InstanceLock::State::HeldElsewhere
+    if (const InstanceLock::Answer others = lock.ask(); !others.isAlone()) {
+        *failNumber = QString::number(int(others.state));
+        *failText = (others.state == InstanceLock::State::HeldElsewhere
                          ? QStringLiteral("the database is in use by another program: ")
                                + Connections::lockFileFor(mainPath)
-                         : lock.reason());
+                         : others.reason);
         return false;
     }
     DbFileConnection main(mainPath, DbOpenMode::ReadWrite);

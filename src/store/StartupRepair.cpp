@@ -140,10 +140,13 @@ void StartupRepair::run()
     // the entries in work are its workers' and the finished projects' entries are its to clear. What cannot
     // be told is left alone too.
     const InstanceLock* lock = Connections::instanceLock();
-    const bool queueIsOurs = lock != nullptr && lock->isOurs();
+    const InstanceLock::Answer others =
+        lock ? lock->ask()
+             : InstanceLock::Answer{InstanceLock::State::CannotTell,
+                                    QStringLiteral("the database is not open")};
+    const bool queueIsOurs = others.isAlone();
     if (!queueIsOurs)
-        logStep(QStringLiteral("Queue left as it is: ")
-                + (lock ? lock->reason() : QStringLiteral("the database is not open")));
+        logStep(QStringLiteral("Queue left as it is: ") + others.reason);
     logStep(QStringLiteral("Reinsert stuck queue items"));
     if (queueIsOurs)
         releaseStuckEntries();

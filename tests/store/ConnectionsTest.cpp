@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SqlDatabase.h"
 #include "store/ProjectFiles.h"
+#include "support/DbPeer.h"
 
 namespace {
 
@@ -112,17 +112,13 @@ TEST(CrawlDb, OpenOnceCloseTogether)
     Connections::open();
     EXPECT_TRUE(Connections::query(Connections::main(), QStringLiteral("SELECT * FROM marker")).isActive());
 
-    // While the file is current here, no one else can take it for an upgrade.
-    {
-        QLockFile other(Connections::lockFileFor(db.mainPath()));
-        EXPECT_FALSE(other.tryLock(0));
-    }
+    // While the file is current here, another instance counts this one; once closed, it does not.
+    EXPECT_EQ(DbPeer::ask(db.mainPath()), QStringLiteral("held elsewhere"));
 
     Connections::close();
     EXPECT_FALSE(Connections::main().isOpen());
     EXPECT_FALSE(Connections::queue().isOpen());
-    QLockFile other(Connections::lockFileFor(db.mainPath()));
-    EXPECT_TRUE(other.tryLock(0));
+    EXPECT_EQ(DbPeer::ask(db.mainPath()), QStringLiteral("alone"));
 }
 
 TEST(CrawlDb, OpenNeverCreatesMissingFiles)

@@ -25,6 +25,16 @@ DbPeer::DbPeer(Kind kind, const QString& path)
         m_errors += line;
 }
 
+QString DbPeer::ask(const QString& path)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel_db_peer"),
+                  {QStringLiteral("ask"), path});
+    if (!process.waitForFinished(kWaitMs))
+        return QStringLiteral("no answer: ") + process.errorString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 DbPeer::~DbPeer()
 {
     close();

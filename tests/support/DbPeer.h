@@ -33,6 +33,10 @@ public:
     /// Ends the process at once, as a crash does: nothing is closed, its lock file stays behind.
     void kill();
 
+    /// What an instance that starts now finds, in a process of its own: "alone", "held elsewhere" or
+    /// "cannot tell: " with the reason.
+    static QString ask(const QString& path);
+
     /// What the process said that it should not have (for failure messages).
     QString errors() const { return m_errors; }
 

@@ -5,7 +5,9 @@
 // - "lock": has it current as an instance whose connections are closed at the moment (the lock file alone);
 // - "refuse": opens it the way the program does before it uses a file, where a file it may not use is
 //   refused with a message; while the message is up it prints "asked" and waits for the line "go", and at
-//   the end it prints "accepted" or "refused" and ends.
+//   the end it prints "accepted" or "refused" and ends;
+// - "ask": starts as another instance does and asks whether an instance other than itself has the file
+//   current; it prints "alone", "held elsewhere" or "cannot tell: " with the reason, and ends.
 // The holding modes print "held" once they hold the file, then read commands a line each: "write NAME" adds
 // a project named NAME and prints "written"; "close" or the end of the input closes everything and ends it.
 
@@ -76,19 +78,29 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::cerr << "usage: db_peer instance|outside|lock|refuse PATH\n";
+        std::cerr << "usage: db_peer instance|outside|lock|refuse|ask PATH\n";
         return 2;
     }
     const std::string mode = argv[1];
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (mode == "refuse")
         return refuse(path);
+    if (mode == "ask") {
+        const InstanceLock::Answer answer = InstanceLock(path).ask();
+        std::cout << (answer.state == InstanceLock::State::Alone ? std::string("alone")
+                      : answer.state == InstanceLock::State::HeldElsewhere
+                          ? std::string("held elsewhere")
+                          : "cannot tell: " + answer.reason.toStdString())
+                  << std::endl;
+        return 0;
+    }
 
     const bool instance = mode == "instance" || mode == "lock";
     std::optional<InstanceLock> lock;
     if (instance) {
+        // Beside any other instance, as a running instance is; only a lock it cannot take stops it.
         lock.emplace(path);
-        if (!lock->isOurs()) {
+        if (lock->ask().state == InstanceLock::State::CannotTell) {
             std::cout << "locked-out" << std::endl;
             return 3;
         }
