@@ -30,9 +30,9 @@ DbSideFiles::DbSideFiles(const QString& mainPath)
 void DbSideFiles::removeCreated() const
 {
     const InstanceLock lock(m_mainPath);
-    if (!lock.isOurs()) {
+    if (const InstanceLock::Answer others = lock.ask(); !others.isAlone()) {
         Log::write(QStringLiteral("DbSideFiles"),
-                   QStringLiteral("Side files kept (") + lock.reason() + QStringLiteral("): ") + m_mainPath);
+                   QStringLiteral("Side files kept (") + others.reason + QStringLiteral("): ") + m_mainPath);
         return;
     }
     for (const Database& database : m_databases) {
@@ -47,7 +47,16 @@ void DbSideFiles::removeCreated() const
                            + database.file);
             continue;
         }
+        // A log with anything in it holds what another connection committed since the look (one that
+        // ended without moving it into the file, a crash): it stays with its shared-memory file, and SQLite
+        // brings it in at the next open. Only an empty one, as the look itself may have made it, goes.
+        const QString log = database.file + QStringLiteral("-wal");
+        const bool logHoldsData = QFileInfo(log).size() > 0;
+        if (logHoldsData)
+            Log::write(QStringLiteral("DbSideFiles"), QStringLiteral("Log kept (it holds data): ") + log);
         for (const QString& side : database.missing) {
+            if (logHoldsData && (side == log || side == database.file + QStringLiteral("-shm")))
+                continue;
             if (QFileInfo::exists(side) && !QFile::remove(side))
                 Log::write(QStringLiteral("DbSideFiles"), QStringLiteral("Could not remove ") + side);
         }

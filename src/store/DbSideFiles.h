@@ -11,7 +11,8 @@ public:
     explicit DbSideFiles(const QString& mainPath);
 
     /// Removes the side files on the list that have appeared since: SQLite keeps what a reading connection
-    /// made, and a refused database must be left as it was. A database's files stay while any other
+    /// made, and a refused database must be left as it was. A log that holds data stays, with its
+    /// shared-memory file: it may hold another connection's commits. A database's files stay while any other
     /// connection of any process holds it (they may be its own by now, its log with rows it committed) or
     /// when that cannot be told, and all of them stay while another program instance has the database
     /// current or that cannot be told.

@@ -594,6 +594,8 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
         const char* otherName = nullptr;
         /// The name this check opens the database by, when not the test database's own.
         const char* openedName = nullptr;
+        /// The other process ends as a crash does once it has written, its log left full.
+        bool otherKilled = false;
     };
 
     const auto damage = [](const StoreTestDb& db) {
@@ -645,6 +647,14 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
          DbPeer::Kind::Outside,
          "real/Test.db3",
          "Test.db3"},
+        {"a newer file that an SQLite process writes while asked and is killed",
+         newerThroughLinks,
+         Prompt::Answer::No,
+         nullptr,
+         DbPeer::Kind::Outside,
+         "real/Test.db3",
+         "Test.db3",
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -665,6 +675,8 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
                 other.emplace(*c.other, db.file(QLatin1String(c.otherName)));
                 ASSERT_TRUE(other->isHolding()) << other->errors().toStdString();
                 EXPECT_TRUE(other->writeProject(QStringLiteral("Written meanwhile")));
+                if (c.otherKilled)
+                    other->kill();
             };
         }
         EndCounter end;
@@ -677,11 +689,15 @@ TEST(DbVersion, ARefusedDatabaseLeavesNoSideFileThatItsOpenMade)
             EXPECT_EQ(filesBeside(folder) + filesBeside(linkedFolder), before);
             continue;
         }
-        // The other process's log and shared memory are its own: they stay, and so does its row.
+        // The other process's log and shared memory are its own: they stay, and so does its row. A log
+        // that a killed process left holds its commit until the next open brings it in.
         const QString real = db.file(QStringLiteral("real/Test.db3"));
         EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("-wal")));
         EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("-shm")));
-        EXPECT_TRUE(other->close()) << other->errors().toStdString();
+        if (c.otherKilled)
+            EXPECT_GT(QFileInfo(real + QStringLiteral("-wal")).size(), 0);
+        else
+            EXPECT_TRUE(other->close()) << other->errors().toStdString();
         EXPECT_EQ(StoreTestDb::scalar(real, QStringLiteral("PRAGMA integrity_check")).toString(),
                   QStringLiteral("ok"));
         EXPECT_EQ(StoreTestDb::scalar(real,
