@@ -1,12 +1,16 @@
 // The unattended run of the real program against real local servers: a web site served by Python's
 // http.server, the FTP server that puts files into the site's folder, and the program started with
 // "/AUTO" in a program folder of its own.
+#include <optional>
+
 #include <zlib.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -29,6 +33,7 @@
 #include "support/DbPeer.h"
 #include "support/FtpTestServer.h"
 #include "support/ProcessStateReset.h"
+#include "support/ReadOnlyMount.h"
 #include "support/StaticSiteServer.h"
 #include "support/TestHome.h"
 
@@ -80,6 +85,20 @@ quint16 closedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+
+/// A file as it stands: its bytes and the time it was last written.
+struct FileState
+{
+    QByteArray bytes;
+    QDateTime written;
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path)
+{
+    return {readBytes(path), QFileInfo(path).lastModified()};
 }
 
 /// The first log line's text of each line, without its time stamp.
@@ -449,6 +468,23 @@ TEST_F(AutoRunEndToEndTest, BesideARunningInstanceTheRunDoesNothingUntilThatInst
         QString name;
     };
 
+    // What the other instance saved in each program folder: a refused run writes over none of it.
+    QHash<QString, FileState> saved;
+    for (const QString& home : {m_home.path(), otherHome.path()}) {
+        writeFile(home + QStringLiteral("/WindowPositions.ini"),
+                  "[Windows]\r\nfrmMain\\Left=120\r\nfrmMain\\Top=80\r\n");
+        for (const char* name : {"Quarrimondel.Ini", "WindowPositions.ini"}) {
+            const QString file = home + QLatin1Char('/') + QLatin1String(name);
+            // Older than anything the run could write, so that a rewrite shows in the time too.
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(written.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                            QFileDevice::FileModificationTime));
+            written.close();
+            saved.insert(file, stateOf(file));
+        }
+    }
+
     const Start kStarts[] = {
         {"by the real path", m_home.path(), database},
         {"through a link from another program folder", otherHome.path(), link},
@@ -463,6 +499,8 @@ TEST_F(AutoRunEndToEndTest, BesideARunningInstanceTheRunDoesNothingUntilThatInst
         EXPECT_EQ(queueRows(), queueBefore);
         EXPECT_EQ(urlRows(), urlsBefore);
         EXPECT_FALSE(QFileInfo::exists(alphaFolder));
+        for (auto file = saved.cbegin(); file != saved.cend(); ++file)
+            EXPECT_TRUE(stateOf(file.key()) == file.value()) << "rewritten: " << file.key().toStdString();
     }
 
     // A lock left behind by an instance that was killed stops nothing.
@@ -473,6 +511,53 @@ TEST_F(AutoRunEndToEndTest, BesideARunningInstanceTheRunDoesNothingUntilThatInst
     EXPECT_TRUE(run.contains(QStringLiteral("Alpha")));
     EXPECT_TRUE(QFileInfo::exists(alphaFolder));
     EXPECT_NE(queueRows(), queueBefore);
+}
+
+TEST_F(AutoRunEndToEndTest, NothingALockFileHoldsStopsARun)
+{
+    writeSettings();
+    makeDatabase();
+    const QString lockFile = Connections::lockFileFor(Connections::dbFile(true));
+    Connections::close();
+    const QByteArray kContents[] = {
+        {},
+        QByteArray("\x00\xff garbage\n\n\x01", 13),
+        "4242\nquarrimondel\nother-host.example\nboot-id-of-another-machine\n",
+    };
+    for (const QByteArray& content : kContents) {
+        SCOPED_TRACE(content.toHex().toStdString());
+        writeFile(lockFile, content);
+        EXPECT_EQ(runUnattended(), 0);
+        EXPECT_TRUE(runLog().isEmpty());
+    }
+}
+
+TEST_F(AutoRunEndToEndTest, WhereTheLockFileCannotBeMadeTheRunDoesNothingAndSaysWhy)
+{
+    writeSettings();
+    // The database on media that cannot be written; the program folder, with the run's logs, elsewhere.
+    const QString media = m_home.file(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(media));
+    const QString database = media + QStringLiteral("/Shop.db3");
+    StoreTestDb::make(database);
+    StoreTestDb::make(Connections::queueFileFor(database));
+    Settings::current().DatabaseFileNow = database;
+    ASSERT_TRUE(Settings::save());
+    const ReadOnlyMount readOnly(media);
+    if (!readOnly.isActive())
+        GTEST_SKIP() << "cannot mount read-only here: " << qPrintable(readOnly.problem());
+
+    EXPECT_EQ(runUnattended(), 1);
+
+    const QString lockFile = database + QStringLiteral(".lock");
+    const QString reason =
+        QStringLiteral(
+            "Whether another running instance of Quarrimondel has the database '%1' open cannot be "
+            "told (the lock file '%2' cannot be made or opened: Read-only file system); nothing was "
+            "done.")
+            .arg(database, lockFile);
+    EXPECT_TRUE(logTexts(runLog()).contains(reason)) << logTexts(runLog()).join(u'\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(Log::filePath())).contains(reason));
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(InstanceLock, NothingALockFileHoldsMakesARunningInstance)
 
     const Case kCases[] = {
         {"empty", {}},
-        {"garbage", QByteArray("\x00\xff garbage\n\n\x01", 14)},
+        {"garbage", QByteArray("\x00\xff garbage\n\n\x01", 13)},
         {"left by a process of this machine that is gone", "999999\nquarrimondel\n\n"},
         {"brought from another machine",
          "4242\nquarrimondel\nother-host.example\nboot-id-of-another-machine\n"},

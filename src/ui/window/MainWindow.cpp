@@ -40,6 +40,7 @@
 #include "shell/DatabaseCommands.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
+#include "store/CrawlerQueue.h"
 #include "store/StoreHost.h"
 #include "ui/projectlist/ProjectBinder.h"
 #include "ui/projectlist/ProjectListCommands.h"
@@ -441,7 +442,14 @@ bool MainWindow::load(const StartupSteps& steps)
     StoreHost::install(m_host.get());
 
     logLoad(QStringLiteral("Try Main_Do()"));
-    if (!StartupSequence::run(steps)) {
+    // An unattended run refused beside another instance leaves every file but its logs as it found them.
+    StartupSteps ownSteps = steps;
+    ownSteps.automationRefused = [this, refused = steps.automationRefused](const QString& reason) {
+        m_automationRefused = true;
+        if (refused)
+            refused(reason);
+    };
+    if (!StartupSequence::run(ownSteps)) {
         logLoad(QStringLiteral("FAILED Main_Do()"));
         m_killMe = true;
         // An activation that still comes ends the program again.
@@ -815,15 +823,20 @@ void MainWindow::shutDown()
     const qint32 projectId = currentProjectId();
     if (projectId != 0)
         Settings::current().LastProjectId = projectId;
-    if (!Settings::save())
-        Log::write(kWindowName, QStringLiteral("Settings could not be saved"), 1);
-    WindowPlacement::save(this, kWindowName);
+    // A refused run would write over what the other instance saves in the same program folder.
+    if (!m_automationRefused) {
+        if (!Settings::save())
+            Log::write(kWindowName, QStringLiteral("Settings could not be saved"), 1);
+        WindowPlacement::save(this, kWindowName);
+    }
     if (m_watch) {
         m_watch->allowUnload();
         m_watch->close();
     }
-    // The crawlers started with the window end with it; a page in work waits again in the queue.
+    // The crawlers started with the window end with it; a page in work waits again in the queue, and so
+    // does every entry taken for them and not handed out yet: another instance's crawl waits for them.
     CrawlerPool::unload();
+    CrawlerQueue::releaseBuffer();
     if (m_hooks.endProgram)
         m_hooks.endProgram();
     else

@@ -199,6 +199,8 @@ private:
     QPointer<CrawlWatchWindow> m_watch;
 
     bool m_killMe = false;
+    /// The start-up refused an unattended run: the run saves nothing.
+    bool m_automationRefused = false;
     /// Nothing is activated before the load has run.
     bool m_activated = true;
     bool m_shutDown = false;

@@ -4,6 +4,7 @@
 // itself, run with "/AUTO") beside it.
 
 #include <memory>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -13,9 +14,13 @@
 #include <QFileSystemModel>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "crawler/CrawlerPool.h"
 #include "foundation/AppInfo.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Log.h"
@@ -23,9 +28,12 @@
 #include "foundation_ui/ModalDialogs.h"
 #include "shell/StartupSequence.h"
 #include "store/Connections.h"
+#include "store/ProjectRows.h"
 #include "store/StoreTestDb.h"
+#include "support/DbPeer.h"
 #include "support/ProcessStateReset.h"
 #include "support/RecordingPrompter.h"
+#include "support/StaticSiteServer.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ProgramAutoRun.h"
 #include "ui/window/ProgramPublishing.h"
@@ -90,6 +98,52 @@ PeerView askPeer(const QString& database, const QString& sql)
     return view;
 }
 
+/// Starts the real program with "/AUTO" in the test's program folder.
+void startUnattended(QProcess& run)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel"),
+              {QStringLiteral("/AUTO")});
+}
+
+/// How a run ended: its exit status, or -1 when it did not end normally within `deadlineMs` (it is
+/// killed then).
+int endOf(QProcess& run, int deadlineMs)
+{
+    if (!run.waitForFinished(deadlineMs)) {
+        run.kill();
+        run.waitForFinished(10000);
+        return -1;
+    }
+    return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+}
+
+/// Runs the real program with "/AUTO" to its end.
+int runUnattended()
+{
+    QProcess run;
+    startUnattended(run);
+    return endOf(run, 120000);
+}
+
+/// What the runs so far wrote into their run logs, which go: the next call tells of the later runs.
+QString takeRunLogs()
+{
+    const QDir logs(QFileInfo(Log::filePath()).absolutePath());
+    QString text;
+    for (const QString& name : logs.entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files)) {
+        QFile log(logs.filePath(name));
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+        log.close();
+        QFile::remove(logs.filePath(name));
+    }
+    return text;
+}
+
 /// Waits in the file dialog until its folder listing holds both database files with their types (the
 /// listing's lookups are done for the whole folder then), and cancels it.
 ModalAnswers::Action cancelOnceListed(const QString& mainPath, const QString& queuePath, bool* listed)
@@ -126,6 +180,13 @@ class DatabaseLocksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        prepareDatabase();
+        startWindow();
+    }
+
+    /// The database pair with the project "Site", current in the program folder's settings.
+    void prepareDatabase()
+    {
         // Stamped with this version: a run beside the window, which holds the database current, finds
         // nothing to upgrade.
         m_db.makePair(QStringLiteral("DELETE FROM DbInfo; INSERT INTO DbInfo (Version) VALUES (%1);"
@@ -142,7 +203,11 @@ protected:
         settings.LastProjectId = 1;
         settings.ProductAddress = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort());
         ASSERT_TRUE(Settings::save());
+    }
 
+    /// Loads and shows the real window on the current database, as the program starts.
+    void startWindow()
+    {
         m_publishing = std::make_unique<ProgramPublishing>();
         m_wizard = std::make_unique<NewSiteWizardLauncher>(*m_publishing);
         m_window = std::make_unique<MainWindow>(*m_wizard, *m_publishing);
@@ -155,6 +220,8 @@ protected:
         steps.checkDatabase = [](const DbCheckHooks&) { return true; };
         ASSERT_TRUE(m_window->load(steps));
         m_window->show();
+        // Its first activation, as the platform delivers it before any command.
+        QCoreApplication::processEvents();
         ASSERT_TRUE(Connections::main().isOpen());
         ASSERT_TRUE(QFileInfo::exists(m_db.mainPath() + QStringLiteral("-wal")));
     }
@@ -182,12 +249,41 @@ protected:
         EXPECT_EQ(Connections::dbFile(true), m_db.mainPath());
     }
 
+    /// The queue entries of the test's own (numbers above 100) as "number:state", in their order.
+    QString testQueueEntries() const
+    {
+        return askPeer(m_db.queuePath(),
+                       QStringLiteral("SELECT group_concat(CrawlerQueueId || ':' || State) FROM CrawlerQueue "
+                                      "WHERE CrawlerQueueId > 100"))
+            .answer;
+    }
+
+    /// Through the program's own connection: an entry in a worker's hands, and one of a project whose crawl
+    /// has ended. A start-up repair would put the first back and drop the second; an unattended run would
+    /// empty the queue.
+    static void addTestQueueEntries()
+    {
+        ASSERT_EQ(Connections::executeQueue(QStringLiteral(
+                      "INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, URL, FullURL, State) "
+                      "VALUES (101, 9, 'x.html', 'http://127.0.0.1/x.html', 1), "
+                      "(102, 8, 'y.html', 'http://127.0.0.1/y.html', 2)")),
+                  2);
+    }
+
     /// Adds a project through the program's own connection; its name.
     static QString writeProject(const QString& name)
     {
         EXPECT_EQ(
             Connections::execute(QStringLiteral("INSERT INTO Projects (ProjectName) VALUES (?)"), {name}), 1);
         return name;
+    }
+
+    /// The line of a run's log that says it did nothing beside another instance.
+    QString refusalLine() const
+    {
+        return QStringLiteral(
+                   "The database '%1' is open in another running instance of Quarrimondel; nothing was done.")
+            .arg(m_db.mainPath());
     }
 
     ProcessStateReset m_reset;
@@ -197,6 +293,13 @@ protected:
     std::unique_ptr<NewSiteWizardLauncher> m_wizard;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ProgramAutoRun> m_autoRun;
+};
+
+/// The window starts when the test says so, beside instances that started before it.
+class InstancesBesideTheWindowTest : public DatabaseLocksTest
+{
+protected:
+    void SetUp() override { prepareDatabase(); }
 };
 
 } // namespace
@@ -227,36 +330,12 @@ TEST_F(DatabaseLocksTest, AFileDialogOverTheDataFolderLeavesTheProgramItsLocksAn
 TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowTakesNothingAndTheWindowLosesNothing)
 {
     const QString before = writeProject(QStringLiteral("Before the run"));
-    // The window's queue: an entry in a worker's hands, and a project whose crawl has ended. A start-up
-    // repair would put the first back and drop the second; the run would empty the queue.
-    ASSERT_EQ(Connections::executeQueue(
-                  QStringLiteral("INSERT INTO CrawlerQueue (CrawlerQueueId, ProjectId, URL, FullURL, State) "
-                                 "VALUES (101, 9, 'x.html', 'http://127.0.0.1/x.html', 1), "
-                                 "(102, 8, 'y.html', 'http://127.0.0.1/y.html', 2)")),
-              2);
+    addTestQueueEntries();
     listTheDataFolderIn(QStringLiteral("DB_PICK"));
 
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::ForwardedChannels);
-    run.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quarrimondel"),
-              {QStringLiteral("/AUTO")});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     // The window has the database current: the run does nothing to it and says so.
-    EXPECT_EQ(run.exitCode(), 1);
-    const QDir logs(QFileInfo(Log::filePath()).absolutePath());
-    const QStringList runLogs = logs.entryList({QStringLiteral("Automate_*.LOG")}, QDir::Files);
-    ASSERT_EQ(runLogs.size(), 1);
-    QFile runLog(logs.filePath(runLogs.first()));
-    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(runLog.readAll().contains(
-        QStringLiteral(
-            "The database '%1' is open in another running instance of Quarrimondel; nothing was done.")
-            .arg(m_db.mainPath())
-            .toUtf8()));
+    EXPECT_EQ(runUnattended(), 1);
+    EXPECT_TRUE(takeRunLogs().contains(refusalLine()));
 
     const QString after = writeProject(QStringLiteral("After the run"));
     const PeerView view = askPeer(
@@ -267,9 +346,122 @@ TEST_F(DatabaseLocksTest, AnUnattendedRunBesideTheWindowTakesNothingAndTheWindow
     EXPECT_EQ(view.answer, QStringLiteral("2|0"));
     EXPECT_EQ(view.integrity, QStringLiteral("ok"));
     EXPECT_TRUE(view.logKept);
-    EXPECT_EQ(askPeer(m_db.queuePath(),
-                      QStringLiteral("SELECT group_concat(CrawlerQueueId || ':' || State) FROM CrawlerQueue "
-                                     "WHERE CrawlerQueueId > 100"))
-                  .answer,
-              QStringLiteral("101:1,102:2"));
+    EXPECT_EQ(testQueueEntries(), QStringLiteral("101:1,102:2"));
+}
+
+TEST_F(InstancesBesideTheWindowTest, AWindowThatStartedSecondCountsOnceTheFirstInstanceIsGone)
+{
+    std::optional<DbPeer> first(std::in_place, DbPeer::Kind::Instance, m_db.mainPath());
+    ASSERT_TRUE(first->isHolding()) << first->errors().toStdString();
+    startWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    addTestQueueEntries();
+    EXPECT_TRUE(first->close()) << first->errors().toStdString();
+    first.reset();
+
+    // The window still has the database current, with work in its queue.
+    EXPECT_EQ(runUnattended(), 1);
+    EXPECT_TRUE(takeRunLogs().contains(refusalLine()));
+    EXPECT_EQ(testQueueEntries(), QStringLiteral("101:1,102:2"));
+}
+
+TEST_F(InstancesBesideTheWindowTest, TheCompactCommandKeepsTheDatabaseCurrentWhileItsConnectionsAreClosed)
+{
+    // The command waits for no crawl.
+    Settings::current().CrawlerOnStart = false;
+    startWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    addTestQueueEntries();
+
+    // While the files are compacted, another instance starts, and an unattended run comes.
+    std::optional<DbPeer> other;
+    bool closedMeanwhile = false;
+    int runDuring = -2;
+    QTimer::singleShot(0, m_window.get(), [&] {
+        closedMeanwhile = !Connections::main().isOpen();
+        other.emplace(DbPeer::Kind::LockOnly, m_db.mainPath());
+        runDuring = runUnattended();
+    });
+    QAction* command = m_window->item(QStringLiteral("FILE_COMPRESS"));
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+
+    ASSERT_TRUE(closedMeanwhile) << "the run did not come while the connections were closed";
+    EXPECT_EQ(runDuring, 1);
+    ASSERT_TRUE(other && other->isHolding()) << (other ? other->errors().toStdString() : std::string());
+    EXPECT_TRUE(Connections::main().isOpen());
+    // Once that instance has gone, the window still counts.
+    EXPECT_TRUE(other->close()) << other->errors().toStdString();
+    EXPECT_EQ(runUnattended(), 1);
+    EXPECT_EQ(takeRunLogs().count(refusalLine()), 2);
+    EXPECT_EQ(testQueueEntries(), QStringLiteral("101:1,102:2"));
+}
+
+TEST_F(InstancesBesideTheWindowTest, AWindowClosedAfterItsCrawlerTookABatchGivesItBackToTheOtherCrawl)
+{
+    // A site whose home page links to many pages: more than a batch waits in the queue while it is crawled.
+    constexpr int kPages = 150;
+    QTemporaryDir web;
+    ASSERT_TRUE(web.isValid());
+    QByteArray home = "<html><head><title>Home</title></head><body>";
+    for (int page = 1; page <= kPages; ++page) {
+        QFile file(web.filePath(QStringLiteral("p%1.html").arg(page)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><head><title>Page %1</title></head><body>%1</body></html>")
+                       .arg(page)
+                       .toUtf8());
+        home += QStringLiteral("<a href=\"p%1.html\">%1</a> ").arg(page).toUtf8();
+    }
+    {
+        QFile file(web.filePath(QStringLiteral("index.html")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(home + "</body></html>");
+    }
+    StaticSiteServer site;
+    ASSERT_TRUE(site.start(web.path())) << qPrintable(site.error());
+    // A project as the program makes it, in place of the fixture's, marked for the unattended run.
+    Connections::open();
+    ASSERT_EQ(Connections::execute(QStringLiteral("DELETE FROM URLs")), 1);
+    ASSERT_EQ(Connections::execute(QStringLiteral("DELETE FROM Projects")), 1);
+    const qint32 project = ProjectRows::newProject();
+    ASSERT_GT(project, 0);
+    ASSERT_EQ(
+        Connections::execute(
+            QStringLiteral("UPDATE Projects SET ProjectName = 'Site', MainUrl = ?, SimpleAutomation = -1"),
+            {site.url(QStringLiteral("/"))}),
+        1);
+    Connections::close();
+    Settings& settings = Settings::current();
+    settings.NumberCrawlers = 2;
+    settings.AverageWait = 0.1;
+    settings.CrawlerOnStart = true;
+    ASSERT_TRUE(Settings::save());
+
+    // The other instance crawls the site unattended; the window starts beside it once the home page's
+    // links wait in the queue.
+    QProcess other;
+    startUnattended(other);
+    const auto waiting = [this] {
+        return StoreTestDb::scalar(m_db.queuePath(),
+                                   QStringLiteral("SELECT count(*) FROM CrawlerQueue WHERE State = 0"))
+            .toInt();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting() >= 100; }, 60000)) << "the other crawl queued nothing";
+    startWindow();
+    ASSERT_FALSE(HasFatalFailure());
+    // The window's crawler has taken a batch once one of its workers fetches.
+    ASSERT_TRUE(QTest::qWaitFor([] { return CrawlerPool::anyBusy(); }, 30000))
+        << "the window crawled nothing";
+    m_window->close();
+
+    // Every entry it took waits again: the other crawl reaches every page and ends.
+    EXPECT_EQ(endOf(other, 150000), 0);
+    EXPECT_EQ(StoreTestDb::scalar(m_db.mainPath(),
+                                  QStringLiteral("SELECT count(*) FROM URLs WHERE DateLastCrawl IS NOT NULL"))
+                  .toInt(),
+              kPages + 1);
+    EXPECT_EQ(StoreTestDb::scalar(m_db.queuePath(),
+                                  QStringLiteral("SELECT count(*) FROM CrawlerQueue WHERE State = 1"))
+                  .toInt(),
+              0);
 }
