@@ -1,9 +1,7 @@
 #include "foundation/platform/SharedFileLock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +11,10 @@
 
 namespace {
 
-/// How often a lock that an exclusive holder keeps out is tried again, and how long between tries: the last
-/// holder keeps it exclusively only while it removes the file.
+/// How often the lock is tried, at once each time, while the last holder is removing the file (it holds it
+/// exclusively only for that moment) or after it removed it. Nothing waits: a holder that keeps it longer
+/// counts as another holder, and the next question tries again.
 constexpr int kTakeAttempts = 50;
-constexpr auto kTakePause = std::chrono::milliseconds(5);
 
 /// The whole file, however long it is or becomes.
 struct flock wholeFile(short type)
@@ -146,7 +144,6 @@ bool SharedFileLock::take()
                             : QStringLiteral("the lock file '%1' keeps being replaced").arg(m_path);
             return false;
         }
-        std::this_thread::sleep_for(kTakePause);
     }
 }
 

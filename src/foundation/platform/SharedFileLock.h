@@ -22,8 +22,8 @@ public:
         CannotTell,
     };
 
-    /// Opens the file (made when missing, a link at its name refused) and takes the shared lock; when an
-    /// exclusive holder keeps it out, tries again for a moment.
+    /// Opens the file (made when missing, a link at its name refused) and takes the shared lock; it never
+    /// waits for another holder: one that keeps it out counts as another holder until `others` takes it.
     explicit SharedFileLock(const QString& path);
     ~SharedFileLock();
     SharedFileLock(const SharedFileLock&) = delete;
